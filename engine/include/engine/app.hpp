@@ -1,0 +1,84 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/anim/transitions.hpp"
+#include "engine/core/clock.hpp"
+#include "engine/core/loop.hpp"
+#include "engine/core/wall_clock.hpp"
+#include "engine/display/display.hpp"
+#include "engine/input/touch_input.hpp"
+#include "engine/io/files.hpp"
+#include "engine/render/renderer.hpp"
+
+namespace engine {
+
+enum class RendererKind { Window, Software, Null };
+
+struct AppOptions {
+  std::string title = "Vantrel";
+  DeviceProfile device;
+  DisplaySettings settings;
+  std::filesystem::path resourceDir;
+  std::filesystem::path documentsDir;
+  std::filesystem::path temporaryDir;
+  RendererKind renderer = RendererKind::Window;
+  // Headless output size; 0 takes the device's pixel size.
+  int outputWidth = 0;
+  int outputHeight = 0;
+  bool virtualClock = false;
+  // Headless tests render only when asked (screenshots), not every frame.
+  bool renderEveryFrame = true;
+  // Epoch seconds of the wall clock at start on a virtual clock.
+  std::int64_t virtualEpoch = 1767225600;  // 2026-01-01T00:00:00Z
+};
+
+// The engine as one running program: clock, loop, files, display, input,
+// transitions and a renderer. The game holds a reference to it.
+class App {
+public:
+  explicit App(const AppOptions& options);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  Loop& loop() { return loop_; }
+  WallClock& wallClock() { return wallClock_; }
+  const Files& files() const { return files_; }
+  Display& display() { return display_; }
+  TouchInput& input() { return input_; }
+  Transitions& transitions() { return transitions_; }
+  Renderer& renderer() { return *renderer_; }
+  const AppOptions& options() const { return options_; }
+  // Null on a real clock.
+  VirtualClock* virtualClock() { return virtualClock_.get(); }
+
+  // Real clock: runs frames until quit (window closed or requestQuit). Sends
+  // applicationStart first and applicationExit last.
+  int run();
+  // One frame now: events, loop, transitions, render.
+  void frame();
+
+  // Content coordinates of an output pixel.
+  Point toContent(double outputX, double outputY) const;
+
+private:
+  void pollEvents();
+
+  AppOptions options_;
+  std::unique_ptr<Clock> realClock_;
+  std::unique_ptr<VirtualClock> virtualClock_;
+  Loop loop_;
+  WallClock wallClock_;
+  Files files_;
+  Display display_;
+  TouchInput input_;
+  Transitions transitions_;
+  std::unique_ptr<Renderer> renderer_;
+  bool mouseDown_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,87 @@
+// The game client's entry point.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/display_settings.hpp"
+#include "engine/app.hpp"
+#include "demo/demo_scene.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Options {
+  std::string device = "iphone5";
+  std::string profile = "player1";
+  fs::path resources = VANTREL_RESOURCE_DIR;
+  fs::path documents;
+  fs::path temporary;
+};
+
+fs::path xdgFolder(const char* variable, const char* fallback) {
+  if (const char* value = std::getenv(variable); value && *value) return value;
+  const char* home = std::getenv("HOME");
+  return fs::path(home ? home : ".") / fallback;
+}
+
+void usage() {
+  std::printf(
+      "usage: vantrel [--device NAME] [--profile NAME] [--resources DIR] [--documents DIR] [--temporary DIR]\n"
+      "devices:");
+  for (const auto& p : engine::deviceProfiles()) std::printf(" %s", p.name.c_str());
+  std::printf("\n");
+}
+
+bool parse(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "--device" && value(v)) o.device = v;
+    else if (arg == "--profile" && value(v)) o.profile = v;
+    else if (arg == "--resources" && value(v)) o.resources = v;
+    else if (arg == "--documents" && value(v)) o.documents = v;
+    else if (arg == "--temporary" && value(v)) o.temporary = v;
+    else return false;
+  }
+  // A profile name becomes a folder name: keep it to one plain component.
+  if (o.profile.empty() || o.profile.find('/') != std::string::npos || o.profile == "." || o.profile == "..") return false;
+  if (o.documents.empty()) o.documents = xdgFolder("XDG_DATA_HOME", ".local/share") / "vantrel" / o.profile / "documents";
+  if (o.temporary.empty()) o.temporary = xdgFolder("XDG_CACHE_HOME", ".cache") / "vantrel" / o.profile;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!parse(argc, argv, options)) {
+    usage();
+    return 2;
+  }
+  const auto device = engine::findDeviceProfile(options.device);
+  if (!device) {
+    usage();
+    return 2;
+  }
+  std::error_code ec;
+  fs::create_directories(options.documents, ec);
+  fs::create_directories(options.temporary, ec);
+
+  engine::AppOptions app;
+  app.device = *device;
+  app.settings = vantrel::applicationSettings(*device);
+  app.resourceDir = options.resources;
+  app.documentsDir = options.documents;
+  app.temporaryDir = options.temporary;
+  app.title = "Vantrel (" + options.profile + ")";
+  engine::App engineApp(app);
+  vantrel::DemoScene demo(engineApp);
+  return engineApp.run();
+}
