@@ -99,6 +99,8 @@ void DisplayObject::setMask(std::shared_ptr<Mask> mask) {
 }
 
 void DisplayObject::removeSelf() {
+  // The parent may hold the only reference: keep this alive until done.
+  const auto keep = weak_from_this().lock();
   if (parent_) parent_->detach(this);
   markRemoved();
 }

@@ -187,3 +187,21 @@ TEST(DisplayTree, ListenersCanBeRemovedByTheirId) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DisplayTree, RemovingAnObjectOnlyItsParentHoldsIsSafe) {
+  auto stage = engine::Group::createStage();
+  engine::Handle<engine::Rect> weak;
+  {
+    auto r = engine::Rect::create(1, 1);
+    stage->insert(r);
+    weak = r;
+  }
+  ASSERT_TRUE(weak);
+  weak->removeSelf();  // the stage held the last reference
+  EXPECT_FALSE(weak);
+  EXPECT_EQ(stage->numChildren(), 0u);
+}
+
+}  // namespace

@@ -131,7 +131,8 @@ template <class T>
 class Handle {
 public:
   Handle() = default;
-  Handle(const std::shared_ptr<T>& object) : weak_(object) {}  // NOLINT: implicit by design
+  template <class U>
+  Handle(const std::shared_ptr<U>& object) : weak_(object) {}  // NOLINT: implicit by design
   T* get() const {
     auto strong = weak_.lock();
     if (!strong || strong->isRemoved()) return nullptr;

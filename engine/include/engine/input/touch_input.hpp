@@ -15,7 +15,7 @@ namespace engine {
 // display tree. Hit-testing runs front to back; an object counts when it and
 // every ancestor are visible with alpha above 0, or are hit-testable. A
 // listener returning true consumes the event; otherwise it goes on to the
-// object's parents, then to the objects beneath.
+// object's parents, then to the objects beneath, and last to the stage.
 class TouchInput {
 public:
   TouchInput(Loop& loop, Group& stage);
@@ -54,8 +54,8 @@ private:
   bool deliver(DisplayObject& object, TouchEvent event);
   void dispatch(const TouchEvent& event);
   void dispatchTap(Point p);
-  // Offers the point to each hit object and then its ancestors, front to back,
-  // each object once, the stage last; stops when visit answers true.
+  // Offers the point to each hit object and then its ancestors below the stage,
+  // front to back, each object once, the stage last; stops when visit answers true.
   void propagate(Point p, const std::function<bool(DisplayObject&)>& visit);
 
   Loop& loop_;
