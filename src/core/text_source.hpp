@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace vantrel {
+
+// Where helpers look texts up by key (the dictionary, once it is loaded).
+class TextSource {
+public:
+  virtual ~TextSource() = default;
+  // The text of the key in the current language, nothing when the key is unknown.
+  virtual std::optional<std::string> find(const std::string& key) const = 0;
+};
+
+// The dictionary text of a key, or the key itself when there is no dictionary or no such entry.
+std::string textFor(const std::string& key);
+
+}  // namespace vantrel

@@ -1,0 +1,54 @@
+#include "core/utils.hpp"
+
+#include "core/file_utils.hpp"
+#include "core/log.hpp"
+#include "core/services.hpp"
+#include "core/text_source.hpp"
+
+namespace vantrel {
+
+Utils::Utils(engine::Loop& loop, const engine::Files& files) : colors(loop) {
+  const auto text = files.read("data/scenes.json", engine::Folder::Resource);
+  const auto registry = text ? Value::parse(*text, nullptr, false) : Value();
+  if (registry.is_object()) {
+    sceneNames = registry;
+  } else {
+    log("UTILS", "The scene registry data/scenes.json is missing or broken", 4);
+  }
+}
+
+void removeElement(const engine::Handle<engine::DisplayObject>& element) {
+  if (auto* object = element.get()) object->removeSelf();
+}
+
+std::string getText(const Value& frame) {
+  const Value& text = field(frame, "text");
+  if (text.is_null()) return "";
+  return textFor(valueToText(text));
+}
+
+std::string getCurrentScene(const std::string& modulePath) {
+  constexpr std::size_t kPrefixLength = 15;  // "scripts.scenes."
+  std::size_t at = kPrefixLength;
+  // Never from inside a character.
+  while (at < modulePath.size() && (static_cast<unsigned char>(modulePath[at]) & 0xC0) == 0x80) ++at;
+  return at < modulePath.size() ? modulePath.substr(at) : "";
+}
+
+void uploadImage(const std::string& name, engine::Folder folder, const std::string& url,
+                 std::function<void(const engine::HttpResponse&)> listener, const Value& /*parameters*/) {
+  Services& s = services();
+  const auto bytes = s.files->read(name, folder);
+  if (!bytes) return;
+  log("IMGUPLOAD", "Upload of " + name + " starts", 2);
+  engine::HttpRequest request;
+  request.method = "POST";
+  request.url = url;
+  request.headers["Content-Type"] = "multipart/form-data";
+  request.body = *bytes;
+  s.http->request(std::move(request), [listener = std::move(listener)](const engine::HttpResponse& response) {
+    if (listener) listener(response);
+  });
+}
+
+}  // namespace vantrel

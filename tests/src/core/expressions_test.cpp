@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "core/expressions.hpp"
+#include "core_fixture.hpp"
+
+namespace vantrel {
+namespace {
+
+struct ExprCase {
+  const char* text;
+  long long expected;
+};
+
+class EvaluateCodeTest : public testing::CoreFixture, public ::testing::WithParamInterface<ExprCase> {};
+
+TEST_P(EvaluateCodeTest, Value) {
+  const auto result = evaluateCode(Value(GetParam().text));
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(*result, GetParam().expected) << GetParam().text;
+  EXPECT_TRUE(lines.empty()) << "a well-formed expression logs nothing: " << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, EvaluateCodeTest,
+    ::testing::Values(ExprCase{"!{(320-20)/3}", 100}, ExprCase{"!{10/4}", 3}, ExprCase{"!{1+2*3}", 7},
+                      ExprCase{"!{8/2/2}", 2}, ExprCase{"!{10%3}", 1}, ExprCase{"!{-7%3}", 2},
+                      ExprCase{"!{7%-3}", -2}, ExprCase{"!{(2+3)*(4-1)}", 15}, ExprCase{"!{2.5*3}", 8},
+                      ExprCase{"!{-2.5}", -2}, ExprCase{"!{max(1,4)+min(2,3)}", 6}, ExprCase{"!{foo(1)}", 0},
+                      ExprCase{"!{foo(1)+2}", 2}, ExprCase{"!{max(1,2,3,4)}", 0}, ExprCase{"!{max(1,2,3)}", 3},
+                      ExprCase{"!{1<2}", 1}, ExprCase{"!{2>=3}", 0}, ExprCase{"!{1<2&&3<4}", 1},
+                      ExprCase{"!{0&&1}", 0}, ExprCase{"!{0||1}", 1}, ExprCase{"!{true}", 1},
+                      ExprCase{"!{false||0}", 0}, ExprCase{"!{ 3 * 4 }", 12}, ExprCase{"!{((1+2)*3)}", 9},
+                      ExprCase{"!{5-2*-3}", 11}, ExprCase{"!{2--3}", 5}, ExprCase{"!{2-3-4}", -5},
+                      ExprCase{"!{1+1==2}", 1}, ExprCase{"!{3~=3}", 0}, ExprCase{"!{2<=2}", 1},
+                      ExprCase{"!{1=>0}", 0}, ExprCase{"!{0||1&&0}", 0}, ExprCase{"!{1/3*3}", 1},
+                      ExprCase{"!{-(2+3)}", -5}, ExprCase{"!{.5+.5}", 1}, ExprCase{"!{random(1,1)}", 1},
+                      ExprCase{"!{random(1)}", 1}, ExprCase{"!{random()*0}", 0}, ExprCase{"!{cos(0)*10}", 10},
+                      ExprCase{"!{sin(0)+tan(0)}", 0}, ExprCase{"!{max(2*3,4)}", 6}));
+
+TEST_F(EvaluateCodeTest, NotAnExpression) {
+  EXPECT_FALSE(evaluateCode(Value(12)).has_value());
+  EXPECT_FALSE(evaluateCode(Value("12")).has_value());
+  EXPECT_FALSE(evaluateCode(Value(nullptr)).has_value());
+}
+
+class MalformedTest : public testing::CoreFixture, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MalformedTest, GivesZeroAndOneLogLine) {
+  const auto result = evaluateCode(Value(GetParam()));
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(*result, 0);
+  EXPECT_EQ(lines.size(), 1u) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, MalformedTest,
+                         ::testing::Values("!{1.2.3+1}", "!{--3}", "!{1/0}", "!{5%0}", "!{(1+2}", "!{1+2)}",
+                                           "!{abc}", "!{2max(1,3)}", "!{+3}", "!{1+}", "!{}", "!{max()}",
+                                           "!{max(1,)}", "!{random(5,1)}", "!{1e5}", "!{99999999*99999999*99999999}",
+                                           "x!{1}", "!{", "!{1}x", "\xe2\x82\xac!{1}"));
+
+TEST_F(EvaluateCodeTest, RandomStaysInItsRange) {
+  for (int i = 0; i < 200; ++i) {
+    const double r = std::stod(evalString("random()"));
+    EXPECT_GE(r, 0);
+    EXPECT_LT(r, 1);
+    const long long m = *evaluateCode(Value("!{random(3,5)}"));
+    EXPECT_GE(m, 3);
+    EXPECT_LE(m, 5);
+  }
+}
+
+TEST_F(EvaluateCodeTest, EvalStringWritesBackFourteenDigits) {
+  EXPECT_EQ(evalString("1/3"), "0.33333333333333");
+  EXPECT_EQ(evalString("3*2"), "6");
+  EXPECT_EQ(evalString("3/2"), "1.5");
+  EXPECT_EQ(evalMath("1 +2"), "0");  // evalMath keeps whitespace, which is malformed
+}
+
+TEST_F(EvaluateCodeTest, EvalStringVariables) {
+  const Value vars = {{"w", 320}, {"h", 20}, {"neg", -3}};
+  EXPECT_EQ(evalString("(w - h) / 3", &vars), "100");
+  EXPECT_EQ(evalString("2*neg", &vars), "-6");
+  EXPECT_EQ(evalString("2-neg", &vars), "5");
+  EXPECT_EQ(evalString("unknown+1", &vars), "1");
+  // With variables every word is a variable, calls and true included.
+  EXPECT_EQ(evalString("true+1", &vars), "1");
+  EXPECT_TRUE(lines.empty());
+  EXPECT_EQ(evalString("max(1,2)", &vars), "0");
+  EXPECT_EQ(lines.size(), 1u);
+}
+
+}  // namespace
+}  // namespace vantrel
