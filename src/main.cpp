@@ -2,10 +2,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <string>
 
 #include "core/display_settings.hpp"
 #include "engine/app.hpp"
+#include "engine/testing/script_driver.hpp"
 #include "demo/demo_scene.hpp"
 
 namespace {
@@ -18,6 +21,9 @@ struct Options {
   fs::path resources = VANTREL_RESOURCE_DIR;
   fs::path documents;
   fs::path temporary;
+  bool headless = false;
+  bool realClock = false;
+  std::string script;  // "-": standard input
 };
 
 fs::path xdgFolder(const char* variable, const char* fallback) {
@@ -29,6 +35,7 @@ fs::path xdgFolder(const char* variable, const char* fallback) {
 void usage() {
   std::printf(
       "usage: vantrel [--device NAME] [--profile NAME] [--resources DIR] [--documents DIR] [--temporary DIR]\n"
+      "       [--headless --script FILE|- [--real-clock]]\n"
       "devices:");
   for (const auto& p : engine::deviceProfiles()) std::printf(" %s", p.name.c_str());
   std::printf("\n");
@@ -48,8 +55,13 @@ bool parse(int argc, char** argv, Options& o) {
     else if (arg == "--resources" && value(v)) o.resources = v;
     else if (arg == "--documents" && value(v)) o.documents = v;
     else if (arg == "--temporary" && value(v)) o.temporary = v;
+    else if (arg == "--headless") o.headless = true;
+    else if (arg == "--real-clock") o.realClock = true;
+    else if (arg == "--script" && value(v)) o.script = v;
     else return false;
   }
+  // Headless runs need a script to drive them, and a script needs a headless run.
+  if (o.headless != !o.script.empty()) return false;
   // A profile name becomes a folder name: keep it to one plain component.
   if (o.profile.empty() || o.profile.find('/') != std::string::npos || o.profile == "." || o.profile == "..") return false;
   if (o.documents.empty()) o.documents = xdgFolder("XDG_DATA_HOME", ".local/share") / "vantrel" / o.profile / "documents";
@@ -81,7 +93,27 @@ int main(int argc, char** argv) {
   app.documentsDir = options.documents;
   app.temporaryDir = options.temporary;
   app.title = "Vantrel (" + options.profile + ")";
+  if (options.headless) {
+    app.renderer = engine::RendererKind::Software;
+    app.virtualClock = !options.realClock;
+    app.renderEveryFrame = false;
+  }
+  std::ifstream scriptFile;
+  if (options.headless && options.script != "-") {
+    scriptFile.open(options.script);
+    if (!scriptFile) {
+      std::fprintf(stderr, "cannot read the script %s\n", options.script.c_str());
+      return 2;
+    }
+  }
   engine::App engineApp(app);
   vantrel::DemoScene demo(engineApp);
+  if (options.headless) {
+    std::istream& script = options.script == "-" ? std::cin : scriptFile;
+    engineApp.loop().emitSystem("applicationStart");
+    const int status = engine::testing::ScriptDriver(engineApp, &engineApp.textInput()).run(script, std::cerr);
+    engineApp.loop().emitSystem("applicationExit");
+    return status;
+  }
   return engineApp.run();
 }

@@ -43,7 +43,13 @@ App::App(const AppOptions& options)
       display_(options.settings, options.device, files_),
       input_(loop_, display_.stage()),
       transitions_(loop_),
+      textInput_(loop_, display_),
       renderer_(makeRenderer(options)) {
+  // Typed text flows only while a text field has the keyboard focus.
+  textInput_.setActiveHook([](bool on) {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) on ? SDL_StartTextInput() : SDL_StopTextInput();
+  });
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_StopTextInput();
   loop_.setFrameStages([this](double now) { transitions_.update(now); },
                        [this](double) {
                          if (options_.renderEveryFrame) renderer_->render(display_.stage(), display_.settings());
@@ -66,8 +72,16 @@ void App::pollEvents() {
         if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) loop_.emitSystem("applicationSuspend");
         if (e.window.event == SDL_WINDOWEVENT_RESTORED) loop_.emitSystem("applicationResume");
         break;
+      case SDL_TEXTINPUT: textInput_.insertText(e.text.text); break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
+        // While a text field has the focus, Backspace and Return edit it instead.
+        if (textInput_.hasFocus() && (e.key.keysym.sym == SDLK_BACKSPACE || e.key.keysym.sym == SDLK_RETURN ||
+                                      e.key.keysym.sym == SDLK_KP_ENTER)) {
+          if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_BACKSPACE) textInput_.backspace();
+          if (e.type == SDL_KEYDOWN && e.key.keysym.sym != SDLK_BACKSPACE && !e.key.repeat) textInput_.submit();
+          break;
+        }
         if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK ||
                               e.key.keysym.sym == SDLK_BACKSPACE)) {
           loop_.emitKey("back", e.type == SDL_KEYDOWN ? "down" : "up");

@@ -13,6 +13,7 @@
 #include "engine/input/touch_input.hpp"
 #include "engine/io/files.hpp"
 #include "engine/render/renderer.hpp"
+#include "engine/widgets/text_input.hpp"
 
 namespace engine {
 
@@ -51,6 +52,8 @@ public:
   Display& display() { return display_; }
   TouchInput& input() { return input_; }
   Transitions& transitions() { return transitions_; }
+  // Keyboard focus and typed text of the engine's text fields.
+  TextInput& textInput() { return textInput_; }
   Renderer& renderer() { return *renderer_; }
   const AppOptions& options() const { return options_; }
   // Null on a real clock.
@@ -77,6 +80,7 @@ private:
   Display display_;
   TouchInput input_;
   Transitions transitions_;
+  TextInput textInput_;
   std::unique_ptr<Renderer> renderer_;
   bool mouseDown_ = false;
 };
