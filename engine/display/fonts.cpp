@@ -36,6 +36,8 @@ TTF_Font* FontRegistry::open(const std::string& name, int pixelSize) {
   if (auto it = open_.find(key); it != open_.end()) return it->second;
   TTF_Font* font = TTF_OpenFont(path.c_str(), pixelSize);
   if (!font && path != defaultFont_) font = TTF_OpenFont(defaultFont_.c_str(), pixelSize);
+  // Light hinting keeps glyph widths close to proportional across sizes.
+  if (font) TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
   open_[key] = font;
   return font;
 }

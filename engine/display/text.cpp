@@ -111,12 +111,16 @@ std::shared_ptr<Bitmap> Text::raster(double pixelsPerUnit) const {
     if (lines[i].empty()) continue;
     SDL_Surface* line = TTF_RenderUTF8_Blended(font, lines[i].c_str(), white);
     if (!line) continue;
+    // Glyph widths do not scale exactly with the size: a line a little wider
+    // here than where it was measured is narrowed to fit rather than cut.
+    const int lineW = std::min(line->w, w);
     int x = 0;
-    if (options_.align == "center") x = (w - line->w) / 2;
-    else if (options_.align == "right") x = w - line->w;
-    SDL_Rect dst{x, static_cast<int>(std::lround(static_cast<double>(i) * skip)), line->w, line->h};
+    if (options_.align == "center") x = (w - lineW) / 2;
+    else if (options_.align == "right") x = w - lineW;
+    SDL_Rect dst{x, static_cast<int>(std::lround(static_cast<double>(i) * skip)), lineW, line->h};
     SDL_SetSurfaceBlendMode(line, SDL_BLENDMODE_NONE);
-    SDL_BlitSurface(line, nullptr, bitmap->surface(), &dst);
+    if (lineW == line->w) SDL_BlitSurface(line, nullptr, bitmap->surface(), &dst);
+    else SDL_BlitScaled(line, nullptr, bitmap->surface(), &dst);
     SDL_FreeSurface(line);
   }
   raster_ = bitmap;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <unistd.h>
 
@@ -125,6 +126,27 @@ TEST_F(DisplayFixture, TextRasterFollowsTheScale) {
   ASSERT_TRUE(at1 && at2);
   EXPECT_NEAR(at2->width(), 2 * at1->width(), 2);
   EXPECT_EQ(t->raster(2), at2);  // cached
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DisplayFixture, TextRasterIsNeverNarrowerThanItsLines) {
+  // At odd scales each line must still fit the bitmap: the last glyph is drawn, not cut.
+  Display display = make("iphone5", {});
+  auto t = display.newText(nullptr, {"Your name", "", 15}, 0, 0);
+  for (double scale : {1.0, 1.25, 1.5, 1.7, 2.0, 2.3, 3.0}) {
+    auto bitmap = t->raster(scale);
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->width(), static_cast<int>(std::ceil(t->width() * scale))) << scale;
+    // Some ink in the last tenth of the bitmap: the final "e" is there.
+    bool ink = false;
+    for (int x = bitmap->width() * 9 / 10; x < bitmap->width() && !ink; ++x) {
+      for (int y = 0; y < bitmap->height() && !ink; ++y) ink = (bitmap->pixel(x, y) & 0xff) > 64;
+    }
+    EXPECT_TRUE(ink) << scale;
+  }
 }
 
 }  // namespace
