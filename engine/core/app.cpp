@@ -4,7 +4,13 @@
 
 #include <SDL.h>
 
+#include "engine/io/curl_http.hpp"
+#include "engine/media/recording_audio.hpp"
+#include "engine/media/sdl_audio.hpp"
+#include "engine/native/desktop_native.hpp"
+#include "engine/native/fake_native.hpp"
 #include "engine/render/window_renderer.hpp"
+#include "engine/testing/fake_http.hpp"
 
 namespace engine {
 
@@ -50,13 +56,33 @@ App::App(const AppOptions& options)
     if (SDL_WasInit(SDL_INIT_VIDEO)) on ? SDL_StartTextInput() : SDL_StopTextInput();
   });
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_StopTextInput();
+  if (options_.fakePlatform) {
+    http_ = std::make_unique<testing::FakeHttp>(loop_);
+    audio_ = std::make_unique<RecordingAudio>(loop_);
+    native_ = std::make_unique<FakeNative>(loop_);
+  } else {
+    http_ = std::make_unique<CurlHttp>(loop_);
+    if (auto sdl = SdlAudio::open(loop_)) audio_ = std::move(sdl);
+    else audio_ = std::make_unique<RecordingAudio>(loop_);
+    auto* window = dynamic_cast<WindowRenderer*>(renderer_.get());
+    native_ = std::make_unique<DesktopNative>(loop_, window ? window->window() : nullptr);
+  }
   loop_.setFrameStages([this](double now) { transitions_.update(now); },
                        [this](double) {
                          if (options_.renderEveryFrame) renderer_->render(display_.stage(), display_.settings());
                        });
 }
 
-App::~App() = default;
+App::~App() {
+  // Dialogs and transfers go before the window and the loop they use.
+  native_.reset();
+  audio_.reset();
+  http_.reset();
+}
+
+void App::waitForIo(int maxMs) {
+  if (auto* curl = dynamic_cast<CurlHttp*>(http_.get())) curl->waitForActivity(maxMs);
+}
 
 Point App::toContent(double outputX, double outputY) const {
   const Viewport v = renderer_->viewport(display_.settings());

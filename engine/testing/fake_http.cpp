@@ -59,7 +59,11 @@ RequestId FakeHttp::request(HttpRequest request, std::function<void(const HttpRe
     response.isError = true;
     response.errorMessage = "no route for " + request.method + " " + request.url;
   }
-  if (!response.isError && request.downloadTo) {
+  // Like the real client: only a 2xx answer becomes the file (a handler that
+  // sets no status counts as one).
+  const bool success = response.status == 0 || (response.status >= 200 && response.status < 300);
+  if (!response.isError && request.downloadTo && !success) response.body.clear();
+  if (!response.isError && request.downloadTo && success) {
     if (writeFileAtomic(*request.downloadTo, response.body)) {
       response.file = request.downloadTo;
     } else {

@@ -53,6 +53,7 @@ Harness::Harness(const HarnessOptions& options) : root_(freshFolder()) {
   o.outputHeight = options.outputHeight;
   o.virtualClock = true;
   o.renderEveryFrame = false;
+  o.fakePlatform = true;
   app_ = std::make_unique<App>(o);
 }
 

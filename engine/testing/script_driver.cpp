@@ -53,6 +53,8 @@ void ScriptDriver::wait(double ms) {
     while (next <= target + 1e-9 && !app_.loop().quitRequested()) {
       clock->set(next);
       app_.frame();
+      // Real answers (a local server) need real time to come back.
+      app_.waitForIo(2);
       next += Loop::kFrameMs;
     }
     clock->set(target);

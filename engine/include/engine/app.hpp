@@ -12,6 +12,9 @@
 #include "engine/display/display.hpp"
 #include "engine/input/touch_input.hpp"
 #include "engine/io/files.hpp"
+#include "engine/io/http.hpp"
+#include "engine/media/audio.hpp"
+#include "engine/native/native.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/widgets/text_input.hpp"
 
@@ -33,6 +36,9 @@ struct AppOptions {
   bool virtualClock = false;
   // Headless tests render only when asked (screenshots), not every frame.
   bool renderEveryFrame = true;
+  // Recording stand-ins for HTTP, audio and native dialogs (tests), instead
+  // of libcurl, SDL_mixer and the desktop.
+  bool fakePlatform = false;
   // Epoch seconds of the wall clock at start on a virtual clock.
   std::int64_t virtualEpoch = 1767225600;  // 2026-01-01T00:00:00Z
 };
@@ -55,6 +61,12 @@ public:
   // Keyboard focus and typed text of the engine's text fields.
   TextInput& textInput() { return textInput_; }
   Renderer& renderer() { return *renderer_; }
+  Http& http() { return *http_; }
+  Audio& audio() { return *audio_; }
+  Native& native() { return *native_; }
+  // Waits at most maxMs of real time for network activity, so that loops on
+  // a virtual clock do not spin while answers are on their way.
+  void waitForIo(int maxMs);
   const AppOptions& options() const { return options_; }
   // Null on a real clock.
   VirtualClock* virtualClock() { return virtualClock_.get(); }
@@ -82,6 +94,10 @@ private:
   Transitions transitions_;
   TextInput textInput_;
   std::unique_ptr<Renderer> renderer_;
+  // After the loop and the renderer: each needs them while it goes.
+  std::unique_ptr<Http> http_;
+  std::unique_ptr<Audio> audio_;
+  std::unique_ptr<Native> native_;
   bool mouseDown_ = false;
 };
 
