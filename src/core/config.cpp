@@ -58,6 +58,7 @@ Value defaults() {
         {"fakeLag", 1}}},
       {"parse",
        {{"serverUrl", "http://127.0.0.1:1337/parse"},
+        {"timeoutMs", 30000},
         {"prod", {{"appId", kLocalAppId}, {"apiKey", kLocalRestKey}}},
         {"dev", {{"appId", kLocalAppId}, {"apiKey", kLocalRestKey}}}}},
       {"gcm_id", ""},
