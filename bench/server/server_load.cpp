@@ -1,0 +1,209 @@
+// Load run over loopback: 64 clients against a store of 10,000 users and 50,000 objects,
+// doing log-ins, reads with include and $or queries with order. Prints req/s and p50/p99.
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "clock.h"
+#include "iso_time.h"
+#include "password_hasher.h"
+#include "random_ids.h"
+#include "server.h"
+#include "sqlite_store.h"
+
+namespace {
+
+using namespace backend;
+using Steady = std::chrono::steady_clock;
+
+constexpr int USERS = 10000;
+constexpr int PLAYLISTS = 100, MUSICS = 5000, QUESTIONS = 20000, ROUNDS = 10000;
+constexpr int GIFTS = 50000 - PLAYLISTS - MUSICS - QUESTIONS - ROUNDS;
+
+struct Options {
+  int clients = 64;
+  long requests = 300000;
+  double seconds = 30;
+  PasswordCost cost = PasswordCost::Fast;
+  std::string mix = "all";  // "all" (log-in, read, query in turn), or only "login", "read" or "query"
+};
+
+struct Seeded {
+  std::vector<std::string> users, rounds;
+};
+
+std::string id(const char* prefix, int n) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%s%07d", prefix, n);
+  return buffer;
+}
+
+Value record(const std::string& objectId, std::int64_t ms, Value fields) {
+  fields["objectId"] = objectId;
+  fields["createdAt"] = formatIsoTime(ms);
+  fields["updatedAt"] = formatIsoTime(ms);
+  return fields;
+}
+
+Seeded seed(Store& store, PasswordHasher& hasher, std::int64_t now) {
+  std::mt19937 random(7);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  Seeded seeded;
+  const std::string hash = *hasher.hash("password");  // one hash for all: the cost is paid at log-in
+  auto tx = store.begin(TxMode::Write);
+  for (int i = 0; i < USERS; ++i) {
+    seeded.users.push_back(id("u", i));
+    tx->insertObject("_User", record(seeded.users.back(), now, {{"username", "user" + std::to_string(i)},
+                                                                 {"displayName", "User " + std::to_string(i)},
+                                                                 {"country", "FR"}, {"email", "user" + std::to_string(i) + "@example.com"},
+                                                                 {"level", pick(50)}}));
+    tx->setPasswordHash(seeded.users.back(), hash);
+  }
+  for (int i = 0; i < PLAYLISTS; ++i)
+    tx->insertObject("Playlist", record(id("p", i), now, {{"title", "Playlist " + std::to_string(i)}, {"weight", pick(100)}}));
+  for (int i = 0; i < MUSICS; ++i)
+    tx->insertObject("Music", record(id("m", i), now, {{"title", "Song " + std::to_string(i)}, {"preview", "x.mp3"}}));
+  for (int i = 0; i < QUESTIONS; ++i)
+    tx->insertObject("Question", record(id("q", i), now, {{"music", pointerValue("Music", id("m", pick(MUSICS)))},
+                                                          {"answers", {"a", "b", "c", "d"}}}));
+  for (int i = 0; i < ROUNDS; ++i) {
+    Value questions = Value::array();
+    for (int k = 0; k < 5; ++k) questions.push_back(pointerValue("Question", id("q", pick(QUESTIONS))));
+    seeded.rounds.push_back(id("r", i));
+    tx->insertObject("Round", record(seeded.rounds.back(), now, {{"questions", questions},
+                                                                 {"category", pointerValue("Playlist", id("p", pick(PLAYLISTS)))}}));
+  }
+  for (int i = 0; i < GIFTS; ++i)
+    tx->insertObject("Gift", record(id("g", i), now - pick(3 * 86400) * 1000LL,
+                                    {{"status", pick(2) ? "pending" : "accepted"},
+                                     {"userFrom", pointerValue("_User", seeded.users[static_cast<size_t>(pick(USERS))])},
+                                     {"userTo", pointerValue("_User", seeded.users[static_cast<size_t>(pick(USERS))])}}));
+  tx->commit();
+  return seeded;
+}
+
+struct Sample {
+  int kind;
+  double ms;
+  bool ok;
+};
+
+double percentile(std::vector<double>& values, double p) {
+  if (values.empty()) return 0;
+  const size_t index = std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())));
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(index), values.end());
+  return values[index];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string key = argv[i], value = argv[i + 1];
+    if (key == "--clients") options.clients = std::stoi(value);
+    else if (key == "--requests") options.requests = std::stol(value);
+    else if (key == "--seconds") options.seconds = std::stod(value);
+    else if (key == "--hashing") options.cost = value == "interactive" ? PasswordCost::Interactive : PasswordCost::Fast;
+    else if (key == "--mix") options.mix = value;
+  }
+  const auto dir = std::filesystem::temp_directory_path() / ("vantrel-server-load-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+
+  RealClock realClock;
+  auto store = std::make_shared<SqliteStore>(dir / "vantrel.sqlite");
+  PasswordHasher hasher(options.cost);
+  const auto seedStart = Steady::now();
+  const Seeded seeded = seed(*store, hasher, realClock.nowMs());
+  std::printf("seeded %d users and %d objects in %.1f s\n", USERS, PLAYLISTS + MUSICS + QUESTIONS + ROUNDS + GIFTS,
+              std::chrono::duration<double>(Steady::now() - seedStart).count());
+
+  Settings settings;
+  settings.port = 0;
+  settings.dataDir = dir;
+  settings.workers = options.clients + 16;
+  settings.passwordCost = options.cost;
+  Server server(settings, store, std::make_shared<RealClock>());
+  const int port = server.start();
+  if (port < 0) return 1;
+
+  const httplib::Headers keys{{"X-Parse-Application-Id", settings.appId}, {"X-Parse-REST-API-Key", settings.restKey}};
+  std::atomic<long> issued{0};
+  const auto start = Steady::now();
+  const auto deadline = start + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(options.seconds));
+  std::vector<std::vector<Sample>> samples(static_cast<size_t>(options.clients));
+  std::vector<std::thread> threads;
+  for (int c = 0; c < options.clients; ++c) {
+    threads.emplace_back([&, c] {
+      httplib::Client client("127.0.0.1", port);
+      client.set_tcp_nodelay(true);
+      client.set_keep_alive(true);
+      std::mt19937 random(static_cast<unsigned>(c) + 1);
+      const int me = c * (USERS / options.clients);
+      const std::string username = "user" + std::to_string(me);
+      std::string token;
+      auto& mine = samples[static_cast<size_t>(c)];
+      for (long n = 0; issued.fetch_add(1) < options.requests && Steady::now() < deadline; ++n) {
+        int kind = static_cast<int>(n % 3);
+        if (token.empty() || options.mix == "login") kind = 0;
+        else if (options.mix == "read") kind = 1;
+        else if (options.mix == "query") kind = 2;
+        httplib::Headers headers = keys;
+        if (!token.empty()) headers.emplace("X-Parse-Session-Token", token);
+        const auto t0 = Steady::now();
+        auto send = [&]() -> httplib::Result {
+          if (kind == 0) return client.Get("/parse/login", {{"username", username}, {"password", "password"}}, headers);
+          if (kind == 1) {
+            const std::string& round = seeded.rounds[random() % seeded.rounds.size()];
+            return client.Get(("/parse/classes/Round/" + round).c_str(),
+                              {{"include", "questions,category,questions.music"}}, headers);
+          }
+          const Value ptr = pointerValue("_User", seeded.users[static_cast<size_t>(me)]);
+          Value where = Value::parse(R"({"$or": [{"status": "pending"}, {}]})");
+          where["$or"][0]["userTo"] = ptr;
+          where["$or"][1]["userFrom"] = ptr;
+          where["$or"][1]["updatedAt"] = Value{{"$gt", formatIsoTime(realClock.nowMs() - 86400000)}};
+          return client.Get("/parse/classes/Gift",
+                            {{"where", where.dump()}, {"include", "userFrom,userTo"}, {"order", "-updatedAt"}}, headers);
+        };
+        const httplib::Result result = send();
+        const double ms = std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
+        const bool ok = result && result->status == 200;
+        if (ok && kind == 0 && token.empty()) token = Value::parse(result->body)["sessionToken"];
+        mine.push_back({kind, ms, ok});
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  const double elapsed = std::chrono::duration<double>(Steady::now() - start).count();
+  server.stop();
+  server.wait();
+
+  const char* names[] = {"log-in", "read Round with include", "Gift query with $or, include and order"};
+  std::vector<double> all, byKind[3];
+  long failures = 0;
+  for (const auto& list : samples)
+    for (const Sample& s : list) {
+      all.push_back(s.ms);
+      byKind[s.kind].push_back(s.ms);
+      failures += !s.ok;
+    }
+  std::printf("%d clients, %zu requests in %.2f s: %.0f req/s, p50 %.2f ms, p99 %.2f ms, %ld failed\n", options.clients,
+              all.size(), elapsed, static_cast<double>(all.size()) / elapsed, percentile(all, 0.5), percentile(all, 0.99),
+              failures);
+  for (int k = 0; k < 3; ++k)
+    if (!byKind[k].empty())
+      std::printf("  %-40s %7zu requests, p50 %.2f ms, p99 %.2f ms\n", names[k], byKind[k].size(),
+                  percentile(byKind[k], 0.5), percentile(byKind[k], 0.99));
+  std::filesystem::remove_all(dir);
+  return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,42 @@
+#include <cstdio>
+
+#include "auth.h"
+#include "query_parser.h"
+#include "routes.h"
+
+namespace backend {
+namespace {
+
+HttpReply runFunction(Call& call) {
+  const std::string& name = call.pathParams[0];
+  const FunctionRegistry::Entry* entry = call.services.functions.find(name);
+  if (!entry) return errorReply({ParseCode::SCRIPT_FAILED, "Invalid function: \"" + name + "\""});
+  auto params = call.jsonObjectBody();
+  if (!params) return errorReply(params.error());
+
+  // The whole function is one write transaction: a refusal or a failure leaves nothing behind.
+  auto tx = call.services.store.begin(TxMode::Write);
+  auto caller = resolveCaller(call, *tx);
+  if (!caller) return errorReply(caller.error());
+  if (entry->options.requireUser && !caller.value())
+    return errorReply(gameError(GAME_AUTHENTICATION_FAILED, "a signed-in user is required"));
+  CallContext context{caller.value(), params.value(), *tx, call.services.clock};
+  Result<Value> result = ApiError{};
+  try {
+    result = entry->function(context);
+  } catch (const StoreError&) {
+    throw;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vantrel-server: function %s failed: %s\n", name.c_str(), e.what());
+    return errorReply({ParseCode::SCRIPT_FAILED, "function " + name + " failed"});
+  }
+  if (!result) return errorReply(result.error());
+  tx->commit();
+  return jsonReply(Value{{"result", std::move(result.value())}});
+}
+
+}  // namespace
+
+void addFunctionRoutes(Router& router) { router.add("POST", "/functions/:name", runFunction); }
+
+}  // namespace backend

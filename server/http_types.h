@@ -1,0 +1,42 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "api_error.h"
+#include "value.h"
+
+namespace backend {
+
+// The parts of an HTTP request the handlers use; independent of the HTTP library.
+struct HttpRequest {
+  std::string method;
+  std::string path;
+  std::multimap<std::string, std::string> params;
+  std::string body;
+  std::optional<std::string> appId;
+  std::optional<std::string> restKey;
+  std::optional<std::string> sessionToken;
+};
+
+struct HttpReply {
+  int status = 200;
+  Value body = Value::object();
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+inline HttpReply jsonReply(Value body, int status = 200) {
+  HttpReply reply;
+  reply.status = status;
+  reply.body = std::move(body);
+  return reply;
+}
+
+inline HttpReply errorReply(const ApiError& error) {
+  return jsonReply(Value{{"code", error.code}, {"error", error.message}}, httpStatusFor(error.code));
+}
+
+}  // namespace backend

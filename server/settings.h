@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace backend {
+
+// How hard password hashing works. "fast" is for tests and load runs only.
+enum class PasswordCost { Interactive, Fast };
+
+// A social-network account accepted for log-in while no real verifier exists.
+struct SocialAccount {
+  std::string provider = "facebook";
+  std::string id;
+  std::string accessToken;
+};
+
+struct Settings {
+  std::string host = "127.0.0.1";
+  int port = 1337;
+  std::filesystem::path dataDir = "vantrel-data";
+  std::string mountPath = "/parse";
+  // Development keys shared with tools/play and the client's default settings.
+  std::string appId = "vantrel-dev-app-id";
+  std::string restKey = "vantrel-dev-rest-key";
+  std::size_t maxBodyBytes = 1 << 20;
+  // Each keep-alive connection holds one worker while it is open.
+  int workers = 96;
+  PasswordCost passwordCost = PasswordCost::Interactive;
+  std::vector<SocialAccount> testSocialAccounts;
+};
+
+struct SettingsOutcome {
+  std::optional<Settings> settings;
+  std::string error;
+  bool help = false;
+};
+
+// Defaults, then <data>/settings.json, then the command-line options.
+SettingsOutcome loadSettings(const std::vector<std::string>& args);
+
+// Applies the members of a settings.json text over `settings`; false with `error` set on bad input.
+bool applySettingsText(Settings& settings, const std::string& text, std::string& error);
+
+std::string usageText();
+
+}  // namespace backend

@@ -1,0 +1,394 @@
+#include "sqlite_store.h"
+
+#include "sqlite_query_compiler.h"
+
+namespace backend {
+namespace {
+
+const char* const SCHEMA = R"sql(
+CREATE TABLE IF NOT EXISTS objects(
+  rid INTEGER PRIMARY KEY,
+  class_name TEXT NOT NULL,
+  object_id TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  doc TEXT NOT NULL,
+  UNIQUE(class_name, object_id));
+CREATE INDEX IF NOT EXISTS objects_updated ON objects(class_name, updated_at);
+CREATE UNIQUE INDEX IF NOT EXISTS users_username ON objects(json_extract(doc, '$.username'))
+  WHERE class_name = '_User';
+CREATE UNIQUE INDEX IF NOT EXISTS users_email ON objects(json_extract(doc, '$.email'))
+  WHERE class_name = '_User';
+CREATE TABLE IF NOT EXISTS pointers(
+  object_rid INTEGER NOT NULL,
+  class_name TEXT NOT NULL,
+  field TEXT NOT NULL,
+  target_class TEXT NOT NULL,
+  target_id TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS pointers_target ON pointers(class_name, field, target_id, target_class);
+CREATE INDEX IF NOT EXISTS pointers_object ON pointers(object_rid);
+CREATE TABLE IF NOT EXISTS user_secrets(user_id TEXT PRIMARY KEY, password_hash TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS auth_links(
+  provider TEXT NOT NULL, provider_id TEXT NOT NULL, user_id TEXT NOT NULL,
+  PRIMARY KEY(provider, provider_id));
+CREATE TABLE IF NOT EXISTS sessions(
+  token_digest TEXT PRIMARY KEY, user_id TEXT NOT NULL, created_at TEXT NOT NULL) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS password_resets(
+  token_digest TEXT PRIMARY KEY, user_id TEXT NOT NULL, expires_at TEXT NOT NULL);
+)sql";
+
+constexpr std::uintmax_t MAX_WAL_BYTES = 64 << 20;
+
+const char* const SELECT_COLUMNS = "SELECT o.object_id, o.created_at, o.updated_at, o.doc FROM objects o ";
+
+Value rowToObject(const SqliteStatement& row) {
+  Value object = Value::parse(row.text(3), nullptr, false);
+  if (!object.is_object()) object = Value::object();
+  object["objectId"] = row.text(0);
+  object["createdAt"] = row.text(1);
+  object["updatedAt"] = row.text(2);
+  return object;
+}
+
+// The document keeps only the fields; the three record keys live in columns.
+std::string documentOf(const Value& object) {
+  Value doc = object;
+  doc.erase("objectId");
+  doc.erase("createdAt");
+  doc.erase("updatedAt");
+  return dumpValue(doc);
+}
+
+class SqliteTransaction : public StoreTransaction {
+ public:
+  SqliteTransaction(SqliteStore& store, std::unique_ptr<SqliteConnection> db, TxMode mode)
+      : store_(store), db_(std::move(db)) {
+    if (mode == TxMode::Write) writeLock_ = std::unique_lock(store_.writeMutex());
+    db_->prepare(mode == TxMode::Write ? "BEGIN IMMEDIATE" : "BEGIN").run();
+  }
+
+  ~SqliteTransaction() override {
+    if (!done_) {
+      try {
+        db_->prepare("ROLLBACK").run();
+      } catch (const StoreError&) {
+        // A connection that cannot roll back is dropped rather than reused.
+        return;
+      }
+    }
+    store_.release(std::move(db_));
+  }
+
+  std::optional<Value> getObject(const std::string& className, const std::string& objectId) override {
+    auto stmt = db_->prepare(std::string(SELECT_COLUMNS) + "WHERE o.class_name = ? AND o.object_id = ?");
+    stmt.bind(className).bind(objectId);
+    if (!stmt.step()) return std::nullopt;
+    return rowToObject(stmt);
+  }
+
+  std::vector<Value> getObjects(const std::string& className, const std::vector<std::string>& objectIds) override {
+    std::vector<Value> objects;
+    if (objectIds.empty()) return objects;
+    Value ids = objectIds;
+    auto stmt = db_->prepare(std::string(SELECT_COLUMNS) +
+                             "WHERE o.class_name = ? AND o.object_id IN (SELECT value FROM json_each(?))");
+    stmt.bind(className).bind(dumpValue(ids));
+    while (stmt.step()) objects.push_back(rowToObject(stmt));
+    return objects;
+  }
+
+  std::vector<Value> findObjects(const std::string& className, const Query& query) override {
+    const SqlFragment where = filterOf(className, query.where);
+    const SqlFragment order = compileOrder(query.order);
+    auto stmt = db_->prepare(std::string(SELECT_COLUMNS) + where.sql + order.sql + " LIMIT ? OFFSET ?");
+    stmt.bindAll(where.binds).bindAll(order.binds);
+    stmt.bind(std::int64_t{query.limit}).bind(std::int64_t{query.skip});
+    std::vector<Value> objects;
+    while (stmt.step()) objects.push_back(rowToObject(stmt));
+    return objects;
+  }
+
+  std::int64_t countObjects(const std::string& className, const Condition& where) override {
+    const SqlFragment fragment = filterOf(className, where);
+    auto stmt = db_->prepare("SELECT count(*) FROM objects o " + fragment.sql);
+    stmt.bindAll(fragment.binds);
+    stmt.step();
+    return stmt.integer(0);
+  }
+
+  void insertObject(const std::string& className, const Value& object) override {
+    auto stmt = db_->prepare(
+        "INSERT INTO objects(class_name, object_id, created_at, updated_at, doc) VALUES(?, ?, ?, ?, ?)");
+    stmt.bind(className)
+        .bind(object["objectId"].get<std::string>())
+        .bind(object["createdAt"].get<std::string>())
+        .bind(object["updatedAt"].get<std::string>())
+        .bind(documentOf(object));
+    stmt.run();
+    writePointers(db_->lastInsertRowId(), className, object);
+  }
+
+  void replaceObject(const std::string& className, const Value& object) override {
+    const auto rid = rowIdOf(className, object["objectId"].get<std::string>());
+    if (!rid) throw StoreError("store: replacing a missing object");
+    auto stmt = db_->prepare("UPDATE objects SET updated_at = ?, doc = ? WHERE rid = ?");
+    stmt.bind(object["updatedAt"].get<std::string>()).bind(documentOf(object)).bind(*rid);
+    stmt.run();
+    clearPointers(*rid);
+    writePointers(*rid, className, object);
+  }
+
+  bool deleteObject(const std::string& className, const std::string& objectId) override {
+    const auto rid = rowIdOf(className, objectId);
+    if (!rid) return false;
+    db_->prepare("DELETE FROM objects WHERE rid = ?").bind(*rid).run();
+    clearPointers(*rid);
+    return true;
+  }
+
+  std::optional<std::string> userIdByUsername(const std::string& username) override {
+    // The literal class name lets SQLite use the partial unique index.
+    return singleText("SELECT object_id FROM objects WHERE class_name = '_User' AND "
+                      "json_extract(doc, '$.username') = ?",
+                      username);
+  }
+
+  std::optional<std::string> userIdByEmail(const std::string& email) override {
+    return singleText("SELECT object_id FROM objects WHERE class_name = '_User' AND "
+                      "json_extract(doc, '$.email') = ?",
+                      email);
+  }
+
+  std::optional<std::string> linkedUser(const std::string& provider, const std::string& providerId) override {
+    auto stmt = db_->prepare("SELECT user_id FROM auth_links WHERE provider = ? AND provider_id = ?");
+    stmt.bind(provider).bind(providerId);
+    if (!stmt.step()) return std::nullopt;
+    return stmt.text(0);
+  }
+
+  void linkUser(const std::string& provider, const std::string& providerId, const std::string& userId) override {
+    db_->prepare("DELETE FROM auth_links WHERE provider = ? AND user_id = ?").bind(provider).bind(userId).run();
+    db_->prepare("INSERT OR REPLACE INTO auth_links(provider, provider_id, user_id) VALUES(?, ?, ?)")
+        .bind(provider)
+        .bind(providerId)
+        .bind(userId)
+        .run();
+  }
+
+  void setPasswordHash(const std::string& userId, const std::string& hash) override {
+    db_->prepare("INSERT OR REPLACE INTO user_secrets(user_id, password_hash) VALUES(?, ?)")
+        .bind(userId)
+        .bind(hash)
+        .run();
+  }
+
+  std::optional<std::string> passwordHash(const std::string& userId) override {
+    return singleText("SELECT password_hash FROM user_secrets WHERE user_id = ?", userId);
+  }
+
+  void addSession(const std::string& digest, const std::string& userId, const std::string& createdAt) override {
+    db_->prepare("INSERT INTO sessions(token_digest, user_id, created_at) VALUES(?, ?, ?)")
+        .bind(digest)
+        .bind(userId)
+        .bind(createdAt)
+        .run();
+  }
+
+  std::optional<std::string> sessionUser(const std::string& digest) override {
+    return singleText("SELECT user_id FROM sessions WHERE token_digest = ?", digest);
+  }
+
+  bool removeSession(const std::string& digest) override {
+    db_->prepare("DELETE FROM sessions WHERE token_digest = ?").bind(digest).run();
+    return changes() > 0;
+  }
+
+  void addPasswordReset(const std::string& digest, const std::string& userId, const std::string& expiresAt) override {
+    db_->prepare("INSERT OR REPLACE INTO password_resets(token_digest, user_id, expires_at) VALUES(?, ?, ?)")
+        .bind(digest)
+        .bind(userId)
+        .bind(expiresAt)
+        .run();
+  }
+
+  void commit() override {
+    db_->prepare("COMMIT").run();
+    done_ = true;
+    if (writeLock_.owns_lock()) writeLock_.unlock();
+  }
+
+ private:
+  // "WHERE ..." for a class and a condition. With a pointer driver the class column is
+  // written "+o.class_name" so that SQLite searches the driver's row ids, not the class index.
+  static SqlFragment filterOf(const std::string& className, const Condition& condition) {
+    SqlFragment out;
+    const SqlFragment test = compileCondition(className, condition);
+    if (auto driver = compileDriver(className, condition)) {
+      out.sql = "WHERE +o.class_name = ? AND o.rid IN (" + driver->sql + ") AND " + test.sql;
+      out.binds.emplace_back(className);
+      out.binds.insert(out.binds.end(), driver->binds.begin(), driver->binds.end());
+    } else {
+      out.sql = "WHERE o.class_name = ? AND " + test.sql;
+      out.binds.emplace_back(className);
+    }
+    out.binds.insert(out.binds.end(), test.binds.begin(), test.binds.end());
+    return out;
+  }
+
+  std::optional<std::string> singleText(const std::string& sql, const std::string& param) {
+    auto stmt = db_->prepare(sql);
+    stmt.bind(param);
+    if (!stmt.step()) return std::nullopt;
+    return stmt.text(0);
+  }
+
+  std::optional<std::int64_t> rowIdOf(const std::string& className, const std::string& objectId) {
+    auto stmt = db_->prepare("SELECT rid FROM objects WHERE class_name = ? AND object_id = ?");
+    stmt.bind(className).bind(objectId);
+    if (!stmt.step()) return std::nullopt;
+    return stmt.integer(0);
+  }
+
+  std::int64_t changes() {
+    auto stmt = db_->prepare("SELECT changes()");
+    stmt.step();
+    return stmt.integer(0);
+  }
+
+  void clearPointers(std::int64_t rid) { db_->prepare("DELETE FROM pointers WHERE object_rid = ?").bind(rid).run(); }
+
+  void addPointer(std::int64_t rid, const std::string& className, const std::string& field, const Value& pointer) {
+    db_->prepare("INSERT INTO pointers(object_rid, class_name, field, target_class, target_id) VALUES(?, ?, ?, ?, ?)")
+        .bind(rid)
+        .bind(className)
+        .bind(field)
+        .bind(pointer["className"].get<std::string>())
+        .bind(pointer["objectId"].get<std::string>())
+        .run();
+  }
+
+  // Top-level pointers and pointers inside top-level lists are indexed for equality queries.
+  void writePointers(std::int64_t rid, const std::string& className, const Value& object) {
+    for (const auto& item : object.items()) {
+      if (isPointer(item.value())) addPointer(rid, className, item.key(), item.value());
+      else if (item.value().is_array())
+        for (const Value& element : item.value())
+          if (isPointer(element)) addPointer(rid, className, item.key(), element);
+    }
+  }
+
+  SqliteStore& store_;
+  std::unique_lock<std::mutex> writeLock_;  // declared before db_: held until the rollback is done
+  std::unique_ptr<SqliteConnection> db_;
+  bool done_ = false;
+};
+
+}  // namespace
+
+SqliteStore::SqliteStore(std::filesystem::path file) : file_(std::move(file)) {
+  auto db = std::make_unique<SqliteConnection>(file_);
+  // WAL mode stays with the file; setting it again on every connection only contends for locks.
+  db->exec("PRAGMA journal_mode=WAL");
+  db->exec(SCHEMA);
+  release(std::move(db));
+  checkpointer_ = std::thread([this] { checkpointLoop(); });
+}
+
+SqliteStore::~SqliteStore() {
+  {
+    std::lock_guard lock(checkpointMutex_);
+    stopping_ = true;
+  }
+  checkpointWake_.notify_all();
+  checkpointer_.join();
+}
+
+void SqliteStore::checkpointLoop() {
+  std::unique_ptr<SqliteConnection> db;
+  try {
+    db = std::make_unique<SqliteConnection>(file_);
+  } catch (const StoreError&) {
+    return;
+  }
+  std::unique_lock lock(checkpointMutex_);
+  while (!stopping_) {
+    checkpointWake_.wait_for(lock, std::chrono::milliseconds(250));
+    lock.unlock();
+    try {
+      // Passive: copies what no reader still needs and blocks nobody.
+      db->exec("PRAGMA wal_checkpoint(PASSIVE)");
+      // Under steady reads the log would never start over and would grow without end;
+      // past a size it is truncated while writers wait on the mutex, not in SQLite's sleeps.
+      std::error_code ec;
+      const auto walSize = std::filesystem::file_size(file_.string() + "-wal", ec);
+      if (!ec && walSize > MAX_WAL_BYTES) {
+        std::lock_guard writers(writeMutex_);
+        db->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+      }
+    } catch (const StoreError&) {
+      // A busy database is checkpointed on the next round.
+    }
+    lock.lock();
+  }
+  lock.unlock();
+  try {
+    db->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  } catch (const StoreError&) {
+  }
+}
+
+std::unique_ptr<StoreTransaction> SqliteStore::begin(TxMode mode) {
+  return std::make_unique<SqliteTransaction>(*this, acquire(), mode);
+}
+
+void SqliteStore::createSession(const std::string& digest, const std::string& userId, const std::string& createdAt) {
+  auto mine = std::make_shared<PendingSession>(PendingSession{digest, userId, createdAt});
+  std::unique_lock lock(batchMutex_);
+  pending_.push_back(mine);
+  while (!mine->done) {
+    if (batchRunning_) {
+      batchDone_.wait(lock);
+      continue;
+    }
+    // No batch is being written: this caller writes every session waiting so far.
+    batchRunning_ = true;
+    auto batch = std::move(pending_);
+    pending_.clear();
+    lock.unlock();
+    bool saved = true;
+    try {
+      auto tx = begin(TxMode::Write);
+      for (const auto& session : batch) tx->addSession(session->digest, session->userId, session->createdAt);
+      tx->commit();
+    } catch (const StoreError&) {
+      saved = false;
+    }
+    lock.lock();
+    for (const auto& session : batch) {
+      session->done = true;
+      session->saved = saved;
+    }
+    batchRunning_ = false;
+    batchDone_.notify_all();
+  }
+  if (!mine->saved) throw StoreError("store: the session could not be saved");
+}
+
+std::unique_ptr<SqliteConnection> SqliteStore::acquire() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!idle_.empty()) {
+      auto db = std::move(idle_.back());
+      idle_.pop_back();
+      return db;
+    }
+  }
+  return std::make_unique<SqliteConnection>(file_);
+}
+
+void SqliteStore::release(std::unique_ptr<SqliteConnection> connection) {
+  std::lock_guard lock(mutex_);
+  idle_.push_back(std::move(connection));
+}
+
+}  // namespace backend

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "sqlite_connection.h"
+#include "store.h"
+
+namespace backend {
+
+// The default store: one SQLite file in WAL mode, a pool of connections shared by the workers.
+class SqliteStore : public Store {
+ public:
+  // Opens (or creates) the file and its tables; throws StoreError when it cannot.
+  explicit SqliteStore(std::filesystem::path file);
+  ~SqliteStore() override;
+  std::unique_ptr<StoreTransaction> begin(TxMode mode) override;
+  // Group commit: concurrent log-ins share one transaction.
+  void createSession(const std::string& tokenDigest, const std::string& userId, const std::string& createdAt) override;
+
+  std::unique_ptr<SqliteConnection> acquire();
+  void release(std::unique_ptr<SqliteConnection> connection);
+  // Writers of this process queue here rather than in SQLite's sleeping busy handler.
+  std::mutex& writeMutex() { return writeMutex_; }
+
+ private:
+  std::filesystem::path file_;
+  std::mutex mutex_;
+  std::mutex writeMutex_;
+  struct PendingSession {
+    std::string digest, userId, createdAt;
+    bool done = false;
+    bool saved = false;
+  };
+  std::mutex batchMutex_;
+  std::condition_variable batchDone_;
+  std::vector<std::shared_ptr<PendingSession>> pending_;
+  bool batchRunning_ = false;
+
+  // Copies the write-ahead log back into the database file now and then.
+  void checkpointLoop();
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointWake_;
+  bool stopping_ = false;
+  std::thread checkpointer_;
+  std::vector<std::unique_ptr<SqliteConnection>> idle_;
+};
+
+}  // namespace backend

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "query.h"
+#include "value.h"
+
+namespace backend {
+
+// A failure of the storage itself (disk, corruption, lock time-out); the request answers code 1.
+class StoreError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class TxMode { Read, Write };
+
+// One request's view of the data. Objects are full records: objectId, createdAt,
+// updatedAt (ISO texts) and the fields. Nothing is kept unless commit() is called.
+class StoreTransaction {
+ public:
+  virtual ~StoreTransaction() = default;
+
+  virtual std::optional<Value> getObject(const std::string& className, const std::string& objectId) = 0;
+  virtual std::vector<Value> getObjects(const std::string& className, const std::vector<std::string>& objectIds) = 0;
+  virtual std::vector<Value> findObjects(const std::string& className, const Query& query) = 0;
+  virtual std::int64_t countObjects(const std::string& className, const Condition& where) = 0;
+  virtual void insertObject(const std::string& className, const Value& object) = 0;
+  virtual void replaceObject(const std::string& className, const Value& object) = 0;
+  virtual bool deleteObject(const std::string& className, const std::string& objectId) = 0;
+
+  // Users: unique names and e-mails, password hashes and social links live beside the objects.
+  virtual std::optional<std::string> userIdByUsername(const std::string& username) = 0;
+  virtual std::optional<std::string> userIdByEmail(const std::string& email) = 0;
+  virtual std::optional<std::string> linkedUser(const std::string& provider, const std::string& providerId) = 0;
+  virtual void linkUser(const std::string& provider, const std::string& providerId, const std::string& userId) = 0;
+  virtual void setPasswordHash(const std::string& userId, const std::string& hash) = 0;
+  virtual std::optional<std::string> passwordHash(const std::string& userId) = 0;
+
+  // Sessions and reset requests are keyed by the digest of their token.
+  virtual void addSession(const std::string& tokenDigest, const std::string& userId, const std::string& createdAt) = 0;
+  virtual std::optional<std::string> sessionUser(const std::string& tokenDigest) = 0;
+  virtual bool removeSession(const std::string& tokenDigest) = 0;
+  virtual void addPasswordReset(const std::string& tokenDigest, const std::string& userId, const std::string& expiresAt) = 0;
+
+  virtual void commit() = 0;
+};
+
+class Store {
+ public:
+  virtual ~Store() = default;
+  // Write transactions take the write lock at once, so checks made inside them hold until commit.
+  virtual std::unique_ptr<StoreTransaction> begin(TxMode mode) = 0;
+
+  // Saves one session on its own, committed on return. Log-ins write nothing else, so a
+  // store may commit many of them together. Never call it with a write transaction open.
+  virtual void createSession(const std::string& tokenDigest, const std::string& userId, const std::string& createdAt) {
+    auto tx = begin(TxMode::Write);
+    tx->addSession(tokenDigest, userId, createdAt);
+    tx->commit();
+  }
+};
+
+}  // namespace backend

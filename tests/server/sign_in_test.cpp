@@ -1,0 +1,181 @@
+#include <fstream>
+#include <sstream>
+
+#include "server_fixture.h"
+
+namespace backend::testing {
+namespace {
+
+class SignInTest : public ServerTest {
+ protected:
+  void configure(Settings& settings) override { settings.appId = "test-app"; }
+};
+
+TEST_F(SignInTest, SignUpThenLogInThenMeGiveOneUserAndWorkingSessions) {
+  const Account ann = signUp("ann", "pw1", "Ann@Example.com");
+  ASSERT_FALSE(ann.id.empty());
+  EXPECT_EQ(ann.token.rfind("r:", 0), 0u);
+  EXPECT_EQ(ann.token.size(), 2u + 64u);
+
+  const Reply login = get("/login", {{"username", "ann"}, {"password", "pw1"}});
+  ASSERT_EQ(login.status, 200) << login.body.dump();
+  EXPECT_EQ(login.body["objectId"], ann.id);
+  EXPECT_EQ(login.body["email"], "ann@example.com");
+  EXPECT_EQ(login.body["displayName"], "ann");
+  EXPECT_EQ(login.body["createdAt"], "2026-01-01T00:00:00.000Z");
+  EXPECT_FALSE(login.body.contains("password"));
+  const std::string second = login.body["sessionToken"];
+  EXPECT_NE(second, ann.token);
+
+  const Reply postLogin = post("/login", Value{{"username", "ann"}, {"password", "pw1"}});
+  EXPECT_EQ(postLogin.status, 200);
+
+  for (const std::string& token : {ann.token, second}) {
+    const Reply me = get("/users/me", {}, token);
+    ASSERT_EQ(me.status, 200);
+    EXPECT_EQ(me.body["objectId"], ann.id);
+    EXPECT_EQ(me.body["sessionToken"], token);
+  }
+}
+
+TEST_F(SignInTest, RefusalsCarryTheParseCodes) {
+  signUp("ann", "pw1", "ann@example.com");
+  struct Case {
+    const char* name;
+    Value body;
+    int status;
+    int code;
+  };
+  const Case cases[] = {
+      {"username taken", {{"username", "ann"}, {"password", "x"}}, 400, 202},
+      {"email taken, other case", {{"username", "bob"}, {"password", "x"}, {"email", "ANN@example.com"}}, 400, 203},
+      {"missing username", {{"password", "x"}}, 400, 200},
+      {"empty username", {{"username", ""}, {"password", "x"}}, 400, 200},
+      {"missing password", {{"username", "carl"}}, 400, 201},
+      {"bad email", {{"username", "carl"}, {"password", "x"}, {"email", "not-an-address"}}, 400, 125},
+      {"wrong type", {{"username", "carl"}, {"password", "x"}, {"gender", "male"}}, 400, 111},
+      {"game field", {{"username", "carl"}, {"password", "x"}, {"coins", 1000}}, 403, 119},
+      {"bad field name", {{"username", "carl"}, {"password", "x"}, {"$where", 1}}, 400, 105},
+  };
+  for (const Case& c : cases) {
+    const Reply reply = post("/users", c.body);
+    EXPECT_EQ(reply.status, c.status) << c.name;
+    EXPECT_EQ(reply.body["code"], c.code) << c.name << ": " << reply.body.dump();
+    EXPECT_TRUE(reply.body["error"].is_string()) << c.name;
+  }
+  // None of the refused sign-ups left a user behind.
+  EXPECT_EQ(get("/users", {{"count", "1"}, {"limit", "0"}}).body["count"], 1);
+}
+
+TEST_F(SignInTest, LogInFailuresAnswer101Or200s) {
+  signUp("ann", "pw1");
+  const Reply wrong = get("/login", {{"username", "ann"}, {"password", "nope"}});
+  EXPECT_EQ(wrong.status, 404);
+  EXPECT_EQ(wrong.body["code"], 101);
+  const Reply unknown = get("/login", {{"username", "nobody"}, {"password", "pw1"}});
+  EXPECT_EQ(unknown.body["code"], 101);
+  EXPECT_EQ(unknown.body["error"], wrong.body["error"]);  // no hint which part was wrong
+  EXPECT_EQ(get("/login", {{"password", "pw1"}}).body["code"], 200);
+  EXPECT_EQ(get("/login", {{"username", "ann"}}).body["code"], 201);
+  EXPECT_EQ(post("/login", Value{{"username", 5}, {"password", "pw1"}}).body["code"], 111);
+}
+
+TEST_F(SignInTest, UnknownOrRevokedTokensAnswer209) {
+  const Account ann = signUp("ann");
+  EXPECT_EQ(get("/users/me", {}, "r:0000").body["code"], 209);
+  EXPECT_EQ(get("/users/me").body["code"], 209);
+  ASSERT_EQ(post("/logout", Value::object(), ann.token).status, 200);
+  const Reply afterLogout = get("/users/me", {}, ann.token);
+  EXPECT_EQ(afterLogout.status, 400);
+  EXPECT_EQ(afterLogout.body["code"], 209);
+  // A revoked token is refused everywhere, even where no session is needed.
+  EXPECT_EQ(get("/classes/Playlist", {}, ann.token).body["code"], 209);
+  EXPECT_EQ(post("/logout", Value::object(), ann.token).body["code"], 209);
+}
+
+TEST_F(SignInTest, WrongOrMissingKeysAnswerUnauthorized) {
+  httplib::Headers wrongKey{{"X-Parse-Application-Id", "test-app"}, {"X-Parse-REST-API-Key", "guess"}};
+  httplib::Headers devDefaults{{"X-Parse-Application-Id", "vantrel-dev-app-id"},
+                               {"X-Parse-REST-API-Key", "vantrel-dev-rest-key"}};
+  for (const auto& h : {httplib::Headers{}, wrongKey, devDefaults}) {
+    const Reply reply = toReply(client_->Get("/parse/users/me", h));
+    EXPECT_EQ(reply.status, 401);
+    EXPECT_EQ(reply.body, Value({{"error", "unauthorized"}}));
+  }
+}
+
+TEST_F(SignInTest, ProfileUpdateChangesOnlyEditableFieldsOfOneself) {
+  const Account ann = signUp("ann", "pw1", "ann@example.com");
+  signUp("bob", "pw2", "bob@example.com");
+  clock_->advance(5000);
+  const Reply update = put("/users/" + ann.id,
+                           Value{{"country", "FR"}, {"gender", 1}, {"picture", "1;2,3"}, {"username", "annie"}}, ann.token);
+  ASSERT_EQ(update.status, 200) << update.body.dump();
+  EXPECT_EQ(update.body["updatedAt"], "2026-01-01T00:00:05.000Z");
+  const Reply me = get("/users/me", {}, ann.token);
+  EXPECT_EQ(me.body["country"], "FR");
+  EXPECT_EQ(me.body["gender"], 1);
+  EXPECT_EQ(me.body["username"], "annie");
+  EXPECT_EQ(me.body["displayName"], "annie");  // follows the new user name
+  EXPECT_EQ(get("/login", {{"username", "annie"}, {"password", "pw1"}}).status, 200);
+
+  EXPECT_EQ(put("/users/" + ann.id, Value{{"username", "bob"}}, ann.token).body["code"], 202);
+  EXPECT_EQ(put("/users/" + ann.id, Value{{"email", "BOB@example.com"}}, ann.token).body["code"], 203);
+  EXPECT_EQ(put("/users/" + ann.id, Value{{"coins", 99999}}, ann.token).body["code"], 119);
+  EXPECT_EQ(put("/users/" + ann.id, Value{{"country", "DE"}}).body["code"], 209);
+
+  ASSERT_EQ(put("/users/" + ann.id, Value{{"password", "new"}}, ann.token).status, 200);
+  EXPECT_EQ(get("/login", {{"username", "annie"}, {"password", "pw1"}}).body["code"], 101);
+  EXPECT_EQ(get("/login", {{"username", "annie"}, {"password", "new"}}).status, 200);
+}
+
+TEST_F(SignInTest, PasswordResetWritesOneMailToTheOutbox) {
+  signUp("ann", "pw1", "ann@example.com");
+  EXPECT_EQ(post("/requestPasswordReset", Value{{"email", "nobody@example.com"}}).body["code"], 205);
+  EXPECT_EQ(post("/requestPasswordReset", Value::object()).body["code"], 204);
+  EXPECT_EQ(post("/requestPasswordReset", Value{{"email", "no at sign"}}).body["code"], 125);
+  EXPECT_FALSE(std::filesystem::exists(dataDir_ / "outbox"));
+
+  const Reply reply = postRaw("/requestPasswordReset", "\"Ann@Example.com\"");
+  ASSERT_EQ(reply.status, 200) << reply.body.dump();
+  std::vector<std::filesystem::path> mails;
+  for (const auto& entry : std::filesystem::directory_iterator(dataDir_ / "outbox")) mails.push_back(entry.path());
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_EQ(mails[0].extension(), ".eml");
+  std::ifstream in(mails[0]);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("To: ann@example.com"), std::string::npos);
+  EXPECT_NE(text.str().find("reset code"), std::string::npos);
+  EXPECT_EQ(text.str().find("pw1"), std::string::npos);
+}
+
+TEST_F(SignInTest, SocialLogInCreatesTheUserOnceAndRefusesUnknownAccounts) {
+  const Value auth{{"facebook", {{"id", "fb-100"}, {"access_token", "fb-token-100"}, {"expiration_date", "2030-01-01T00:00:00Z"}}}};
+  const Reply first = post("/users", Value{{"authData", auth}, {"country", "FR"}, {"picture", "1;0,0"}});
+  ASSERT_EQ(first.status, 201) << first.body.dump();
+  EXPECT_EQ(first.body["country"], "FR");
+  EXPECT_EQ(first.body["isFacebook"], true);
+  EXPECT_FALSE(first.body.contains("authData"));
+  const Reply again = post("/users", Value{{"authData", auth}, {"country", "US"}});
+  ASSERT_EQ(again.status, 200);
+  EXPECT_EQ(again.body["objectId"], first.body["objectId"]);
+  EXPECT_NE(again.body["sessionToken"], first.body["sessionToken"]);
+
+  const Value wrongToken{{"facebook", {{"id", "fb-100"}, {"access_token", "stolen"}}}};
+  const Value unknown{{"facebook", {{"id", "fb-999"}, {"access_token", "fb-token-100"}}}};
+  EXPECT_EQ(post("/users", Value{{"authData", wrongToken}}).body["code"], 101);
+  EXPECT_EQ(post("/users", Value{{"authData", unknown}}).body["code"], 101);
+  EXPECT_EQ(post("/users", Value{{"authData", {{"twitter", {{"id", "1"}}}}}}).body["code"], 252);
+  EXPECT_EQ(post("/users", Value{{"authData", {{"facebook", {{"access_token", "x"}}}}}}).body["code"], 250);
+
+  // Linking an account that belongs to someone else answers 208.
+  const Account bob = signUp("bob");
+  EXPECT_EQ(put("/users/" + bob.id, Value{{"authData", auth}}, bob.token).body["code"], 208);
+  const Value other{{"facebook", {{"id", "fb-200"}, {"access_token", "fb-token-200"}}}};
+  ASSERT_EQ(put("/users/" + bob.id, Value{{"authData", other}}, bob.token).status, 200);
+  EXPECT_EQ(post("/users", Value{{"authData", other}}).body["objectId"], bob.id);
+}
+
+}  // namespace
+}  // namespace backend::testing
