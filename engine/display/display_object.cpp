@@ -26,15 +26,6 @@ std::optional<double> numberFromText(const std::string& text) {
   return value;
 }
 
-Bounds transformed(const Affine& m, const Bounds& b) {
-  Bounds out = Bounds::none();
-  out.add(m.apply({b.xMin, b.yMin}));
-  out.add(m.apply({b.xMax, b.yMin}));
-  out.add(m.apply({b.xMin, b.yMax}));
-  out.add(m.apply({b.xMax, b.yMax}));
-  return out;
-}
-
 }  // namespace
 
 bool DisplayObject::setProperty(const std::string& key, double v) {
@@ -148,7 +139,7 @@ Bounds DisplayObject::contentBounds() const {
     const Point p = localToContent({0, 0});
     return {p.x, p.y, p.x, p.y};
   }
-  return transformed(contentTransform(), local);
+  return transformBounds(contentTransform(), local);
 }
 
 bool DisplayObject::onStage() const {
@@ -223,7 +214,7 @@ Bounds Group::localBounds() const {
   for (const auto& child : children_) {
     const Bounds childLocal = child->localBounds();
     if (childLocal.empty()) continue;
-    const Bounds c = transformed(child->transform(), childLocal);
+    const Bounds c = transformBounds(child->transform(), childLocal);
     b.add({c.xMin, c.yMin});
     b.add({c.xMax, c.yMax});
   }

@@ -23,15 +23,6 @@ SDL_Color colorOf(const Color& c, double alpha) {
 
 double pixelsPerUnit(const Affine& m) { return std::sqrt(std::abs(m.determinant())); }
 
-Bounds transformed(const Affine& m, const Bounds& b) {
-  Bounds out = Bounds::none();
-  out.add(m.apply({b.xMin, b.yMin}));
-  out.add(m.apply({b.xMax, b.yMin}));
-  out.add(m.apply({b.xMin, b.yMax}));
-  out.add(m.apply({b.xMax, b.yMax}));
-  return out;
-}
-
 Affine parentTransform(const DisplayObject& object) {
   return object.parent() ? object.parent()->contentTransform() : Affine{};
 }
@@ -256,7 +247,7 @@ void DrawPath::drawGroup(const Group& group, const Affine& m, double alpha) {
   }
   // The clip's bounding box in pixels; nested clips intersect.
   const SDL_Rect current = target_.clip.value_or(SDL_Rect{0, 0, target_.width, target_.height});
-  const SDL_Rect wanted = intersect(current, pixelRect(transformed(m, *group.clip)));
+  const SDL_Rect wanted = intersect(current, pixelRect(transformBounds(m, *group.clip)));
   if (wanted.w <= 0 || wanted.h <= 0) return;
   const std::optional<SDL_Rect> saved = target_.clip;
   flush();
@@ -283,7 +274,7 @@ void DrawPath::drawMasked(const DisplayObject& object, const Affine& m, double a
   const Affine maskToPixels = m * Affine::translate(centre.x, centre.y) * Affine::rotate(object.maskRotation) *
                               Affine::scale(object.maskScaleX, object.maskScaleY);
   const SDL_Rect view = target_.clip.value_or(SDL_Rect{0, 0, target_.width, target_.height});
-  const SDL_Rect box = intersect(view, pixelRect(transformed(maskToPixels, {-mw / 2, -mh / 2, mw / 2, mh / 2})));
+  const SDL_Rect box = intersect(view, pixelRect(transformBounds(maskToPixels, {-mw / 2, -mh / 2, mw / 2, mh / 2})));
   if (box.w <= 0 || box.h <= 0 || box.w > kMaxTargetSide || box.h > kMaxTargetSide) return;
 
   flush();
@@ -365,6 +356,15 @@ void DrawPath::drawRect(const Rect& rect, const Affine& m, double alpha) {
       addQuads(m, tessellate::strokeRing(outline, rect.strokeWidth), colorOf(rect.stroke, alpha));
     return;
   }
+  if (rect.fill.a > 0) {
+    const auto mesh = tessellate::roundedRectMesh(outline, lb, rect.cornerRadius);
+    if (!mesh.indices.empty()) {
+      addTriangles(m, mesh.points, mesh.indices, colorOf(rect.fill, alpha));
+      if (rect.strokeWidth > 0 && rect.stroke.a > 0)
+        addQuads(m, tessellate::strokeRing(outline, rect.strokeWidth), colorOf(rect.stroke, alpha));
+      return;
+    }
+  }
   fillAndStroke(rect, m, alpha, outline, true);
 }
 
@@ -432,7 +432,7 @@ void DrawPath::drawTexture(const Texture& texture, const Bitmap* bitmap, const A
   if (color.a == 0 || source.w <= 0 || source.h <= 0) return;
   const SDL_BlendMode blend = blendFor(color, texture.opaque);
   if (axisAligned(m)) {
-    SDL_Rect dst = pixelRect(transformed(m, local));
+    SDL_Rect dst = pixelRect(transformBounds(m, local));
     if (dst.w <= 0 || dst.h <= 0) return;
     // Within a pixel of the source size: copy unscaled (SDL's fast blit).
     if (std::abs(dst.w - source.w) <= 1 && std::abs(dst.h - source.h) <= 1) {
@@ -509,7 +509,7 @@ void DrawPath::fillRect(const Affine& m, const Bounds& local, SDL_Color color) {
     addQuads(m, quad, color);
     return;
   }
-  const SDL_Rect dst = pixelRect(transformed(m, local));
+  const SDL_Rect dst = pixelRect(transformBounds(m, local));
   if (dst.w <= 0 || dst.h <= 0) return;
   flush();
   SDL_SetRenderDrawBlendMode(renderer_, blendFor(color, true));
@@ -589,7 +589,7 @@ Bounds DrawPath::visibleArea() const {
 bool DrawPath::outsideView(const Affine& m, const Bounds& local, double margin) const {
   if (local.empty()) return true;
   const double half = std::abs(margin) / 2;
-  const Bounds b = transformed(m, {local.xMin - half, local.yMin - half, local.xMax + half, local.yMax + half});
+  const Bounds b = transformBounds(m, {local.xMin - half, local.yMin - half, local.xMax + half, local.yMax + half});
   const Bounds v = visibleArea();
   return b.xMax < v.xMin - 1 || b.yMax < v.yMin - 1 || b.xMin > v.xMax + 1 || b.yMin > v.yMax + 1;
 }

@@ -73,15 +73,6 @@ bool isEmoji(char32_t cp) {
 
 bool isDigit(char32_t cp) { return cp >= '0' && cp <= '9'; }
 
-Bounds transformed(const Affine& m, const Bounds& b) {
-  Bounds out = Bounds::none();
-  out.add(m.apply({b.xMin, b.yMin}));
-  out.add(m.apply({b.xMax, b.yMin}));
-  out.add(m.apply({b.xMin, b.yMax}));
-  out.add(m.apply({b.xMax, b.yMax}));
-  return out;
-}
-
 Bounds intersect(const Bounds& a, const Bounds& b) {
   return {std::max(a.xMin, b.xMin), std::max(a.yMin, b.yMin), std::min(a.xMax, b.xMax), std::min(a.yMax, b.yMax)};
 }
@@ -288,12 +279,12 @@ void TextField::follow() {
   std::optional<Bounds> clip;
   for (const Group* g = parent(); g; g = g->parent()) {
     if (!g->clip) continue;
-    const Bounds b = transformed(g->contentTransform(), *g->clip);
+    const Bounds b = transformBounds(g->contentTransform(), *g->clip);
     clip = clip ? intersect(*clip, b) : b;
   }
   face_->clip.reset();
   if (clip) {
-    const Bounds local = transformed(face_->contentTransform().inverse(), *clip);
+    const Bounds local = transformBounds(face_->contentTransform().inverse(), *clip);
     const Bounds shown = intersect(local, localBounds());
     if (shown.width() <= 0 || shown.height() <= 0) visible = false;
     face_->clip = local;

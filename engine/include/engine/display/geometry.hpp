@@ -56,6 +56,16 @@ struct Affine {
   }
 };
 
+// Axis-aligned bounds of a rectangle after a transform.
+inline Bounds transformBounds(const Affine& m, const Bounds& b) {
+  Bounds out = Bounds::none();
+  out.add(m.apply({b.xMin, b.yMin}));
+  out.add(m.apply({b.xMax, b.yMin}));
+  out.add(m.apply({b.xMin, b.yMax}));
+  out.add(m.apply({b.xMax, b.yMax}));
+  return out;
+}
+
 struct Color {
   double r = 1, g = 1, b = 1, a = 1;
   bool operator==(const Color&) const = default;
