@@ -1,0 +1,80 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "core/value.hpp"
+
+namespace engine {
+class Files;
+}
+
+namespace vantrel {
+
+// The layout keywords and their numbers for the device class of `config`
+// (SCREEN_WIDTH, TOPBAR_HEIGHT, GAME_SCALE, ...).
+Value buildSymbols(const Value& config);
+
+// Replaces every "@KEYWORD" in the texts of the frames (at any depth); a text
+// that then reads as a number becomes that number.
+void sceneFillerKeywords(Value& frames, const Value& symbols);
+
+// Multiplies the geometry and font numbers of every record (at any depth) by
+// the scale, rounding halves up.
+void scaleForTablet(Value& node, double scale);
+
+// Fill-time substitution of one frame copy in place: #{data}, :references: and
+// !{expressions}, skipping records marked `_processed` and `text_to_display`.
+// `where` names the screen and frame for the log line of a malformed expression.
+Value& processFrame(Value& record, const Value& data, const Value& frames, const std::string& where = "");
+
+// The layout store: reads each screen's base and device files once, merges,
+// scales, replaces keywords, pre-resolves what needs no data, and keeps it.
+class Screens {
+public:
+  explicit Screens(const engine::Files& files);
+
+  void create();
+
+  // Frame groups are handed out as the stored lists themselves (not copies).
+  // Screen names default to the current scene's.
+  Value* getFrame(std::size_t index, const std::string& screen = "");
+  Value* findFrame(const std::string& name, const std::string& screen = "");
+  Value* getFrameGroup(const std::string& screen = "");
+  std::string getCurrentScene() const;
+
+  void preProcessFrame(Value& record, const Value& frames, const std::string& screen = "");
+  void preProcessFrames(Value& frames, const std::string& screen = "");
+  bool loadScreen(const std::string& screen);
+  // The decoded file, scaled for tablets unless it is an "ipad" file.
+  std::optional<Value> loadBuffer(const std::string& screen, const std::string& buffer) const;
+  static std::string getScreenPath(const std::string& screen, const std::string& buffer);
+
+  // The screen whose stored frame group this is ("" when it is none of them).
+  std::string screenOf(const Value* frames) const;
+
+  // For a "layout" frame: deep copies of the included screen's frames, each
+  // without `_group` put into the including frame's group; the frame turns
+  // into a group. Nothing when the included screen has no frame group.
+  std::optional<Value> sceneFillerLayouts(Value& frame);
+
+  const Value& symbols() const { return symbols_; }
+
+  // The current scene's module path ("scripts.scenes.home"): from scene navigation
+  // and the scene registry, unless a hook is set.
+  std::string currentModulePath() const;
+  std::function<std::string()> currentSceneModule;
+
+  std::map<std::string, Value> buffers;  // screen -> decoded base file
+
+private:
+  const engine::Files& files_;
+  Value symbols_;
+};
+
+// The installed store's keywords; GAME_SCALE etc. (1 when no store is installed).
+double symbol(const std::string& keyword);
+
+}  // namespace vantrel

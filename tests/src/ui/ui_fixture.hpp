@@ -1,0 +1,100 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/config.hpp"
+#include "core/log.hpp"
+#include "core/services.hpp"
+#include "engine/io/files.hpp"
+#include "engine/testing/harness.hpp"
+#include "engine/widgets/text_input.hpp"
+#include "ui/screens.hpp"
+
+namespace vantrel::testing {
+
+// A headless app on the virtual clock with a fresh service set for one device
+// class: config, captured log lines, the layout store and text input.
+class UiFixture : public ::testing::Test {
+protected:
+  UiFixture() : scoped_(services_) {}
+
+  ~UiFixture() override { stop(); }
+
+  // Takes down the app of an earlier start, services first.
+  void stop() {
+    services_.screens.reset();
+    services_.imageSizeCache.reset();
+    services_.widgetTypes.reset();
+    services_.log.reset();
+    services_.textInput = nullptr;
+    services_.app = nullptr;
+    textInput_.reset();
+    harness_.reset();
+  }
+
+  // device: a harness profile ("iphone5", "iphone", "ipad", "android-long", "android-large").
+  void start(const std::string& device = "iphone5", const std::filesystem::path& resources = {}, int outputWidth = 320,
+             int outputHeight = 568) {
+    stop();
+    engine::testing::HarnessOptions o;
+    o.device = device;
+    o.resourceDir = resources;
+    o.outputWidth = outputWidth;
+    o.outputHeight = outputHeight;
+    harness_ = std::make_unique<engine::testing::Harness>(o);
+    engine::App& app = harness_->app();
+    textInput_ = std::make_unique<engine::TextInput>(app.loop(), app.display());
+    services_.loop = &app.loop();
+    services_.wallClock = &app.wallClock();
+    services_.files = &app.files();
+    services_.app = &app;
+    services_.textInput = textInput_.get();
+    services_.random.seed(7);
+    services_.config = makeConfig(*engine::findDeviceProfile(device), "1.0");
+    services_.config["debug"] = true;
+    services_.log = std::make_unique<Log>(services_.config, app.loop(),
+                                          [this](const std::string& line) { lines.push_back(line); });
+    services_.screens = std::make_shared<Screens>(app.files());
+    lines.clear();
+  }
+
+  std::filesystem::path resources() const { return harness_->app().files().folder(engine::Folder::Resource); }
+
+  void writeResource(const std::string& name, const std::string& content) {
+    const auto path = resources() / name;
+    std::filesystem::create_directories(path.parent_path());
+    ASSERT_TRUE(engine::writeFileAtomic(path, content));
+  }
+  void writeLayout(const std::string& screen, const std::string& buffer, const Value& file) {
+    writeResource(Screens::getScreenPath(screen, buffer), file.dump());
+  }
+
+  Screens& screens() { return *services_.screens; }
+  Value& config() { return services_.config; }
+  engine::testing::Harness& harness() { return *harness_; }
+
+  // Log lines holding every one of the pieces.
+  std::size_t linesWith(const std::vector<std::string>& pieces) const {
+    std::size_t n = 0;
+    for (const auto& line : lines) {
+      bool all = true;
+      for (const auto& p : pieces) all = all && line.find(p) != std::string::npos;
+      n += all;
+    }
+    return n;
+  }
+
+  std::vector<std::string> lines;
+
+  std::unique_ptr<engine::testing::Harness> harness_;
+  std::unique_ptr<engine::TextInput> textInput_;
+  Services services_;
+  ScopedServices scoped_;
+};
+
+}  // namespace vantrel::testing
