@@ -7,13 +7,35 @@
 #include <string>
 
 #include "core/display_settings.hpp"
+#include "core/services.hpp"
+#include "core/startup.hpp"
 #include "engine/app.hpp"
+#include "engine/plugins/push.hpp"
+#include "online/server_api.hpp"
+#include "engine/scene/scene_library.hpp"
 #include "engine/testing/script_driver.hpp"
-#include "demo/demo_scene.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr const char* kVersion = "1.0";
+
+// The backend client as start-up reaches it.
+class ServerApiBackend final : public vantrel::BackendHooks {
+public:
+  explicit ServerApiBackend(vantrel::ServerAPI& api) : api_(api) {}
+  void setUserId(const std::string& objectId) override { api_.userId = objectId; }
+  vantrel::Executor checkToken(const std::string& sessionToken, const std::string& objectId) override {
+    return api_.checkToken(sessionToken, objectId);
+  }
+  void promiseRequest(vantrel::Deferred deferred, const std::string& name, const vantrel::Value& payload) override {
+    api_.promiseRequest(std::move(deferred), name, payload);
+  }
+
+private:
+  vantrel::ServerAPI& api_;
+};
 
 struct Options {
   std::string device = "iphone5";
@@ -107,7 +129,33 @@ int main(int argc, char** argv) {
     }
   }
   engine::App engineApp(app);
-  vantrel::DemoScene demo(engineApp);
+  engine::SceneLibrary sceneLibrary(engineApp);
+  engine::UnavailablePush push(engineApp.loop());
+
+  vantrel::Services services;
+  services.loop = &engineApp.loop();
+  services.wallClock = &engineApp.wallClock();
+  services.files = &engineApp.files();
+  services.http = &engineApp.http();
+  services.app = &engineApp;
+  services.textInput = &engineApp.textInput();
+  services.sceneLibrary = &sceneLibrary;
+  services.audio = &engineApp.audio();
+  services.native = &engineApp.native();
+  vantrel::ScopedServices installed(services);
+
+  vantrel::StartupOptions startupOptions;
+  startupOptions.device = *device;
+  startupOptions.version = kVersion;
+  startupOptions.push = &push;
+  // Until the player lands, its loading step builds only the backend client.
+  startupOptions.steps.player = [](vantrel::Services& s) {
+    s.serverAPI = std::make_shared<vantrel::ServerAPI>(s);
+    s.serverAPI->init();
+    s.shell.backend = std::make_shared<ServerApiBackend>(*s.serverAPI);
+  };
+  vantrel::Startup startup(services, std::move(startupOptions));
+  startup.run();
   if (options.headless) {
     std::istream& script = options.script == "-" ? std::cin : scriptFile;
     engineApp.loop().emitSystem("applicationStart");

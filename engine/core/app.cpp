@@ -7,6 +7,7 @@
 #include "engine/io/curl_http.hpp"
 #include "engine/media/recording_audio.hpp"
 #include "engine/media/sdl_audio.hpp"
+#include "engine/native/alert_view.hpp"
 #include "engine/native/desktop_native.hpp"
 #include "engine/native/fake_native.hpp"
 #include "engine/render/window_renderer.hpp"
@@ -65,7 +66,12 @@ App::App(const AppOptions& options)
     if (auto sdl = SdlAudio::open(loop_)) audio_ = std::move(sdl);
     else audio_ = std::make_unique<RecordingAudio>(loop_);
     auto* window = dynamic_cast<WindowRenderer*>(renderer_.get());
-    native_ = std::make_unique<DesktopNative>(loop_, window ? window->window() : nullptr);
+    native_ = std::make_unique<DesktopNative>(
+        loop_, window ? window->window() : nullptr, nullptr,
+        [this](const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+               std::function<void(const AlertAnswer&)> onAnswer) {
+          showAlertView(display_, textInput_.overlay(), loop_, title, message, buttons, std::move(onAnswer));
+        });
   }
   loop_.setFrameStages([this](double now) { transitions_.update(now); },
                        [this](double) {

@@ -6,8 +6,12 @@
 
 namespace engine {
 
-DesktopNative::DesktopNative(Loop& loop, SDL_Window* window, std::unique_ptr<ProcessLauncher> launcher)
-    : loop_(loop), window_(window), launcher_(launcher ? std::move(launcher) : std::make_unique<ProcessLauncher>()) {}
+DesktopNative::DesktopNative(Loop& loop, SDL_Window* window, std::unique_ptr<ProcessLauncher> launcher,
+                             AlertPresenter presenter)
+    : loop_(loop),
+      window_(window),
+      launcher_(launcher ? std::move(launcher) : std::make_unique<ProcessLauncher>()),
+      presenter_(std::move(presenter)) {}
 
 DesktopNative::~DesktopNative() {
   *alive_ = false;
@@ -18,6 +22,12 @@ void DesktopNative::showAlert(const std::string& title, const std::string& messa
                               const std::vector<std::string>& buttons, std::function<void(const AlertAnswer&)> onAnswer) {
   std::vector<std::string> labels = buttons.empty() ? std::vector<std::string>{"OK"} : buttons;
   std::weak_ptr<bool> alive = alive_;
+  if (presenter_) {
+    loop_.post([this, alive, title, message, labels = std::move(labels), onAnswer = std::move(onAnswer)] {
+      if (!alive.expired()) presenter_(title, message, labels, onAnswer);
+    });
+    return;
+  }
   // The message box blocks its turn of the loop; it never runs inside the caller.
   loop_.post([this, alive, title, message, labels = std::move(labels), onAnswer = std::move(onAnswer)] {
     if (alive.expired()) return;

@@ -357,15 +357,49 @@ void DrawPath::drawRect(const Rect& rect, const Affine& m, double alpha) {
     return;
   }
   if (rect.fill.a > 0) {
-    const auto mesh = tessellate::roundedRectMesh(outline, lb, rect.cornerRadius);
-    if (!mesh.indices.empty()) {
-      addTriangles(m, mesh.points, mesh.indices, colorOf(rect.fill, alpha));
-      if (rect.strokeWidth > 0 && rect.stroke.a > 0)
-        addQuads(m, tessellate::strokeRing(outline, rect.strokeWidth), colorOf(rect.stroke, alpha));
-      return;
+    const double ppu = pixelsPerUnit(m);
+    const int pw = static_cast<int>(std::ceil(lb.width() * ppu)), ph = static_cast<int>(std::ceil(lb.height() * ppu));
+    if (pw > 0 && ph > 0 && pw <= 4096 && ph <= 4096) {
+      const double r = std::min(rect.cornerRadius, std::min(lb.width(), lb.height()) / 2);
+      if (const auto shape = roundedShape(pw, ph, r * ppu)) {
+        if (const Texture* texture = textureFor(shape)) {
+          drawTexture(*texture, shape.get(), m, lb, {0, 0, pw, ph}, colorOf(rect.fill, alpha));
+          if (rect.strokeWidth > 0 && rect.stroke.a > 0)
+            addQuads(m, tessellate::strokeRing(outline, rect.strokeWidth), colorOf(rect.stroke, alpha));
+          return;
+        }
+      }
     }
   }
   fillAndStroke(rect, m, alpha, outline, true);
+}
+
+std::shared_ptr<Bitmap> DrawPath::roundedShape(int width, int height, double radius) {
+  const auto key = std::make_tuple(width, height, static_cast<int>(std::lround(radius * 4)));
+  if (auto it = roundedShapes_.find(key); it != roundedShapes_.end()) {
+    it->second.lastFrame = frame_;
+    return it->second.bitmap;
+  }
+  auto bitmap = Bitmap::blank(width, height);
+  if (!bitmap) return nullptr;
+  SDL_Surface* surface = bitmap->surface();
+  const double r = std::max(0.0, radius);
+  for (int y = 0; y < height; ++y) {
+    auto* row = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch;
+    for (int x = 0; x < width; ++x) {
+      // Distance from the pixel centre to the nearest point of the inner
+      // rectangle, less the radius: one pixel of smooth edge.
+      const double px = x + 0.5, py = y + 0.5;
+      const double dx = std::max({r - px, px - (width - r), 0.0});
+      const double dy = std::max({r - py, py - (height - r), 0.0});
+      const double coverage = std::clamp(r - std::sqrt(dx * dx + dy * dy) + 0.5, 0.0, 1.0);
+      std::uint8_t* p = row + x * 4;
+      p[0] = p[1] = p[2] = 255;
+      p[3] = static_cast<std::uint8_t>(std::lround(coverage * 255));
+    }
+  }
+  roundedShapes_[key] = {bitmap, frame_};
+  return bitmap;
 }
 
 void DrawPath::drawCircle(const Circle& circle, const Affine& m, double alpha) {
@@ -691,6 +725,12 @@ const DrawPath::Texture* DrawPath::variantFor(const Bitmap& bitmap, const SDL_Re
 }
 
 void DrawPath::sweepTextures() {
+  for (auto it = roundedShapes_.begin(); it != roundedShapes_.end();) {
+    if (it->second.lastFrame + 120 < frame_)
+      it = roundedShapes_.erase(it);
+    else
+      ++it;
+  }
   for (auto it = triangulations_.begin(); it != triangulations_.end();) {
     if (it->second.polygon.expired())
       it = triangulations_.erase(it);

@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -128,6 +130,14 @@ class DrawPath {
     std::vector<int> indices;
   };
   std::unordered_map<const Polygon*, Triangulation> triangulations_;
+  // Rounded rectangles are drawn as a coverage picture (smooth corners, no
+  // seams between triangles); shared by every rectangle of the same pixel shape.
+  struct RoundedShape {
+    std::shared_ptr<Bitmap> bitmap;
+    std::uint64_t lastFrame = 0;
+  };
+  std::map<std::tuple<int, int, int>, RoundedShape> roundedShapes_;
+  std::shared_ptr<Bitmap> roundedShape(int width, int height, double radius);
   bool software_ = false;
   std::uint64_t frame_ = 0;
 };

@@ -207,32 +207,6 @@ std::vector<Point> roundedRect(const Bounds& b, double radius, double pixelsPerU
   return out;
 }
 
-Mesh roundedRectMesh(const std::vector<Point>& outline, const Bounds& b, double radius) {
-  Mesh mesh;
-  const double r = std::clamp(radius, 0.0, std::min(b.width(), b.height()) / 2);
-  const int perCorner = static_cast<int>(outline.size() / 4);
-  if (r <= 0 || perCorner < 2 || outline.size() % 4 != 0) return mesh;
-  mesh.points = outline;
-  const int c = static_cast<int>(outline.size());
-  mesh.points.push_back({b.xMin + r, b.yMin + r});
-  mesh.points.push_back({b.xMax - r, b.yMin + r});
-  mesh.points.push_back({b.xMax - r, b.yMax - r});
-  mesh.points.push_back({b.xMin + r, b.yMax - r});
-  auto first = [&](int corner) { return corner * perCorner; };
-  auto last = [&](int corner) { return corner * perCorner + perCorner - 1; };
-  auto quad = [&](int a, int b2, int c2, int d) { mesh.indices.insert(mesh.indices.end(), {a, b2, c2, a, c2, d}); };
-  for (int corner = 0; corner < 4; ++corner) {
-    for (int i = first(corner); i < last(corner); ++i) mesh.indices.insert(mesh.indices.end(), {c + corner, i, i + 1});
-  }
-  // Corner k runs from its first point to its last one, clockwise from the top left.
-  quad(last(0), first(1), c + 1, c + 0);       // top band
-  quad(c + 3, c + 2, last(2), first(3));       // bottom band
-  quad(first(0), c + 0, c + 3, last(3));       // left band
-  quad(c + 1, last(1), first(2), c + 2);       // right band
-  quad(c + 0, c + 1, c + 2, c + 3);            // centre
-  return mesh;
-}
-
 std::vector<Point> strokeRing(const std::vector<Point>& outline, double width) {
   std::vector<Point> quads;
   const std::size_t n = outline.size();

@@ -22,15 +22,6 @@ std::vector<int> convexStrip(const std::vector<Point>& outline);
 std::vector<Point> ellipse(Point centre, double rx, double ry, double pixelsPerUnit);
 std::vector<Point> roundedRect(const Bounds& box, double radius, double pixelsPerUnit);
 
-// Fill triangles of a rounded rectangle: the outline of roundedRect followed
-// by the four corner centres, a fan per corner and six quads between them.
-// No triangle is a long sliver, which SDL's software rasteriser can drop.
-struct Mesh {
-  std::vector<Point> points;
-  std::vector<int> indices;
-};
-Mesh roundedRectMesh(const std::vector<Point>& outline, const Bounds& box, double radius);
-
 // A band of `width` centred on a closed outline: quads (4 points each, in
 // drawing order) with mitred joins.
 std::vector<Point> strokeRing(const std::vector<Point>& outline, double width);

@@ -89,7 +89,7 @@ std::string val_to_str(const Value& value) {
   return valueToText(value);
 }
 
-std::string key_to_str(const std::string& key) { return isIdentifier(key) ? key : "[" + val_to_str(key) + "]"; }
+std::string key_to_str(const std::string& key) { return isIdentifier(key) ? key : std::string("[").append(val_to_str(key)).append("]"); }
 
 std::string tostring(const Value& record) {
   std::string out = "{";
@@ -225,9 +225,11 @@ bool print_content(const Value& record, const Value& options, const std::string&
 
   std::string text = prefix;
   auto entry = [&](const std::string& key, const Value& value) {
-    text += "\n" + std::string(static_cast<std::size_t>(2 * level + (level > 0 ? 2 : 0)), ' ');
+    text += '\n';
+    text.append(static_cast<std::size_t>(2 * level + (level > 0 ? 2 : 0)), ' ');
     if (isRecord(value)) {
-      text += (colorize ? "\x1b[92m" + key + "\x1b[0m" : key) + ":";
+      text += colorize ? std::string("\x1b[92m").append(key).append("\x1b[0m") : key;
+      text += ":";
       if (level + 1 < depth) {
         // Keep the console order: what came before goes out before the nested dump.
         consolePrint(text);
@@ -238,7 +240,8 @@ bool print_content(const Value& record, const Value& options, const std::string&
       }
       return;
     }
-    const std::string shown = value.is_string() ? "\"" + value.get<std::string>() + "\"" : valueToText(value);
+    const std::string shown =
+        value.is_string() ? std::string("\"").append(value.get<std::string>()).append("\"") : valueToText(value);
     if (colour) {
       text += "\x1b[97m" + key + "\x1b[0m: " + typeColour(value) + shown + "\x1b[0m  \x1b[2;37m<" + typeName(value) +
               ">\x1b[0m";

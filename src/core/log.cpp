@@ -65,13 +65,13 @@ void Log::write(std::string_view tag, std::string_view message, int level, int d
 
   const bool simulator = truthy(field(config_, "simulator"));
   if (truthy(field(config_, "apple")) && !simulator) {
-    sink_("[" + std::string(tag) + "] " + text);
+    sink_(std::string("[").append(tag).append("] ").append(text));
     return;
   }
 
   std::string line;
   if (simulator) line += headColour(level);
-  line += "[" + std::string(tag) + "]";
+  line.append("[").append(tag).append("]");
   if (simulator) line += kReset;
   const Value& widthValue = field(config_, "logWidth");
   const long width = widthValue.is_number() ? widthValue.get<long>() : 6;

@@ -15,7 +15,8 @@ Services* installed = nullptr;  // the one app-wide pointer
 Services::Services() = default;
 
 Services::~Services() {
-  // Utils and log hold loop listeners and timers: leave before the loop goes.
+  // These hold loop listeners and timers: leave before the loop goes.
+  serverAPI.reset();
   utils.reset();
   log.reset();
 }

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/signal.hpp"
+
+namespace engine {
+class Loop;
+struct KeyEvent;
+}  // namespace engine
+
+namespace vantrel {
+
+// The hardware back key: to the open popup first, else to every handler the
+// current scene registered. Registrations are never removed; one made with an
+// owner (the scene's view, say) is skipped once its owner is gone, so a handler
+// of a removed scene never reaches freed memory.
+class KeysManager {
+public:
+  using Callback = std::function<void()>;
+
+  // Listens to the loop's keys on Android and in the simulator (config read now).
+  explicit KeysManager(engine::Loop& loop);
+  ~KeysManager();
+  KeysManager(const KeysManager&) = delete;
+  KeysManager& operator=(const KeysManager&) = delete;
+
+  void subscribe(const std::string& sceneName, Callback callback);
+  void subscribe(const std::string& sceneName, Callback callback, std::weak_ptr<const void> owner);
+  // The popup takes the key when one is open; else the current scene's handlers run.
+  bool onBackKey();
+  // The key listener: "back" or "d" released is handled (and always consumed),
+  // except that nothing runs during a scene switch.
+  bool onKey(const engine::KeyEvent& event);
+
+  bool listening() const { return listener_ != 0; }
+
+private:
+  struct Registration {
+    Callback callback;
+    std::string sceneName;
+    std::weak_ptr<const void> owner;
+    bool owned = false;
+  };
+
+  engine::Loop& loop_;
+  engine::ListenerId listener_ = 0;
+  std::vector<Registration> events_;
+};
+
+}  // namespace vantrel
