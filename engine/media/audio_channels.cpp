@@ -39,4 +39,15 @@ std::vector<int> AudioChannels::busyChannels() const {
   return out;
 }
 
+bool AudioChannels::stop(int channel, const std::function<void(int)>& stopOne) const {
+  if (channel == 0) {
+    const auto busy = busyChannels();
+    for (int c : busy) stopOne(c);
+    return !busy.empty();
+  }
+  if (!busy(channel)) return false;
+  stopOne(channel);
+  return true;
+}
+
 }  // namespace engine

@@ -49,14 +49,7 @@ void RecordingAudio::stopChannel(int channel) {
 
 bool RecordingAudio::stop(int channel) {
   calls_.push_back(Call{"stop", {}, channels_.sound(channel), channel});
-  if (channel == 0) {
-    const auto busy = channels_.busyChannels();
-    for (int c : busy) stopChannel(c);
-    return !busy.empty();
-  }
-  if (!channels_.busy(channel)) return false;
-  stopChannel(channel);
-  return true;
+  return channels_.stop(channel, [this](int c) { stopChannel(c); });
 }
 
 bool RecordingAudio::dispose(SoundHandle sound) {

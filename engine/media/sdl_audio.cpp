@@ -132,14 +132,7 @@ void SdlAudio::stopChannel(int channel) {
 }
 
 bool SdlAudio::stop(int channel) {
-  if (channel == 0) {
-    const auto busy = channels_.busyChannels();
-    for (int c : busy) stopChannel(c);
-    return !busy.empty();
-  }
-  if (!channels_.busy(channel)) return false;
-  stopChannel(channel);
-  return true;
+  return channels_.stop(channel, [this](int c) { stopChannel(c); });
 }
 
 bool SdlAudio::dispose(SoundHandle handle) {

@@ -24,6 +24,9 @@ public:
   // Frees the channel; its completion is reported on a later loop turn.
   void end(int channel, bool completed);
   std::vector<int> busyChannels() const;
+  // Stops one busy channel, or every busy one for channel 0, through
+  // `stopOne`; true when anything was stopped.
+  bool stop(int channel, const std::function<void(int)>& stopOne) const;
 
 private:
   struct Channel {
