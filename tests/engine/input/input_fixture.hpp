@@ -61,4 +61,17 @@ protected:
   std::vector<TouchEvent> events;
 };
 
+// stage > [beneath, panel > [button]]: button and beneath overlap at (50, 50).
+class OverlapScene : public InputTest {
+protected:
+  OverlapScene() {
+    beneath = square(*stage, "beneath", 60, 60);
+    panel = group(*stage, "panel");
+    button = square(*panel, "button", 50, 50);
+  }
+  std::shared_ptr<Rect> beneath;
+  std::shared_ptr<Group> panel;
+  std::shared_ptr<Rect> button;
+};
+
 }  // namespace engine::test

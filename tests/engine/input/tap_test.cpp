@@ -8,18 +8,7 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-// stage > [beneath, panel > [button]].
-class Taps : public InputTest {
-protected:
-  Taps() {
-    beneath = square(*stage, "beneath", 60, 60);
-    panel = group(*stage, "panel");
-    button = square(*panel, "button", 50, 50);
-  }
-  std::shared_ptr<Rect> beneath;
-  std::shared_ptr<Group> panel;
-  std::shared_ptr<Rect> button;
-};
+using Taps = OverlapScene;
 
 struct Gesture {
   const char* what;

@@ -9,18 +9,7 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-// stage > [beneath, panel > [button]]: button and beneath overlap at (50, 50).
-class TouchDispatch : public InputTest {
-protected:
-  TouchDispatch() {
-    beneath = square(*stage, "beneath", 60, 60);
-    panel = group(*stage, "panel");
-    button = square(*panel, "button", 50, 50);
-  }
-  std::shared_ptr<Rect> beneath;
-  std::shared_ptr<Group> panel;
-  std::shared_ptr<Rect> button;
-};
+using TouchDispatch = OverlapScene;
 
 TEST_F(TouchDispatch, EventsCarryPositionStartIdTimeAndTarget) {
   recordTouches(*button);
