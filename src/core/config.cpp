@@ -89,7 +89,9 @@ Value defaults() {
       {"sceneTransitionTime", 200},
       {"popupTransitionTime", 200},
       {"achievements", {{"egoThreshold", 50}}},
-      {"playlists", {{"defaultAnimation", "hits"}}},
+      // Category icons are served by the local backend beside its API.
+      {"playlists", {{"defaultAnimation", "hits"}, {"iconBaseUrl", "http://127.0.0.1:1337/files/playlists/"}}},
+      {"spotify", {{"webPlayerUrl", "https://open.spotify.com/"}}},
 
       // Files, assets, locale and display.
       {"player",

@@ -32,8 +32,8 @@ protected:
     services_.widgetTypes.reset();
     services_.log.reset();
     services_.textInput = nullptr;
+    textInput_ = nullptr;
     services_.app = nullptr;
-    textInput_.reset();
     harness_.reset();
   }
 
@@ -48,12 +48,12 @@ protected:
     o.outputHeight = outputHeight;
     harness_ = std::make_unique<engine::testing::Harness>(o);
     engine::App& app = harness_->app();
-    textInput_ = std::make_unique<engine::TextInput>(app.loop(), app.display());
     services_.loop = &app.loop();
     services_.wallClock = &app.wallClock();
     services_.files = &app.files();
     services_.app = &app;
-    services_.textInput = textInput_.get();
+    textInput_ = &app.textInput();
+    services_.textInput = textInput_;
     services_.random.seed(7);
     services_.config = makeConfig(*engine::findDeviceProfile(device), "1.0");
     services_.config["debug"] = true;
@@ -92,7 +92,7 @@ protected:
   std::vector<std::string> lines;
 
   std::unique_ptr<engine::testing::Harness> harness_;
-  std::unique_ptr<engine::TextInput> textInput_;
+  engine::TextInput* textInput_ = nullptr;  // the app's own
   Services services_;
   ScopedServices scoped_;
 };

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+#include "core/promise.hpp"
+#include "engine/io/files.hpp"
+
+namespace vantrel {
+
+// Promise stages around loadFile (35 s) and downloadFile (30 s): they succeed
+// with the file name, or fail with the reason of the download.
+Executor loadPromise(const std::string& url, const std::string& name, engine::Folder folder);
+Executor downloadPromise(const std::string& url, const std::string& name, engine::Folder folder);
+
+}  // namespace vantrel
