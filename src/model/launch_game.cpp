@@ -1,0 +1,29 @@
+#include "model/launch_game.hpp"
+
+#include "core/log.hpp"
+#include "core/scenes.hpp"
+#include "core/services.hpp"
+#include "model/game.hpp"
+
+namespace vantrel {
+
+void launchGame(Game& game, MatchPlayer& player) {
+  game.prepareChooseCategory();
+  // The opened round is on disk before any screen changes.
+  player.save();
+  player.setJustPlayed(true);
+
+  if (game.isComplete()) {
+    log("GAME", "Match " + game.objectId + " has no round left to play", 3);
+    return;
+  }
+  std::string scene;
+  if (game.status == "choose_playlist") scene = "choose_category";
+  else if (game.status == "in_progress") scene = "game_loading";
+  if (scene.empty()) return;
+  Services& s = services();
+  if (!s.scenes) return;
+  s.scenes->switchScene(scene, nullptr, Value{{"game", game.objectId}});
+}
+
+}  // namespace vantrel
