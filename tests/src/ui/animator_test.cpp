@@ -63,8 +63,11 @@ TEST_P(TweenTiming, Values) {
   auto a = make(Value::array({GetParam().entry}));
   for (const auto& [ms, value] : GetParam().expected) {
     const Value& got = at(*a, ms);
-    if (value.is_null()) EXPECT_FALSE(got.contains("p")) << ms;
-    else EXPECT_EQ(got["p"], value) << ms;
+    if (value.is_null()) {
+      EXPECT_FALSE(got.contains("p")) << ms;
+    } else {
+      EXPECT_EQ(got["p"], value) << ms;
+    }
   }
 }
 
