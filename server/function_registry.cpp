@@ -8,6 +8,14 @@ ApiError gameError(int code, const std::string& message) {
   return ApiError{ParseCode::SCRIPT_FAILED, dumpValue(text)};
 }
 
+namespace {
+constexpr int NEEDS_WRITE = -1;
+}
+
+ApiError needsWrite() { return ApiError{NEEDS_WRITE, "needs a write transaction"}; }
+
+bool isNeedsWrite(const ApiError& error) { return error.code == NEEDS_WRITE; }
+
 void FunctionRegistry::add(const std::string& name, CloudFunction function, FunctionOptions options) {
   entries_[name] = Entry{std::move(function), options};
 }

@@ -20,13 +20,22 @@ struct CallContext {
   const Value& params;
   StoreTransaction& store;
   const Clock& clock;
+  // True on the first, read-only try of a `readFirst` function.
+  bool readOnly = false;
 };
 
 using CloudFunction = std::function<Result<Value>(CallContext&)>;
 
 struct FunctionOptions {
   bool requireUser = true;
+  // Runs first in a read transaction, so that readers do not queue for the write lock;
+  // a function that finds it must write answers needsWrite() and runs again in a write one.
+  bool readFirst = false;
 };
+
+// The answer of a readFirst function that must run again with a write transaction.
+ApiError needsWrite();
+bool isNeedsWrite(const ApiError& error);
 
 // A game error as the client reads it: code 141 whose text is JSON {code, message}.
 ApiError gameError(int code, const std::string& message = {});

@@ -14,25 +14,33 @@ HttpReply runFunction(Call& call) {
   auto params = call.jsonObjectBody();
   if (!params) return errorReply(params.error());
 
-  // The whole function is one write transaction: a refusal or a failure leaves nothing behind.
-  auto tx = call.services.store.begin(TxMode::Write);
-  auto caller = resolveCaller(call, *tx);
-  if (!caller) return errorReply(caller.error());
-  if (entry->options.requireUser && !caller.value())
-    return errorReply(gameError(GAME_AUTHENTICATION_FAILED, "a signed-in user is required"));
-  CallContext context{caller.value(), params.value(), *tx, call.services.clock};
-  Result<Value> result = ApiError{};
-  try {
-    result = entry->function(context);
-  } catch (const StoreError&) {
-    throw;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "vantrel-server: function %s failed: %s\n", name.c_str(), e.what());
-    return errorReply({ParseCode::SCRIPT_FAILED, "function " + name + " failed"});
+  // The whole function is one transaction: a refusal or a failure leaves nothing behind.
+  const bool readFirst = entry->options.readFirst;
+  for (const TxMode mode : {TxMode::Read, TxMode::Write}) {
+    if (mode == TxMode::Read && !readFirst) continue;
+    auto tx = call.services.store.begin(mode);
+    auto caller = resolveCaller(call, *tx);
+    if (!caller) return errorReply(caller.error());
+    if (entry->options.requireUser && !caller.value())
+      return errorReply(gameError(GAME_AUTHENTICATION_FAILED, "a signed-in user is required"));
+    CallContext context{caller.value(), params.value(), *tx, call.services.clock, mode == TxMode::Read};
+    Result<Value> result = ApiError{};
+    try {
+      result = entry->function(context);
+    } catch (const StoreError&) {
+      throw;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "vantrel-server: function %s failed: %s\n", name.c_str(), e.what());
+      return errorReply({ParseCode::SCRIPT_FAILED, "function " + name + " failed"});
+    }
+    if (!result) {
+      if (mode == TxMode::Read && isNeedsWrite(result.error())) continue;
+      return errorReply(result.error());
+    }
+    if (mode == TxMode::Write) tx->commit();
+    return jsonReply(Value{{"result", std::move(result.value())}});
   }
-  if (!result) return errorReply(result.error());
-  tx->commit();
-  return jsonReply(Value{{"result", std::move(result.value())}});
+  return errorReply({ParseCode::SCRIPT_FAILED, "function " + name + " failed"});
 }
 
 }  // namespace

@@ -67,6 +67,12 @@ int Server::start() {
   http.set_keep_alive_max_count(100000);
   http.set_keep_alive_timeout(5);
   http.set_payload_max_length(settings_.maxBodyBytes);
+  // The file mount is tried before the handlers; it refuses paths that climb out of the folder.
+  if (!filesPrefix_.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(filesFolder_, ec);
+    if (!http.set_mount_point(filesPrefix_, filesFolder_.string())) return -1;
+  }
   auto handle = [this](const httplib::Request& req, httplib::Response& res) {
     writeReply(router_->dispatch(toHttpRequest(req), *services_), res);
   };
@@ -110,6 +116,11 @@ int Server::start() {
   // stop() only reaches a server whose loop has begun; wait for it so that stop never misses.
   while (!http.is_running() && !ended->load()) std::this_thread::yield();
   return ended->load() ? -1 : port_;
+}
+
+void Server::mountFiles(const std::string& urlPrefix, const std::filesystem::path& folder) {
+  filesPrefix_ = urlPrefix;
+  filesFolder_ = folder;
 }
 
 void Server::stop() {

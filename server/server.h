@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -31,6 +32,8 @@ class Server {
 
   // Register cloud functions before start().
   FunctionRegistry& functions() { return functions_; }
+  // Serves the files of `folder` under `urlPrefix` (such as "/files"); call before start().
+  void mountFiles(const std::string& urlPrefix, const std::filesystem::path& folder);
 
   // Binds and starts serving on a background thread; the bound port, or -1 on failure.
   int start();
@@ -52,6 +55,8 @@ class Server {
   std::unique_ptr<Router> router_;
   std::unique_ptr<httplib::Server> http_;
   std::thread thread_;
+  std::string filesPrefix_;
+  std::filesystem::path filesFolder_;
   int port_ = -1;
 };
 

@@ -1,0 +1,212 @@
+// Load run of `me` over loopback: one player with 50 finished matches (six rounds each,
+// played through the cloud functions), asked for by 64 clients at once. Prints req/s and
+// the latency percentiles; the goal is p99 under 10 ms.
+//   me_load [--clients N] [--seconds S] [--matches M]
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalogue.h"
+#include "catalogue_seed.h"
+#include "clock.h"
+#include "game_functions.h"
+#include "rounds_cache.h"
+#include "server.h"
+#include "sqlite_store.h"
+
+namespace {
+
+using namespace backend;
+using Steady = std::chrono::steady_clock;
+
+struct Http {
+  httplib::Client client;
+  httplib::Headers headers;
+  Http(int port, const Settings& settings, const std::string& token) : client("127.0.0.1", port) {
+    client.set_tcp_nodelay(true);
+    client.set_read_timeout(30, 0);
+    headers = {{"X-Parse-Application-Id", settings.appId}, {"X-Parse-REST-API-Key", settings.restKey}};
+    if (!token.empty()) headers.emplace("X-Parse-Session-Token", token);
+  }
+  Value post(const std::string& path, const Value& body) {
+    auto res = client.Post(("/parse" + path).c_str(), headers, body.dump(), "application/json");
+    if (!res) return Value();
+    return Value::parse(res->body, nullptr, false);
+  }
+};
+
+std::string signUp(int port, const Settings& settings, const std::string& name) {
+  Http http(port, settings, "");
+  return http.post("/users", {{"username", name}, {"password", "secret"}})["sessionToken"];
+}
+
+Value call(Http& http, const std::string& function, Value params) {
+  params["serverVersion"] = 1;
+  Value answer = http.post("/functions/" + function, params);
+  if (!answer.contains("result")) {
+    std::fprintf(stderr, "%s failed: %s\n", function.c_str(), answer.dump().c_str());
+    std::exit(1);
+  }
+  return answer["result"];
+}
+
+Value answersFor(const Value& round) {
+  Value answers = Value::array();
+  for (const Value& q : round["questions"])
+    answers.push_back({{"score", 0}, {"time", 2.5}, {"isGood", true},
+                       {"answer", q["music"][q["type"] == "artist" ? "artist" : "title"]}});
+  return answers;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int clients = 64, matches = 50;
+  double seconds = 10;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (!std::strcmp(argv[i], "--clients")) clients = std::atoi(argv[i + 1]);
+    else if (!std::strcmp(argv[i], "--seconds")) seconds = std::atof(argv[i + 1]);
+    else if (!std::strcmp(argv[i], "--matches")) matches = std::atoi(argv[i + 1]);
+  }
+  const auto dir = std::filesystem::temp_directory_path() / ("vantrel-me-load-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  Settings settings;
+  settings.port = 0;
+  settings.dataDir = dir;
+  settings.workers = clients + 16;
+  settings.passwordCost = PasswordCost::Fast;
+  auto clock = std::make_shared<FixedClock>(1767225600000);
+  auto store = std::make_shared<SqliteStore>(dir / "vantrel.sqlite");
+  CatalogueLoad load = loadCatalogue(defaultCatalogueDataDir());
+  if (!load.catalogue) return 1;
+  game::seedCatalogueRows(*store, *load.catalogue, "http://127.0.0.1:1337/files/");
+  Server server(settings, store, clock);
+  game::addGameFunctions(server.functions());
+  const int port = server.start();
+  if (port < 0) return 1;
+
+  // The free categories, for the choices.
+  std::vector<std::string> free;
+  {
+    auto tx = store->begin(TxMode::Read);
+    Query all;
+    all.limit = 1000;
+    for (const Value& p : tx->findObjects("Playlist", all))
+      if (p.value("default", false)) free.push_back(p["objectId"]);
+  }
+
+  const std::string annToken = signUp(port, settings, "ann");
+  Http ann(port, settings, annToken);
+  const auto setupStart = Steady::now();
+  for (int m = 0; m < matches; ++m) {
+    const std::string opponentToken = signUp(port, settings, "opponent" + std::to_string(m));
+    Http opponent(port, settings, opponentToken);
+    const std::string opponentId = call(opponent, "me", Value::object())["objectId"];
+    const std::string matchId =
+        call(ann, "createFriendMatch", {{"friend", {{"user", opponentId}}}})["objectId"];
+    for (int r = 1; r <= 6; ++r) {
+      Http& chooser = r == 1 ? ann : ((r - 1) % 2 == 1 ? opponent : ann);
+      const Value round = call(chooser, "choosePlaylist", {{"matchId", matchId}, {"playlistId", free[(m + r) % free.size()]}});
+      call(ann, "endRound", {{"roundId", round["objectId"]}, {"answers", answersFor(round)}});
+      call(opponent, "endRound", {{"roundId", round["objectId"]}, {"answers", answersFor(round)}});
+    }
+    clock->advance(3600 * 1000);  // lives come back between matches
+  }
+  const Value state = call(ann, "me", Value::object());
+  std::printf("setup: %d matches of 6 rounds in %.1f s; me answer %zu bytes, %zu matches\n", matches,
+              std::chrono::duration<double>(Steady::now() - setupStart).count(), state.dump().size(),
+              state["matches"].size());
+
+  {
+    auto tx = store->begin(TxMode::Read);
+    const std::string annId = state["objectId"];
+    auto time = [](const char* what, auto f) {
+      const auto t0 = Steady::now();
+      f();
+      std::printf("  %s: %.2f ms\n", what, std::chrono::duration<double, std::milli>(Steady::now() - t0).count());
+    };
+    Query q;
+    Condition either;
+    either.kind = Condition::Kind::AnyOf;
+    either.children.push_back(Condition::match("player1", Op::Eq, pointerValue("_User", annId)));
+    either.children.push_back(Condition::match("player2", Op::Eq, pointerValue("_User", annId)));
+    q.where.children.push_back(either);
+    q.order = {{"updatedAt", true}};
+    q.limit = 200;
+    std::vector<Value> ms;
+    time("match query", [&] { ms = tx->findObjects("Match", q); });
+    std::vector<std::string> ids;
+    for (auto& m : ms) for (auto& r : m["rounds"]) ids.push_back(r["objectId"]);
+    time("rounds by id", [&] { tx->getObjects("Round", ids); });
+    time("rounds one by one", [&] { for (auto& i : ids) tx->getObject("Round", i); });
+    Query f;
+    f.where.children.push_back(Condition::match("user1", Op::Eq, pointerValue("_User", annId)));
+    time("friends", [&] { tx->findObjects("UserFriend", f); });
+  }
+  // The function alone, without HTTP, for comparison.
+  {
+    const std::string annId = state["objectId"];
+    const auto t0 = Steady::now();
+    const int runs = 20;
+    game::RoundsCache cache;
+    for (int i = 0; i < runs; ++i) {
+      auto tx = store->begin(TxMode::Read);
+      const std::optional<Value> user = tx->getObject("_User", annId);
+      const Value params = Value::object();
+      CallContext context{user, params, *tx, *clock, true};
+      const auto t1 = Steady::now();
+      auto result = game::playerState(context, cache);
+      const auto t2 = Steady::now();
+      const std::string text = dumpValue(result.value());
+      const auto t3 = Steady::now();
+      if (i == runs - 1)
+        std::printf("in-process me: function %.2f ms, dump %.2f ms\n",
+                    std::chrono::duration<double, std::milli>(t2 - t1).count(),
+                    std::chrono::duration<double, std::milli>(t3 - t2).count());
+    }
+    std::printf("in-process me with its transaction: %.2f ms on average\n",
+                std::chrono::duration<double, std::milli>(Steady::now() - t0).count() / runs);
+  }
+
+  std::atomic<bool> stop{false};
+  std::vector<std::vector<double>> latencies(clients);
+  std::atomic<long> failures{0};
+  std::vector<std::thread> threads;
+  const auto start = Steady::now();
+  for (int c = 0; c < clients; ++c)
+    threads.emplace_back([&, c] {
+      Http http(port, settings, annToken);
+      const std::string body = Value{{"platform", "iphone"}, {"serverVersion", 1}}.dump();
+      while (!stop.load()) {
+        const auto t0 = Steady::now();
+        auto res = http.client.Post("/parse/functions/me", http.headers, body, "application/json");
+        const auto t1 = Steady::now();
+        if (!res || res->status != 200) ++failures;
+        latencies[c].push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+      }
+    });
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  stop = true;
+  for (auto& t : threads) t.join();
+  const double elapsed = std::chrono::duration<double>(Steady::now() - start).count();
+  std::vector<double> all;
+  for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
+  std::sort(all.begin(), all.end());
+  auto pct = [&](double p) { return all.empty() ? 0.0 : all[std::min(all.size() - 1, static_cast<std::size_t>(p * all.size()))]; };
+  std::printf("me: %d clients, %zu requests in %.1f s = %.0f req/s, failures %ld; p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+              clients, all.size(), elapsed, all.size() / elapsed, failures.load(), pct(0.5), pct(0.9), pct(0.99),
+              all.empty() ? 0.0 : all.back());
+  server.stop();
+  server.wait();
+  std::filesystem::remove_all(dir);
+  return 0;
+}
