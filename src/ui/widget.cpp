@@ -1,6 +1,7 @@
 #include "ui/widget.hpp"
 
 #include "core/services.hpp"
+#include "ui/widgets/widgets.hpp"
 
 namespace vantrel {
 
@@ -9,6 +10,7 @@ WidgetTypes::WidgetTypes() {
                            "text_field", "spinner", "touchzone", "avatar", "circle", "progress_bar", "switch"}) {
     factories_[type] = nullptr;
   }
+  installWidgets(*this);
 }
 
 void WidgetTypes::add(const std::string& type, WidgetFactory factory) { factories_[type] = std::move(factory); }

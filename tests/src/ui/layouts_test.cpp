@@ -135,7 +135,8 @@ TEST_F(DemoScreenshot, SoftwareRendererDrawsTheDemo) {
   const Probe probes[] = {
       {"background", 5, 80, 245, 242, 235},
       {"top bar", 5, 5, 41, 89, 153},
-      {"panel slice", 24, 84, 255, 255, 255},  // the masked cover leaves the panel visible at its corner
+      {"panel slice", 14, 150, 255, 255, 255},
+      {"cover image", 24, 84, 120, 120, 120},  // the image widget draws the cover under the masked art
       {"masked cover", 52, 110, 237, 140, 51},
       {"play button", 30, 200, 51, 153, 77},
       {"copied button", 170, 200, 41, 89, 153},

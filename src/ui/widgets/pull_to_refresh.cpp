@@ -1,0 +1,164 @@
+#include "ui/widgets/pull_to_refresh.hpp"
+
+
+#include "core/log.hpp"
+#include "core/services.hpp"
+#include "core/utils.hpp"
+#include "ui/screens.hpp"
+#include "ui/widgets/spinner.hpp"
+
+namespace vantrel {
+
+namespace {
+
+double clock() { return services().loop ? services().loop->now() : 0; }
+
+}  // namespace
+
+std::shared_ptr<PullToRefresh> PullToRefresh::create(GroupEntry& entry, Options options, Callback callback) {
+  std::shared_ptr<PullToRefresh> self(new PullToRefresh(entry, std::move(options), std::move(callback)));
+  self->init();
+  std::weak_ptr<PullToRefresh> weak = self;
+  if (services().loop) {
+    services().loop->performWithDelay(100, [weak] {
+      auto s = weak.lock();
+      if (auto* v = s ? s->scrollview_.get() : nullptr) v->scrollToPosition(std::nullopt, 0, 0, s->options_.startTransition);
+    });
+  }
+  return self;
+}
+
+PullToRefresh::PullToRefresh(GroupEntry& entry, Options options, Callback callback)
+    : entry_(entry), scrollview_(entry.scroll), options_(std::move(options)), callback_(std::move(callback)) {
+  lastCancel_ = clock();
+}
+
+PullToRefresh::~PullToRefresh() {
+  if (refreshing_) setRefreshing(false);
+}
+
+void PullToRefresh::setRefreshing(bool on) {
+  refreshing_ = on;
+  if (services().utils) services().utils->refreshing = on;
+}
+
+void PullToRefresh::init() {
+  canceled_ = false;
+  setRefreshing(false);
+  needToReload_ = false;
+  std::weak_ptr<PullToRefresh> weak = weak_from_this();
+  entry_.onScroll = [weak](const engine::ScrollEvent& event) {
+    if (auto s = weak.lock()) s->onScroll(event);
+  };
+  engine::ScrollView* view = scrollview_.get();
+  Screens* screens = services().screens.get();
+  layout_ = screens ? screens->getFrameGroup(options_.screenName) : nullptr;
+  if (!view || !layout_) return;
+  sceneFiller_ = std::make_unique<SceneFiller>(layout_, entry_.container());
+  sceneFiller_->createElements(Value::object());
+}
+
+void PullToRefresh::onScroll(const engine::ScrollEvent& event) {
+  engine::ScrollView* view = scrollview_.get();
+  if (!view || refreshing_) return;
+  const double y = view->contentPosition().y;
+  if (y > 0 && (canceled_ || clock() - lastCancel_ < kCancelIgnoreMs)) return;
+  if (event.phase == "began") {
+    needToReload_ = false;
+  } else if (event.phase == "moved") {
+    if (y > options_.refreshThreshold) needToReload_ = true;
+  } else if (event.phase == "ended") {
+    if (needToReload_) refresh();
+  } else if (event.phase.empty() && event.direction == "down" && y > options_.refreshThreshold) {
+    refresh();
+  }
+}
+
+void PullToRefresh::spinners(bool start) {
+  if (!sceneFiller_) return;
+  for (auto& [name, element] : sceneFiller_->elements) {
+    if (auto* s = dynamic_cast<Spinner*>(element.widget.get())) start ? s->start() : s->stop();
+  }
+}
+
+void PullToRefresh::refresh() {
+  spinners(true);
+  // The state first: a callback that is done at once must find the refresh under way.
+  scrollUp();
+  const unsigned run = ++run_;
+  std::weak_ptr<PullToRefresh> weak = weak_from_this();
+  auto done = [weak, run] {
+    auto s = weak.lock();
+    if (!s || s->canceled_ || s->run_ != run || !s->refreshing_) return;
+    s->postRefresh();
+  };
+  if (callback_) {
+    auto callback = callback_;
+    callback(done);
+  }
+}
+
+void PullToRefresh::scrollUp() {
+  canceled_ = false;
+  setRefreshing(true);
+  needToReload_ = false;
+}
+
+void PullToRefresh::cancel() {
+  canceled_ = true;
+  lastCancel_ = clock();
+  log("PULLTOREFRESH", "cancel", 1);
+  postRefresh();
+}
+
+void PullToRefresh::keepUp() {
+  engine::ScrollView* view = scrollview_.get();
+  if (!view || !refreshing_ || canceled_) return;
+  if (view->contentPosition().y < 0) {
+    setRefreshing(false);
+    return;
+  }
+  std::weak_ptr<PullToRefresh> weak = weak_from_this();
+  view->scrollToPosition(std::nullopt, options_.refreshingPosition, kScrollTime, options_.endTransition, [weak] {
+    if (auto s = weak.lock()) s->keepUp();
+  });
+}
+
+void PullToRefresh::goNeutral(std::function<void()> onDone, double time) {
+  engine::ScrollView* view = scrollview_.get();
+  if (!view) return;
+  goingNeutral_ = true;
+  std::weak_ptr<PullToRefresh> weak = weak_from_this();
+  view->scrollToPosition(std::nullopt, options_.neutralPosition, time, options_.endTransition, [weak, onDone] {
+    if (auto s = weak.lock()) s->goingNeutral_ = false;
+    if (onDone) onDone();
+  });
+}
+
+void PullToRefresh::destroyContent() {
+  if (sceneFiller_) sceneFiller_->destroy();
+  sceneFiller_.reset();
+}
+
+void PullToRefresh::postRefresh() {
+  if (!refreshing_ || canceled_) {
+    canceled_ = false;
+    setRefreshing(false);
+    std::weak_ptr<PullToRefresh> weak = weak_from_this();
+    if (services().loop) {
+      services().loop->performWithDelay(500, [weak] {
+        if (auto s = weak.lock()) s->destroyContent();
+      });
+    }
+    return;
+  }
+  setRefreshing(false);
+  canceled_ = false;
+  spinners(false);
+  if (auto* view = scrollview_.get()) {
+    view->setTopPadding(0);
+    view->scrollToPosition(std::nullopt, options_.neutralPosition, kScrollTime, options_.endTransition);
+  }
+}
+
+}  // namespace vantrel

@@ -1,0 +1,55 @@
+#include "ui/widgets/textfield.hpp"
+
+#include "core/services.hpp"
+#include "ui/ui_kit.hpp"
+#include "ui/widgets/widget_values.hpp"
+
+namespace vantrel {
+
+std::shared_ptr<Textfield> Textfield::create(const Value& frame, engine::Group* parent) {
+  std::shared_ptr<Textfield> self(new Textfield());
+  self->frame_ = frame.is_object() ? frame : Value::object();
+  auto input = uiKit::createTextField(self->frame_, parent);
+  if (input) {
+    std::weak_ptr<Textfield> weak = self;
+    input->setListener([weak](const engine::UserInputEvent& event) {
+      if (auto s = weak.lock()) s->onInput(event);
+    });
+    self->x_ = input->x;
+  }
+  self->field_ = input;
+  return self;
+}
+
+void Textfield::dropFocus() {
+  // Only our own focus: on "ended" the keyboard may already belong to the next field.
+  auto* input = field_.get();
+  if (input && input->hasFocus() && services().textInput) services().textInput->setFocus(nullptr);
+}
+
+void Textfield::onInput(const engine::UserInputEvent& event) {
+  Callback c;
+  if (event.phase == "editing") {
+    c = editCallback_;
+  } else if (event.phase == "submitted") {
+    if (!presentAndNotFalse(services().config, "simulator")) dropFocus();
+    c = submitCallback_;
+  } else if (event.phase == "began") {
+    c = beginCallback_;
+  } else if (event.phase == "ended") {
+    dropFocus();
+    c = endCallback_;
+  }
+  if (c) c(event);
+}
+
+void Textfield::show() {
+  if (auto* input = field_.get()) input->x = widgetValues::number(frame_, "x").value_or(0);
+}
+
+void Textfield::hide() {
+  dropFocus();
+  if (auto* input = field_.get()) input->x -= kHideShift;
+}
+
+}  // namespace vantrel

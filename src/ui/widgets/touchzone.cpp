@@ -1,0 +1,60 @@
+#include "ui/widgets/touchzone.hpp"
+
+#include <random>
+
+#include "core/log.hpp"
+#include "core/services.hpp"
+#include "ui/touch_zone.hpp"
+#include "ui/widgets/widget_values.hpp"
+
+namespace vantrel {
+
+std::shared_ptr<Touchzone> Touchzone::create(const Value& frame, engine::Group* parent) {
+  std::shared_ptr<Touchzone> self(new Touchzone());
+  self->frame_ = frame.is_object() ? frame : Value::object();
+  const Value& f = self->frame_;
+  const ZoneArea area{widgetValues::number(f, "x").value_or(0), widgetValues::number(f, "y").value_or(0),
+                      widgetValues::number(f, "w").value_or(0), widgetValues::number(f, "h").value_or(0)};
+  const bool debug = presentAndNotFalse(services().config, "showTouchzones");
+  std::weak_ptr<Touchzone> weak = self;
+  Value options = Value::object();
+  for (const char* key : {"scale", "xScale", "yScale", "offsetX", "offsetY"}) {
+    if (f.contains(key)) options[key] = f[key];
+  }
+  auto rect = createTouchZone(area, parent, options, [weak](const engine::TapEvent&) {
+    log("TOUCHZONE", "Tap", 1);
+    if (auto s = weak.lock()) s->click();
+    return true;
+  }, debug);
+  if (debug) {
+    std::bernoulli_distribution pick(0.5);
+    if (pick(services().random)) rect->setFillColor(0.5, 1, 1);
+    else rect->setFillColor(1, 0.5, 0.5);
+    rect->alpha = 0.5;
+  }
+  if (presentAndNotFalse(f, "blockClicks")) {
+    rect->addTouchListener([](const engine::TouchEvent&) {
+      log("TOUCHZONE", "Touch", 1);
+      return true;
+    });
+  }
+  self->rect_ = rect;
+  self->lastClick_ = services().loop ? services().loop->now() : 0;
+  return self;
+}
+
+void Touchzone::click() {
+  const double now = services().loop ? services().loop->now() : 0;
+  if (now - lastClick_ < kDebounceMs) return;
+  lastClick_ = now;
+  if (clickCallback_) {
+    EventHandler handler = clickCallback_;
+    handler(UiEvent{});
+  }
+}
+
+void Touchzone::destroy() {
+  if (auto* r = rect_.get()) r->removeSelf();
+}
+
+}  // namespace vantrel

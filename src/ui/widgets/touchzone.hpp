@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/display/shapes.hpp"
+#include "ui/widget.hpp"
+
+namespace vantrel {
+
+// An invisible tap area that drops taps closer than 200 ms to the last
+// accepted one, or to its own creation.
+class Touchzone : public Widget, public std::enable_shared_from_this<Touchzone> {
+public:
+  static constexpr double kDebounceMs = 200;
+
+  static std::shared_ptr<Touchzone> create(const Value& frame, engine::Group* parent);
+
+  engine::DisplayObject* element() const override { return rect_.get(); }
+  std::string type() const override { return "touchzone"; }
+  void onClick(EventHandler handler) override { clickCallback_ = std::move(handler); }
+  bool hasDestroy() const override { return true; }
+  void destroy() override;
+
+  void click();
+  double lastClick() const { return lastClick_; }
+
+private:
+  Touchzone() = default;
+
+  Value frame_;
+  engine::Handle<engine::Rect> rect_;
+  double lastClick_ = 0;
+  EventHandler clickCallback_;
+};
+
+}  // namespace vantrel

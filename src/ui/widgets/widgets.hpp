@@ -1,0 +1,10 @@
+#pragma once
+
+#include "ui/widget.hpp"
+
+namespace vantrel {
+
+// Adds the builders of the widget classes to the table.
+void installWidgets(WidgetTypes& types);
+
+}  // namespace vantrel

@@ -1,0 +1,135 @@
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/display/bitmap.hpp"
+#include "engine/display/shapes.hpp"
+#include "engine/testing/fake_http.hpp"
+#include "ui/widgets/avatar.hpp"
+#include "ui_fixture.hpp"
+
+namespace vantrel::testing {
+namespace {
+
+constexpr const char* kPhoto = "http://social.test/me.jpg";
+
+// Codes starting with "code" are valid; each drawing is a 380-unit rectangle.
+class FakePictures : public AvatarPictures {
+public:
+  bool isValidCode(const std::string& code) const override { return code.rfind("code", 0) == 0; }
+  std::shared_ptr<engine::DisplayObject> getAvatar(const std::string& code, engine::Group& group, const Value&,
+                                                   const std::string& objectId) override {
+    drawn.push_back(code + "/" + objectId);
+    auto r = engine::Rect::create(380, 380);
+    group.insert(r);
+    return r;
+  }
+  std::vector<std::string> drawn;
+};
+
+class AvatarTest : public UiFixture {
+protected:
+  void SetUp() override {
+    start("iphone5");
+    http_ = std::make_unique<engine::testing::FakeHttp>(harness().loop());
+    services_.http = http_.get();
+    pictures_ = std::make_shared<FakePictures>();
+    avatarPictures() = pictures_;
+    for (const char* name : {Avatar::kMaskPath, Avatar::kRingPath, Avatar::kPlaceholderPath}) picture(name, 20, 20);
+    picture("img/photo.png", 30, 30);
+    std::ifstream in(resources() / "img/photo.png", std::ios::binary);
+    std::stringstream body;
+    body << in.rdbuf();
+    http_->respond("GET", kPhoto, 200, body.str());
+    root_ = harness().display().newGroup(&harness().stage());
+  }
+  void TearDown() override {
+    avatarPictures().reset();
+    services_.http = nullptr;
+  }
+  void picture(const std::string& name, int w, int h) {
+    std::filesystem::create_directories((resources() / name).parent_path());
+    ASSERT_TRUE(engine::Bitmap::blank(w, h)->savePng((resources() / name).string()));
+  }
+  static int pictureWidth(engine::DisplayObject* o) {
+    auto* image = dynamic_cast<engine::Image*>(o);
+    return image && image->bitmap() ? image->bitmap()->width() : -1;
+  }
+  std::unique_ptr<engine::testing::FakeHttp> http_;
+  std::shared_ptr<FakePictures> pictures_;
+  std::shared_ptr<engine::Group> root_;
+};
+
+TEST_F(AvatarTest, KindComesFromTheAvatarText) {
+  struct Case {
+    const char* avatar;
+    const char* kind;
+  } cases[] = {{kPhoto, "facebook"}, {"placeholder", "placeholder"}, {"code123", "avatar"}, {"junk", "placeholder"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.avatar);
+    auto a = Avatar::create({{"avatar", c.avatar}, {"objectId", "u1"}, {"w", 100}, {"h", 100}}, root_.get());
+    EXPECT_EQ(a->pictureType(), c.kind);
+    ASSERT_TRUE(a->image());
+    EXPECT_NE(a->image()->mask(), nullptr);
+    ASSERT_TRUE(a->outline());
+    a->destroy();
+  }
+  auto code = Avatar::create({{"avatar", "code9"}, {"objectId", "u2"}, {"w", 76}, {"h", 76}, {"outline", false}},
+                             root_.get());
+  EXPECT_DOUBLE_EQ(code->image()->xScale, 0.2);
+  EXPECT_DOUBLE_EQ(code->image()->maskScaleX, 1.9);
+  EXPECT_EQ(code->outline(), nullptr);
+  EXPECT_EQ(pictures_->drawn.back(), "code9/u2");
+}
+
+TEST_F(AvatarTest, PhotoIsDownloadedOnceAndReusedByObjectId) {
+  auto a = Avatar::create({{"avatar", kPhoto}, {"objectId", "u1"}, {"w", 60}, {"h", 60}}, root_.get());
+  EXPECT_EQ(pictureWidth(a->image()), 20);  // the placeholder first
+  harness().advance(100);
+  EXPECT_EQ(pictureWidth(a->image()), 30);
+  EXPECT_TRUE(std::filesystem::exists(harness().temporary() / "friend_picture_u1.jpg"));
+  auto again = Avatar::create({{"avatar", "http://social.test/new.jpg"}, {"objectId", "u1"}, {"w", 60}, {"h", 60}},
+                              root_.get());
+  EXPECT_EQ(pictureWidth(again->image()), 30);  // at once, even with a new URL
+  EXPECT_EQ(http_->requests().size(), 1u);
+  EXPECT_EQ(Avatar::photoName("../x"), Avatar::photoName("../x"));
+  EXPECT_EQ(Avatar::photoName("../x").find('/'), std::string::npos);
+}
+
+TEST_F(AvatarTest, DownloadAfterDestroyDrawsNothing) {
+  auto a = Avatar::create({{"avatar", kPhoto}, {"objectId", "u3"}, {"w", 60}, {"h", 60}}, root_.get());
+  a->destroy();
+  harness().advance(100);
+  EXPECT_EQ(root_->numChildren(), 0u);
+  EXPECT_TRUE(a->destroyed());
+}
+
+TEST_F(AvatarTest, RefreshRebuildsOnlyWhenTheFrameChanges) {
+  auto a = Avatar::create({{"avatar", "code1"}, {"objectId", "u1"}, {"w", 60}, {"h", 60}, {"alpha", 1}}, root_.get());
+  for (int frame = 0; frame < 5; ++frame) a->refresh({{"alpha", 1}});
+  EXPECT_EQ(a->builds(), 1);
+  a->refresh({{"avatar", "code2"}});
+  EXPECT_EQ(a->builds(), 2);
+  EXPECT_EQ(pictures_->drawn, (std::vector<std::string>{"code1/u1", "code2/u1"}));
+  EXPECT_EQ(root_->numChildren(), 1u);
+}
+
+TEST_F(AvatarTest, BadgeDefaultsFollowTheAvatarSize) {
+  auto a = Avatar::create({{"avatar", "placeholder"}, {"x", 50}, {"y", 60}, {"w", 100}, {"h", 100},
+                           {"badge", {{"left", {{"path", Avatar::kRingPath}}}}}},
+                          root_.get());
+  ASSERT_EQ(a->badges().size(), 1u);
+  auto* badgeGroup = a->badges()[0].get();
+  ASSERT_TRUE(badgeGroup);
+  EXPECT_DOUBLE_EQ(badgeGroup->x, 50);
+  auto* badge = badgeGroup->childAt(0).get();
+  EXPECT_DOUBLE_EQ(badge->x, -40);
+  EXPECT_DOUBLE_EQ(badge->y, 33);
+  EXPECT_DOUBLE_EQ(badge->width(), 40);
+  EXPECT_DOUBLE_EQ(badge->height(), 40);
+  a->destroy();
+  EXPECT_EQ(root_->numChildren(), 0u);
+}
+
+}  // namespace
+}  // namespace vantrel::testing

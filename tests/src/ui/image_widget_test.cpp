@@ -1,0 +1,151 @@
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "engine/display/bitmap.hpp"
+#include "engine/display/image.hpp"
+#include "engine/testing/fake_http.hpp"
+#include "ui/widgets/image.hpp"
+#include "ui/widgets/picture_names.hpp"
+#include "ui_fixture.hpp"
+
+namespace vantrel::testing {
+namespace {
+
+constexpr const char* kUrl = "http://pics.test/cover.png";
+
+class ImageTest : public UiFixture {
+protected:
+  void SetUp() override {
+    start("iphone5");
+    http_ = std::make_unique<engine::testing::FakeHttp>(harness().loop());
+    services_.http = http_.get();
+    picture("assets/generic/unknown_cover.png", 7, 7);
+    picture("assets/generic/empty.png", 5, 5);
+    picture("img/pic.png", 20, 10);
+    const auto png = resources() / "img/pic.png";
+    std::ifstream in(png, std::ios::binary);
+    std::stringstream body;
+    body << in.rdbuf();
+    http_->respond("GET", kUrl, 200, body.str());
+    root_ = harness().display().newGroup(&harness().stage());
+  }
+  void TearDown() override { services_.http = nullptr; }
+  void picture(const std::string& name, int w, int h) {
+    std::filesystem::create_directories((resources() / name).parent_path());
+    ASSERT_TRUE(engine::Bitmap::blank(w, h)->savePng((resources() / name).string()));
+  }
+  int shownWidth(const Image& image) {
+    auto* shown = dynamic_cast<engine::Image*>(image.element());
+    return shown && shown->bitmap() ? shown->bitmap()->width() : -1;
+  }
+  std::size_t downloads() const { return http_->requests().size(); }
+  std::unique_ptr<engine::testing::FakeHttp> http_;
+  std::shared_ptr<engine::Group> root_;
+};
+
+TEST_F(ImageTest, KindComesFromThePath) {
+  struct Case {
+    const char* path;
+    Image::Kind kind;
+  } cases[] = {{"img/pic.png", Image::Kind::File},         {"img/pic.jpg", Image::Kind::File},
+               {"img/pic.PNG", Image::Kind::Placeholder},  {"img/pic", Image::Kind::Placeholder},
+               {"https://x.test/a.jpg", Image::Kind::Url}, {"http", Image::Kind::Url},
+               {"", Image::Kind::Placeholder}};
+  for (const auto& c : cases) EXPECT_EQ(Image::kindOf(c.path), c.kind) << c.path;
+}
+
+TEST_F(ImageTest, FilesArePicturesAndOtherPathsThePlaceholder) {
+  auto file = Image::create({{"path", "img/pic.png"}, {"w", 20}, {"h", 10}}, root_.get());
+  EXPECT_EQ(shownWidth(*file), 20);
+  auto capital = Image::create({{"path", "img/pic.PNG"}, {"w", 20}, {"h", 10}}, root_.get());
+  EXPECT_EQ(shownWidth(*capital), 7);  // the configured placeholder
+  EXPECT_EQ(linesWith({"IMAGE", "Picture is placeholder"}), 1u);
+  auto own = Image::create({{"path", "none"}, {"placeholder", "img/pic.png"}}, root_.get());
+  EXPECT_EQ(shownWidth(*own), 20);
+}
+
+TEST_F(ImageTest, SafeFileNamesKeepPlainIdsAndSeparateEveryOtherInput) {
+  EXPECT_EQ(safeFileName("user_42-a"), "user_42-a");
+  const std::string bad[] = {"../../etc/passwd", "a/b", "a\\b", "..", "", std::string(200, 'x'), "é", "a b"};
+  std::set<std::string> seen{safeFileName("a_b")};
+  for (const auto& raw : bad) {
+    const std::string name = safeFileName(raw);
+    SCOPED_TRACE(raw);
+    EXPECT_LE(name.size(), 64u);
+    EXPECT_FALSE(name.empty());
+    EXPECT_EQ(name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_"),
+              std::string::npos);
+    EXPECT_TRUE(seen.insert(name).second) << "shared name " << name;
+  }
+  EXPECT_EQ(Image::downloadName("http://a.test/x.png", "a/b").rfind("download_a_b_", 0), 0u);
+  EXPECT_EQ(Image::downloadName("http://a.test/x.gif", "id7"), "download_id7.jpg");
+}
+
+TEST_F(ImageTest, UrlShowsThePlaceholderThenTheDownloadedFile) {
+  auto image = Image::create({{"path", kUrl}, {"id", "c1"}, {"dir", "tmp"}, {"w", 20}, {"h", 10}}, root_.get());
+  EXPECT_EQ(shownWidth(*image), 7);
+  EXPECT_EQ(linesWith({"Picture is placeholder"}), 0u);
+  harness().advance(100);
+  EXPECT_EQ(shownWidth(*image), 20);
+  EXPECT_EQ(image->frame()["path"], "download_c1.png");
+  EXPECT_EQ(root_->numChildren(), 1u);  // the placeholder is gone
+  EXPECT_TRUE(std::filesystem::exists(harness().temporary() / "download_c1.png"));
+
+  // With an id the file is found again; without one every build fetches anew.
+  auto again = Image::create({{"path", kUrl}, {"id", "c1"}, {"dir", "tmp"}}, root_.get());
+  harness().advance(100);
+  EXPECT_EQ(downloads(), 1u);
+  auto anonymous = Image::create({{"path", kUrl}, {"dir", "tmp"}}, root_.get());
+  const std::string firstName = anonymous->imageId();
+  harness().advance(100);
+  anonymous->refresh({{"path", kUrl}});
+  harness().advance(100);
+  EXPECT_EQ(downloads(), 3u);
+  EXPECT_NE(anonymous->imageId(), firstName);
+}
+
+TEST_F(ImageTest, FailedDownloadShowsTheDefaultImage) {
+  http_->respond("GET", "http://pics.test/missing.jpg", 404, "");
+  auto image = Image::create({{"path", "http://pics.test/missing.jpg"}, {"id", "m"}}, root_.get());
+  harness().advance(100);
+  EXPECT_EQ(shownWidth(*image), 5);
+  EXPECT_EQ(root_->numChildren(), 1u);
+}
+
+TEST_F(ImageTest, DownloadFinishingAfterDestroyDrawsNothingAndLeavesNoThrowawayFile) {
+  auto image = Image::create({{"path", kUrl}, {"dir", "tmp"}}, root_.get());
+  const std::string name = "download_" + image->imageId();
+  image->destroy();
+  harness().advance(100);
+  EXPECT_EQ(root_->numChildren(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(harness().temporary() / name));
+
+  auto gone = Image::create({{"path", kUrl}, {"dir", "tmp"}}, root_.get());
+  const std::string goneName = "download_" + gone->imageId();
+  gone.reset();  // the screen went away with its widget
+  root_->childAt(0)->removeSelf();
+  harness().advance(100);
+  EXPECT_EQ(root_->numChildren(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(harness().temporary() / goneName));
+}
+
+TEST_F(ImageTest, RefreshRebuildsOnlyForAnotherPath) {
+  auto image = Image::create({{"path", "img/pic.png"}, {"w", 20}, {"h", 10}, {"alpha", 1}}, root_.get());
+  engine::DisplayObject* first = image->element();
+  for (int frame = 0; frame < 5; ++frame) image->refresh({{"alpha", 0.5}, {"x", 3}});  // a tween's values
+  image->refresh({{"path", "img/pic.png"}, {"isVisible", false}});
+  EXPECT_EQ(image->builds(), 1);
+  EXPECT_EQ(image->element(), first);
+  EXPECT_DOUBLE_EQ(first->alpha, 0.5);
+  EXPECT_DOUBLE_EQ(first->x, 3);
+  EXPECT_FALSE(first->isVisible);
+  image->refresh({{"path", "none"}});
+  EXPECT_EQ(image->builds(), 2);
+  EXPECT_EQ(shownWidth(*image), 7);
+  EXPECT_EQ(root_->numChildren(), 1u);
+}
+
+}  // namespace
+}  // namespace vantrel::testing
