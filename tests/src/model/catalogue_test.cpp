@@ -55,7 +55,7 @@ TEST_F(CatalogueTest, RecordFieldsAndDefaults) {
   EXPECT_EQ(plain.iconVersion, 1);
   EXPECT_EQ(plain.getImageId(), "picto_hits80_v1");
   EXPECT_EQ(plain.price_multiplicator, 1);
-  EXPECT_EQ(plain.getPicto(), "https://www.vantrel.example/playlists/hits80/icons/icon@2x.png");
+  EXPECT_EQ(plain.getPicto(), "http://127.0.0.1:1337/files/playlists/hits80/icons/icon@2x.png");
   EXPECT_EQ(plain.getAnimation(), "hits");
 
   record["anims"] = Value::array({"disco", "dance"});
