@@ -93,8 +93,10 @@ SceneFiller::~SceneFiller() {
 }
 
 void SceneFiller::stopFrameListener() {
-  if (frameListener_ && services().loop) services().loop->removeFrameListener(frameListener_);
+  // The loop it was added to, not today's services: a filler may outlive them.
+  if (frameListener_ && frameLoop_) frameLoop_->removeFrameListener(frameListener_);
   frameListener_ = 0;
+  frameLoop_ = nullptr;
 }
 
 std::string SceneFiller::where(const Value& frame) const {
@@ -438,7 +440,8 @@ void SceneFiller::createElements(const Value& data) {
   stopFrameListener();
   if (services().loop) {
     std::weak_ptr<bool> alive = alive_;
-    frameListener_ = services().loop->addFrameListener([this, alive](const engine::FrameEvent& event) {
+    frameLoop_ = services().loop;
+    frameListener_ = frameLoop_->addFrameListener([this, alive](const engine::FrameEvent& event) {
       if (alive.lock()) update(event.time);
     });
   }

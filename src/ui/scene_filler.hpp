@@ -105,6 +105,7 @@ private:
   std::deque<GroupEntry> unnamedGroups_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // engine callbacks check it
   engine::ListenerId frameListener_ = 0;
+  engine::Loop* frameLoop_ = nullptr;
 };
 
 }  // namespace vantrel

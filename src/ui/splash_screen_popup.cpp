@@ -1,0 +1,59 @@
+#include "ui/splash_screen_popup.hpp"
+
+#include "core/log.hpp"
+#include "core/services.hpp"
+#include "engine/app.hpp"
+#include "ui/screens.hpp"
+
+namespace vantrel {
+
+SplashScreenPopup::SplashScreenPopup(engine::Group* parentGroup) { create(parentGroup); }
+
+SplashScreenPopup::~SplashScreenPopup() {
+  sceneFiller.reset();
+  if (group && !group->isRemoved()) group->removeSelf();
+}
+
+void SplashScreenPopup::create(engine::Group* parentGroup) {
+  group = services().app->display().newGroup(parentGroup);
+  group->alpha = 0;
+  Value* frames = services().screens ? services().screens->getFrameGroup("splashscreen") : nullptr;
+  if (!frames) {
+    log("SPLASH", "No layout for the splash screen", 3);
+    return;
+  }
+  sceneFiller = std::make_unique<SceneFiller>(frames, group.get());
+  const Value& appName = field(services().config, "appName");
+  sceneFiller->createElements({{"app_name", appName.is_string() ? appName : Value("")}});
+  if (engine::DisplayObject* backdrop = sceneFiller->getElement("dark_bg")) {
+    backdrop->addTouchListener([](const engine::TouchEvent&) { return true; });
+    backdrop->addTapListener([](const engine::TapEvent&) { return true; });
+  }
+}
+
+bool SplashScreenPopup::show() {
+  group->toFront();
+  if (active) return false;
+  active = true;
+  services().app->transitions().cancel(group.get());
+  group->alpha = 1;
+  return true;
+}
+
+bool SplashScreenPopup::hide() {
+  if (!active) return false;
+  active = false;
+  engine::TransitionParams fade;
+  fade.time = kFadeMs;
+  fade.properties["alpha"] = 0;
+  services().app->transitions().to(group, std::move(fade));
+  return true;
+}
+
+void installSplashScreen(Services& s) {
+  // Without layouts start-up keeps its own splash.
+  if (!s.screens || !s.app) return;
+  s.shell.splash = std::make_shared<SplashScreenHooks>(std::make_shared<SplashScreenPopup>());
+}
+
+}  // namespace vantrel

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+
+#include "core/shell_hooks.hpp"
+#include "engine/display/display_object.hpp"
+#include "ui/scene_filler.hpp"
+
+namespace vantrel {
+
+struct Services;
+
+// The start-up splash: shown at once above everything, faded out in 200 ms; kept
+// for the whole run so that it can be shown again.
+class SplashScreenPopup {
+public:
+  static constexpr double kFadeMs = 200;
+
+  explicit SplashScreenPopup(engine::Group* parentGroup = nullptr);
+  ~SplashScreenPopup();
+  SplashScreenPopup(const SplashScreenPopup&) = delete;
+  SplashScreenPopup& operator=(const SplashScreenPopup&) = delete;
+
+  void create(engine::Group* parentGroup);
+  // False when already shown (it is still brought to the front).
+  bool show();
+  // False when not shown.
+  bool hide();
+
+  std::shared_ptr<engine::Group> group;
+  std::unique_ptr<SceneFiller> sceneFiller;
+  bool active = false;
+};
+
+// What start-up sees of the splash.
+class SplashScreenHooks final : public SplashHooks {
+public:
+  explicit SplashScreenHooks(std::shared_ptr<SplashScreenPopup> splash) : splash_(std::move(splash)) {}
+  void show() override { splash_->show(); }
+  void hide() override { splash_->hide(); }
+  bool isVisible() const override { return splash_->active; }
+  SplashScreenPopup& splash() { return *splash_; }
+
+private:
+  std::shared_ptr<SplashScreenPopup> splash_;
+};
+
+// Start-up step: builds the splash and installs it in the shell.
+void installSplashScreen(Services& s);
+
+}  // namespace vantrel
