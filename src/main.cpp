@@ -11,7 +11,11 @@
 #include "core/startup.hpp"
 #include "engine/app.hpp"
 #include "engine/plugins/push.hpp"
+#include "model/player.hpp"
 #include "online/server_api.hpp"
+#include "popups/popup_classes.hpp"
+#include "ui/screens.hpp"
+#include "ui/splash_screen_popup.hpp"
 #include "engine/scene/scene_library.hpp"
 #include "engine/testing/script_driver.hpp"
 
@@ -148,12 +152,26 @@ int main(int argc, char** argv) {
   startupOptions.device = *device;
   startupOptions.version = kVersion;
   startupOptions.push = &push;
+  // The backend client's errors go to the message popup.
+  vantrel::MessageErrorPresenter errorPresenter;
+  vantrel::LoadingOverlayCloser loadingCloser;
   // Until the player lands, its loading step builds only the backend client.
-  startupOptions.steps.player = [](vantrel::Services& s) {
+  startupOptions.steps.player = [&errorPresenter, &loadingCloser](vantrel::Services& s) {
     s.serverAPI = std::make_shared<vantrel::ServerAPI>(s);
+    s.serverAPI->hooks.errors = &errorPresenter;
+    s.serverAPI->hooks.loading = &loadingCloser;
     s.serverAPI->init();
+    // Reads its save file, answers lost sessions and starts the lives countdown.
+    s.shell.player = std::make_shared<vantrel::Player>();
     s.shell.backend = std::make_shared<ServerApiBackend>(*s.serverAPI);
   };
+  // The layout store, which the popups and the splash draw from.
+  startupOptions.steps.screens = [](vantrel::Services& s) {
+    s.screens = std::make_shared<vantrel::Screens>(*s.files);
+    s.screens->create();
+  };
+  startupOptions.steps.popupManager = vantrel::installPopups;
+  startupOptions.steps.splash = vantrel::installSplashScreen;
   vantrel::Startup startup(services, std::move(startupOptions));
   startup.run();
   if (options.headless) {

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/loop.hpp"
+
+namespace vantrel {
+
+// The time left of one period, as a tick reports it.
+struct TimeLeft {
+  std::int64_t deltaTime = 0;  // seconds; 0 or below once the period has run out
+  std::int64_t hours = 0;
+  std::optional<std::string> minutes;  // two digits while time is left
+  std::optional<std::string> seconds;
+};
+
+// A one-second ticker of the time left of a period, on the loop's clock.
+// Listeners are only ever dropped all together (destroy).
+class LivesCountdown {
+public:
+  using Listener = std::function<void(const TimeLeft&, bool stopped)>;
+  static constexpr double kTickMs = 1000;
+
+  LivesCountdown(std::int64_t totalSeconds, std::int64_t startTime);
+  ~LivesCountdown();
+  LivesCountdown(const LivesCountdown&) = delete;
+  LivesCountdown& operator=(const LivesCountdown&) = delete;
+
+  // Adds a listener, then ticks at once (the pending tick is replaced).
+  void onTick(Listener listener);
+  void stahp() { stopped_ = true; }
+  // A start of -1 stops the countdown; any other start runs it.
+  void setTime(std::int64_t totalSeconds, std::int64_t startTime);
+  void destroy();
+
+  bool stopped() const { return stopped_; }
+  TimeLeft timeLeft() const;
+
+private:
+  void tick();
+
+  std::int64_t total_;
+  std::int64_t start_;
+  bool stopped_ = false;
+  engine::TimerId timer_ = 0;
+  std::vector<Listener> listeners_;
+};
+
+}  // namespace vantrel
