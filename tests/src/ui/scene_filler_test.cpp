@@ -261,7 +261,7 @@ TEST_F(Filler, PushButtonReleaseAndLabels) {
 TEST_F(Filler, WidgetRefreshKinds) {
   Value frames = {{{"_name", "state"}, {"_type", "stateImage"}, {"state", "#{st}"}},
                   {{"_name", "rich"}, {"_type", "rich_btn"}, {"txt", {{"text", "#{key}"}, {"size", 3}}}},
-                  {{"_name", "spec"}, {"_type", "spec_btn"}, {"y", "!{#{n} * 2}"}, {"font", "m"}, {"fontSize", 20},
+                  {{"_name", "special"}, {"_type", "spec_btn"}, {"y", "!{#{n} * 2}"}, {"font", "m"}, {"fontSize", 20},
                    {"widthFont", 1000}, {"label", "go"}, {"_fontGroup", "buttons"}},
                   {{"_name", "about"}, {"_type", "paragraph"}, {"text", "about"}}};
   SceneFiller f(&frames, &root());
@@ -269,13 +269,13 @@ TEST_F(Filler, WidgetRefreshKinds) {
   f.refresh({{"about", "help_text"}});
   EXPECT_EQ(fake(f, "about")->texts, std::vector<std::string>{"help_text"});
   EXPECT_TRUE(fake(f, "about")->refreshes.empty());  // paragraphs re-wrap through refreshText only
-  EXPECT_EQ(fake(f, "spec")->built["y"], 8);
-  EXPECT_EQ(fake(f, "spec")->fontSize, 20);  // the font-group size reaches buttons
+  EXPECT_EQ(fake(f, "special")->built["y"], 8);
+  EXPECT_EQ(fake(f, "special")->fontSize, 20);  // the font-group size reaches buttons
   EXPECT_FALSE(fake(f, "state")->fontSize);
   f.refresh({{"st", 3}, {"key", "b"}, {"n", 5}});
   EXPECT_EQ(fake(f, "state")->refreshes.back(), "3");
   EXPECT_EQ(fake(f, "rich")->refreshes.back(), Value({{"text", "b"}, {"size", 3}}));
-  EXPECT_EQ(fake(f, "spec")->refreshes.back()["y"], 10);
+  EXPECT_EQ(fake(f, "special")->refreshes.back()["y"], 10);
 }
 
 TEST_F(Filler, CopyFillsMissingKeysIntoTheFrames) {
