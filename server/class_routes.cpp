@@ -29,6 +29,19 @@ bool writeAllowed(WriteAccess access, const ClassRules& rules, const Value& obje
   return false;
 }
 
+// The object of the address when the caller may see it and may write it this way.
+Result<Value> writableObject(const Call& call, StoreTransaction& tx, const ClassRules& rules, WriteAccess access,
+                             const char* verb) {
+  auto caller = resolveCaller(call, tx);
+  if (!caller) return caller.error();
+  const auto callerId = idOf(caller.value());
+  auto object = tx.getObject(call.pathParams[0], call.pathParams[1]);
+  if (!object || !canRead(rules, *object, callerId)) return ApiError{ParseCode::OBJECT_NOT_FOUND, "object not found"};
+  if (!writeAllowed(access, rules, *object, callerId))
+    return ApiError{ParseCode::OPERATION_FORBIDDEN, std::string("this object cannot be ") + verb + " by this user"};
+  return *object;
+}
+
 ApiError serverOnly(const std::string& className) {
   return ApiError{ParseCode::OPERATION_FORBIDDEN, "objects of " + className + " are changed by the server only"};
 }
@@ -99,21 +112,16 @@ HttpReply updateObject(Call& call) {
   if (auto refused = checkClientFields(rules, body.value(), true)) return errorReply(*refused);
 
   auto tx = call.services.store.begin(TxMode::Write);
-  auto caller = resolveCaller(call, *tx);
-  if (!caller) return errorReply(caller.error());
-  const auto callerId = idOf(caller.value());
-  auto object = tx->getObject(className, call.pathParams[1]);
-  if (!object || !canRead(rules, *object, callerId)) return errorReply({ParseCode::OBJECT_NOT_FOUND, "object not found"});
-  if (!writeAllowed(rules.update, rules, *object, callerId))
-    return errorReply({ParseCode::OPERATION_FORBIDDEN, "this object cannot be changed by this user"});
+  auto object = writableObject(call, *tx, rules, rules.update, "changed");
+  if (!object) return errorReply(object.error());
   for (auto& item : body.value().items()) {
-    if (item.value().is_object() && item.value().value("__op", "") == "Delete") object->erase(item.key());
-    else (*object)[item.key()] = item.value();
+    if (item.value().is_object() && item.value().value("__op", "") == "Delete") object.value().erase(item.key());
+    else object.value()[item.key()] = item.value();
   }
-  (*object)["updatedAt"] = formatIsoTime(call.services.clock.nowMs());
-  tx->replaceObject(className, *object);
+  object.value()["updatedAt"] = formatIsoTime(call.services.clock.nowMs());
+  tx->replaceObject(className, object.value());
   tx->commit();
-  return jsonReply(Value{{"updatedAt", (*object)["updatedAt"]}});
+  return jsonReply(Value{{"updatedAt", object.value()["updatedAt"]}});
 }
 
 HttpReply deleteObject(Call& call) {
@@ -122,13 +130,8 @@ HttpReply deleteObject(Call& call) {
   const ClassRules& rules = rulesFor(className);
   if (rules.remove == WriteAccess::Nobody) return errorReply(serverOnly(className));
   auto tx = call.services.store.begin(TxMode::Write);
-  auto caller = resolveCaller(call, *tx);
-  if (!caller) return errorReply(caller.error());
-  const auto callerId = idOf(caller.value());
-  auto object = tx->getObject(className, call.pathParams[1]);
-  if (!object || !canRead(rules, *object, callerId)) return errorReply({ParseCode::OBJECT_NOT_FOUND, "object not found"});
-  if (!writeAllowed(rules.remove, rules, *object, callerId))
-    return errorReply({ParseCode::OPERATION_FORBIDDEN, "this object cannot be deleted by this user"});
+  auto object = writableObject(call, *tx, rules, rules.remove, "deleted");
+  if (!object) return errorReply(object.error());
   tx->deleteObject(className, call.pathParams[1]);
   tx->commit();
   return jsonReply(Value::object());
