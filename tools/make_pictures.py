@@ -69,7 +69,6 @@ def person(u, v):
     return BLUE + (1,)
 png("assets/avatar/random_ppic.png", 200, 200, person)
 # The badge stand-in: an orange disc.
-png("assets/generic/placeholder55.png", 55, 55, lambda u, v: ORANGE + (1,) if d(u, v) < .5 else (0, 0, 0, 0))
 # The refresh spinner: a blue ring with a gap, turned by the engine.
 def spinner(u, v):
     r = d(u, v)

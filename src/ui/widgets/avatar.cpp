@@ -1,10 +1,14 @@
 #include "ui/widgets/avatar.hpp"
 
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include "core/collections.hpp"
 #include "core/downloads.hpp"
+#include "core/log.hpp"
 #include "core/services.hpp"
+#include "engine/display/bitmap.hpp"
 #include "ui/ui_app.hpp"
 #include "ui/ui_kit.hpp"
 #include "ui/widgets/picture_names.hpp"
@@ -18,6 +22,8 @@ std::shared_ptr<AvatarPictures>& avatarPictures() {
 }
 
 std::string Avatar::photoName(const std::string& objectId) { return "friend_picture_" + safeFileName(objectId) + ".jpg"; }
+
+std::string Avatar::savedName(const std::string& objectId) { return "avatar_" + safeFileName(objectId) + ".png"; }
 
 std::shared_ptr<Avatar> Avatar::create(const Value& frame, engine::Group* parent) {
   std::shared_ptr<Avatar> self(new Avatar());
@@ -117,7 +123,7 @@ void Avatar::build() {
 void Avatar::addBadge(const Value& badgeIn, bool left) {
   const double w = widgetValues::number(frame_, "w").value_or(0);
   const double h = widgetValues::number(frame_, "h").value_or(0);
-  Value badge = {{"path", "assets/generic/placeholder55.jpg"}, {"dir", "res"},
+  Value badge = {{"path", kBadgePath}, {"dir", "res"},
                  {"x", (left ? -1 : 1) * std::round(0.4 * w)}, {"y", std::round(h / 3)},
                  {"w", std::round(0.4 * w)}, {"h", std::round(0.4 * h)}};
   if (badgeIn.is_object()) extend(badge, badgeIn);
@@ -142,6 +148,46 @@ void Avatar::refresh(const Value& data) {
   frame_ = std::move(merged);
   destroy();
   build();
+}
+
+void Avatar::saveMe() {
+  if (saving_) return;  // the pending save will write the latest picture
+  saving_ = true;
+  std::weak_ptr<Avatar> weak = weak_from_this();
+  uiApp().loop().performWithDelay(kSaveDelay, [weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    self->saving_ = false;
+    if (self->destroyed_) return;
+    self->cached_ = self->writePicture();
+  });
+}
+
+bool Avatar::writePicture() {
+  const std::string name = savedName(widgetValues::text(frame_, "objectId"));
+  engine::DisplayObject* picture = image_.get();
+  engine::App& app = uiApp();
+  const auto target = app.files().pathFor(name, engine::Folder::Temporary);
+  auto bitmap = picture && target ? app.renderer().captureObject(*picture, app.display().settings()) : nullptr;
+  if (!bitmap) {
+    log("AVATAR", "Cannot capture the picture for " + name, 2);
+    return false;
+  }
+  // Written beside the target and renamed, so a reader never sees half a file.
+  const std::filesystem::path partial = target->string() + ".partial";
+  std::error_code error;
+  if (!bitmap->savePng(partial.string())) {
+    std::filesystem::remove(partial, error);
+    log("AVATAR", "Cannot write " + name, 2);
+    return false;
+  }
+  std::filesystem::rename(partial, *target, error);
+  if (error) {
+    std::filesystem::remove(partial, error);
+    log("AVATAR", "Cannot write " + name, 2);
+    return false;
+  }
+  return true;
 }
 
 void Avatar::destroy() {

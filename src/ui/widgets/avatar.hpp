@@ -28,11 +28,17 @@ public:
   static constexpr const char* kMaskPath = "assets/generic/masks/mask_200.png";
   static constexpr const char* kRingPath = "assets/home/border_profil_pic_70px.png";
   static constexpr const char* kPlaceholderPath = "assets/avatar/random_ppic.png";
+  // The art pipeline makes PNG pictures only.
+  static constexpr const char* kBadgePath = "assets/generic/placeholder55.png";
   static constexpr double kCodeWidth = 380;
 
   static std::shared_ptr<Avatar> create(const Value& frame, engine::Group* parent);
+  static constexpr double kSaveDelay = 100;
+
   // "friend_picture_" + the safe form of objectId + ".jpg".
   static std::string photoName(const std::string& objectId);
+  // "avatar_" + the safe form of objectId + ".png".
+  static std::string savedName(const std::string& objectId);
 
   engine::DisplayObject* element() const override { return group_.get(); }
   std::string type() const override { return "avatar"; }
@@ -41,6 +47,9 @@ public:
   void refresh(const Value& data) override;
   bool hasDestroy() const override { return true; }
   void destroy() override;
+  // Writes the round picture to the temporary folder a little later, once it
+  // has been drawn; `cached` tells whether the file was written.
+  void saveMe();
 
   const std::string& pictureType() const { return pictureType_; }
   engine::DisplayObject* image() const { return image_.get(); }
@@ -48,6 +57,8 @@ public:
   const std::vector<engine::Handle<engine::Group>>& badges() const { return badges_; }
   int builds() const { return builds_; }
   bool destroyed() const { return destroyed_; }
+  bool cached() const { return cached_; }
+  bool saving() const { return saving_; }
 
 private:
   Avatar() = default;
@@ -55,6 +66,7 @@ private:
   void showFile(const Value& copy);
   void mask(engine::DisplayObject& picture, double scale);
   void addBadge(const Value& badge, bool left);
+  bool writePicture();
 
   Value frame_;
   engine::Handle<engine::Group> masterGroup_, group_;
@@ -65,6 +77,8 @@ private:
   unsigned generation_ = 0;
   int builds_ = 0;
   bool destroyed_ = false;
+  bool cached_ = false;
+  bool saving_ = false;
 };
 
 }  // namespace vantrel

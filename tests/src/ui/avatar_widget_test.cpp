@@ -1,3 +1,7 @@
+#include <SDL2/SDL.h>
+
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -50,6 +54,26 @@ protected:
   void picture(const std::string& name, int w, int h) {
     std::filesystem::create_directories((resources() / name).parent_path());
     ASSERT_TRUE(engine::Bitmap::blank(w, h)->savePng((resources() / name).string()));
+  }
+  // A flat red square, or a white disc on black (a mask).
+  void colouredPicture(const std::string& name, int side, bool disc) {
+    auto bitmap = engine::Bitmap::blank(side, side);
+    SDL_Surface* s = bitmap->surface();
+    for (int y = 0; y < side; ++y) {
+      auto* row = static_cast<std::uint8_t*>(s->pixels) + y * s->pitch;
+      for (int x = 0; x < side; ++x) {
+        const bool in = std::hypot(x + 0.5 - side / 2.0, y + 0.5 - side / 2.0) < side / 2.0;
+        std::uint8_t* p = row + x * 4;
+        if (disc) p[0] = p[1] = p[2] = in ? 255 : 0;
+        else p[0] = 220, p[1] = 30, p[2] = 40;
+        p[3] = 255;
+      }
+    }
+    std::filesystem::create_directories((resources() / name).parent_path());
+    ASSERT_TRUE(bitmap->savePng((resources() / name).string()));
+  }
+  std::shared_ptr<engine::Bitmap> savedPicture(const std::string& objectId) {
+    return harness().display().loadBitmap(Avatar::savedName(objectId), engine::Folder::Temporary);
   }
   static int pictureWidth(engine::DisplayObject* o) {
     auto* image = dynamic_cast<engine::Image*>(o);
@@ -129,6 +153,66 @@ TEST_F(AvatarTest, BadgeDefaultsFollowTheAvatarSize) {
   EXPECT_DOUBLE_EQ(badge->height(), 40);
   a->destroy();
   EXPECT_EQ(root_->numChildren(), 0u);
+}
+
+TEST_F(AvatarTest, SaveMeWritesTheRoundPictureAfterItsDelay) {
+  colouredPicture(Avatar::kMaskPath, 200, true);
+  colouredPicture(Avatar::kPlaceholderPath, 20, false);
+  auto a = Avatar::create({{"avatar", "placeholder"}, {"objectId", "u7"}, {"x", 100}, {"y", 100}, {"w", 60}, {"h", 60},
+                           {"outline", false}},
+                          root_.get());
+  a->saveMe();
+  EXPECT_TRUE(a->saving());
+  harness().advance(Avatar::kSaveDelay / 2);
+  EXPECT_FALSE(std::filesystem::exists(harness().temporary() / "avatar_u7.png"));
+  EXPECT_FALSE(a->cached());
+  harness().advance(Avatar::kSaveDelay);
+  EXPECT_FALSE(a->saving());
+  ASSERT_TRUE(a->cached());
+  auto saved = savedPicture("u7");
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->width(), 60);
+  EXPECT_EQ(saved->height(), 60);
+  // Round: clear in the corners, the picture in the middle.
+  EXPECT_EQ(saved->pixel(1, 1) & 0xff, 0u);
+  const std::uint32_t middle = saved->pixel(30, 30);
+  EXPECT_NEAR(static_cast<int>(middle >> 24), 220, 3);
+  EXPECT_NEAR(static_cast<int>((middle >> 16) & 0xff), 30, 3);
+  EXPECT_EQ(middle & 0xff, 255u);
+  for (const auto& entry : std::filesystem::directory_iterator(harness().temporary())) {
+    EXPECT_EQ(entry.path().extension(), ".png") << "left behind: " << entry.path();
+  }
+}
+
+TEST_F(AvatarTest, SaveMeAfterDestroyWritesNothing) {
+  auto a = Avatar::create({{"avatar", "placeholder"}, {"objectId", "u8"}, {"w", 60}, {"h", 60}}, root_.get());
+  a->saveMe();
+  a->destroy();
+  harness().advance(Avatar::kSaveDelay * 2);
+  EXPECT_FALSE(a->cached());
+  EXPECT_FALSE(a->saving());
+  EXPECT_FALSE(std::filesystem::exists(harness().temporary() / "avatar_u8.png"));
+
+  // Gone altogether before its timer: nothing happens either.
+  auto b = Avatar::create({{"avatar", "placeholder"}, {"objectId", "u9"}, {"w", 60}, {"h", 60}}, root_.get());
+  b->saveMe();
+  b.reset();
+  harness().advance(Avatar::kSaveDelay * 2);
+  EXPECT_FALSE(std::filesystem::exists(harness().temporary() / "avatar_u9.png"));
+}
+
+TEST_F(AvatarTest, SavedNameStaysInsideTheTemporaryFolder) {
+  colouredPicture(Avatar::kPlaceholderPath, 20, false);
+  const std::string hostile = "../../docs/x";
+  auto a = Avatar::create({{"avatar", "placeholder"}, {"objectId", hostile}, {"w", 40}, {"h", 40}}, root_.get());
+  a->saveMe();
+  harness().advance(Avatar::kSaveDelay * 2);
+  ASSERT_TRUE(a->cached());
+  const std::string name = Avatar::savedName(hostile);
+  EXPECT_EQ(name.find('/'), std::string::npos);
+  EXPECT_EQ(name.rfind("avatar_", 0), 0u);
+  EXPECT_TRUE(std::filesystem::exists(harness().temporary() / name));
+  EXPECT_NE(name, Avatar::savedName("______docs_x"));
 }
 
 }  // namespace

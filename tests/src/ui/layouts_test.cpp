@@ -1,6 +1,6 @@
-#include <SDL2/SDL.h>
-
-#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <optional>
 #include <cstdint>
 #include <algorithm>
 #include <filesystem>
@@ -9,8 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "core/text_source.hpp"
 #include "engine/display/bitmap.hpp"
+#include "engine/display/text.hpp"
 #include "ui/scene_filler.hpp"
+#include "ui/ui_kit.hpp"
+#include "ui/widgets/special_grid.hpp"
+#include "ui/widgets/table_list.hpp"
 #include "ui_fixture.hpp"
 
 namespace vantrel::testing {
@@ -36,7 +41,7 @@ Value demoData() {
           {"name", "Ann"},        {"rich_key", "demo_ok"},
           {"state", 1},           {"card_label", "Track"},
           {"badge", "3"},         {"progress", 0.4},
-          {"progress_angle", 120}, {"avatar", "placeholder"},
+          {"progress_angle", 250}, {"avatar", "placeholder"},
           {"objectId", "demo"}};
 }
 
@@ -86,46 +91,179 @@ TEST(DemoLayout, HasEveryElementTypeAndEnoughFrames) {
   EXPECT_GE(file["content"].size(), 150u);
 }
 
-// Pictures of one flat colour (or a white disc on black), written where the demo looks for them.
-void writePicture(const fs::path& path, int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b, bool disc = false) {
-  auto bitmap = engine::Bitmap::blank(w, h);
-  SDL_Surface* s = bitmap->surface();
-  for (int y = 0; y < h; ++y) {
-    auto* row = static_cast<std::uint8_t*>(s->pixels) + y * s->pitch;
-    for (int x = 0; x < w; ++x) {
-      const bool in = !disc || std::hypot(x + 0.5 - w / 2.0, y + 0.5 - h / 2.0) < w / 2.0;
-      std::uint8_t* p = row + x * 4;
-      p[0] = in ? r : 0, p[1] = in ? g : 0, p[2] = in ? b : 0, p[3] = 255;
-    }
+// The demo's own pictures, drawn as SVG and loaded through the engine (SDL_image
+// reads SVG), then written where the layout looks for them as PNG.
+struct DemoPicture {
+  const char* name;
+  const char* svg;
+};
+const DemoPicture kDemoPictures[] = {
+    {"panel", R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><rect x="1" y="1" width="62" height="62"
+      rx="10" fill="#ffffff" stroke="#78808c" stroke-opacity="0.4" stroke-width="1.5"/></svg>)"},
+    {"cover", R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><rect width="64" height="64"
+      fill="#787878"/></svg>)"},
+    {"disc_mask", R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><rect width="64" height="64"
+      fill="#000"/><circle cx="32" cy="32" r="32" fill="#fff"/></svg>)"},
+    {"list_bg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8"
+      fill="#fafafa"/></svg>)"},
+    {"star", R"(<svg xmlns="http://www.w3.org/2000/svg" width="26" height="26" viewBox="0 0 26 26"><path fill="#ed8c33"
+      d="M13 1.5 L16.2 9.3 L24.6 9.9 L18.2 15.3 L20.2 23.5 L13 19 L5.8 23.5 L7.8 15.3 L1.4 9.9 L9.8 9.3 Z"/></svg>)"},
+    {"check_off", R"(<svg xmlns="http://www.w3.org/2000/svg" width="22" height="22"><rect x="1.5" y="1.5" width="19"
+      height="19" rx="4" fill="#f5f2eb" stroke="#295999" stroke-width="2"/></svg>)"},
+    {"check_on", R"(<svg xmlns="http://www.w3.org/2000/svg" width="22" height="22"><rect x="0.5" y="0.5" width="21"
+      height="21" rx="4.5" fill="#295999"/><path d="M5.5 11.5 L9.5 15.5 L16.5 6.5" fill="none" stroke="#f5f2eb"
+      stroke-width="2.6" stroke-linecap="round" stroke-linejoin="round"/></svg>)"},
+    {"state_none", R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24"><circle cx="12" cy="12" r="10.5"
+      fill="none" stroke="#78808c" stroke-width="2"/></svg>)"},
+    {"state_ok", R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24"><circle cx="12" cy="12" r="11.5"
+      fill="#33994d"/><path d="M6.5 12.5 L10.5 16.5 L17.5 8" fill="none" stroke="#fff" stroke-width="2.6"
+      stroke-linecap="round" stroke-linejoin="round"/></svg>)"},
+    {"state_fail", R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24"><circle cx="12" cy="12" r="11.5"
+      fill="#c0392b"/><path d="M8 8 L16 16 M16 8 L8 16" stroke="#fff" stroke-width="2.6" stroke-linecap="round"/></svg>)"},
+    // The switch: a track wider than its window, on colour left of the knob, off colour right of it.
+    {"switch_bg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="58" height="22"><rect width="29" height="22"
+      fill="#295999"/><rect x="29" width="29" height="22" fill="#c8ccd2"/><circle cx="29" cy="11" r="9"
+      fill="#ffffff"/></svg>)"},
+    {"switch_mask", R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="22"><rect width="40" height="22"
+      fill="#000"/><rect width="40" height="22" rx="11" fill="#fff"/></svg>)"},
+    {"switch_contour", R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="22"><rect x="0.75" y="0.75"
+      width="38.5" height="20.5" rx="10.25" fill="none" stroke="#78808c" stroke-width="1.5"/></svg>)"},
+    {"bar_bg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="44" height="8"><rect width="44" height="8"
+      fill="#c8ccd2"/></svg>)"},
+    {"bar_fg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="44" height="8"><rect width="44" height="8"
+      fill="#ed8c33"/></svg>)"},
+    {"bar_mask", R"(<svg xmlns="http://www.w3.org/2000/svg" width="44" height="8"><rect width="44" height="8"
+      fill="#000"/><rect width="44" height="8" rx="4" fill="#fff"/></svg>)"},
+};
+
+class DemoTexts : public TextSource {
+public:
+  std::optional<std::string> find(const std::string& key) const override {
+    static const std::map<std::string, std::string> texts = {
+        {"demo_play", "Play"}, {"demo_more", "More"}, {"demo_name", "Your name"}, {"demo_ok", "OK"},
+        {"demo_end", "That is all"}, {"demo_back_hint", "Back goes home"}, {"demo_lists_title", "Lists and grids"},
+        {"demo_paragraph", "Six rounds of five songs: name the tune before your friend does, and the points are yours."}};
+    auto it = texts.find(key);
+    return it == texts.end() ? std::nullopt : std::optional<std::string>(it->second);
   }
-  fs::create_directories(path.parent_path());
-  ASSERT_TRUE(bitmap->savePng(path.string()));
+};
+
+// Regenerate with VANTREL_UPDATE_GOLDEN=1 after a deliberate change of the demo.
+const fs::path kGoldenDir = fs::path(VANTREL_FIXTURES_DIR) / "golden";
+// Blending rounding and glyph edges of another FreeType build may differ a little.
+constexpr int kChannelTolerance = 16;
+constexpr double kDifferingFraction = 0.005;
+
+int channelDifference(std::uint32_t p, std::uint32_t q) {
+  int worst = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    worst = std::max(worst, std::abs(static_cast<int>((p >> shift) & 0xff) - static_cast<int>((q >> shift) & 0xff)));
+  }
+  return worst;
 }
 
-class DemoScreenshot : public UiFixture {};
+class DemoScreenshot : public UiFixture {
+protected:
+  void TearDown() override {
+    services_.texts = nullptr;
+    if (!res_.empty()) fs::remove_all(res_);
+  }
+  // The real game pictures plus the demo's own.
+  void makeResources() {
+    res_ = fs::temp_directory_path() / ("vantrel-demo-res-" + std::to_string(::getpid()));
+    fs::remove_all(res_);
+    fs::create_directories(res_ / "data");
+    fs::copy(kResources / "data" / "screens", res_ / "data" / "screens", fs::copy_options::recursive);
+    for (const char* folder : {"generic", "avatar", "home"}) {
+      fs::create_directories(res_ / "assets" / folder);
+      fs::copy(kResources / "assets" / folder, res_ / "assets" / folder, fs::copy_options::recursive);
+    }
+    fs::create_directories(res_ / "assets" / "demo");
+    for (const auto& p : kDemoPictures) {
+      ASSERT_TRUE(engine::writeFileAtomic(res_ / "assets" / "demo" / (std::string(p.name) + ".svg"), p.svg));
+    }
+  }
+  void convertPictures() {
+    for (const auto& p : kDemoPictures) {
+      const std::string base = std::string("assets/demo/") + p.name;
+      auto bitmap = harness().display().loadBitmap(base + ".svg", engine::Folder::Resource);
+      ASSERT_TRUE(bitmap) << p.name;
+      ASSERT_TRUE(bitmap->savePng((res_ / (base + ".png")).string())) << p.name;
+    }
+  }
+  // Takes the screenshot (also kept in the system's temporary folder to look at).
+  fs::path shoot(const std::string& name) {
+    const fs::path shot = harness().temporary() / name;
+    EXPECT_TRUE(harness().screenshot(shot));
+    fs::copy_file(shot, fs::temp_directory_path() / ("vantrel-" + name), fs::copy_options::overwrite_existing);
+    return shot;
+  }
+  void expectGolden(const fs::path& shot, const std::string& goldenName) {
+    const fs::path goldenPath = kGoldenDir / goldenName;
+    const char* update = std::getenv("VANTREL_UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+      ASSERT_TRUE(fs::copy_file(shot, goldenPath, fs::copy_options::overwrite_existing));
+    }
+    ASSERT_TRUE(fs::exists(goldenPath)) << goldenPath << " is missing; run with VANTREL_UPDATE_GOLDEN=1 to make it";
+    fs::copy_file(goldenPath, harness().temporary() / "golden.png", fs::copy_options::overwrite_existing);
+    auto golden = harness().display().loadBitmap("golden.png", engine::Folder::Temporary);
+    auto picture = harness().display().loadBitmap(shot.filename().string(), engine::Folder::Temporary);
+    ASSERT_TRUE(golden && picture);
+    ASSERT_EQ(golden->width(), picture->width());
+    ASSERT_EQ(golden->height(), picture->height());
+    int differing = 0, worst = 0;
+    for (int y = 0; y < picture->height(); ++y) {
+      for (int x = 0; x < picture->width(); ++x) {
+        const int d = channelDifference(golden->pixel(x, y), picture->pixel(x, y));
+        worst = std::max(worst, d);
+        differing += d > kChannelTolerance;
+      }
+    }
+    const int allowed = static_cast<int>(kDifferingFraction * picture->width() * picture->height());
+    EXPECT_LE(differing, allowed) << goldenName << ": worst channel difference " << worst
+                                  << "; this run's picture is in " << fs::temp_directory_path() / ("vantrel-" + shot.filename().string());
+  }
+  fs::path res_;
+};
 
-TEST_F(DemoScreenshot, SoftwareRendererDrawsTheDemo) {
-  const fs::path res = fs::temp_directory_path() / ("vantrel-demo-res-" + std::to_string(::getpid()));
-  fs::remove_all(res);
-  fs::create_directories(res / "data");
-  fs::copy(kResources / "data" / "screens", res / "data" / "screens", fs::copy_options::recursive);
-  writePicture(res / "assets/demo/panel.png", 64, 64, 255, 255, 255);
-  writePicture(res / "assets/demo/cover.png", 64, 64, 120, 120, 120);
-  writePicture(res / "assets/demo/disc_mask.png", 64, 64, 255, 255, 255, true);
-  writePicture(res / "assets/demo/list_bg.png", 8, 8, 250, 250, 250);
-  start("iphone5", res);
+TEST_F(DemoScreenshot, SoftwareRendererDrawsEveryWidgetOfTheDemo) {
+  ASSERT_TRUE(fs::exists(kResources / "assets/generic/placeholder55.png"))
+      << "the art is made by the build (target vantrel_art)";
+  makeResources();
+  start("iphone5", res_);
+  convertPictures();
+  DemoTexts texts;
+  services_.texts = &texts;
   screens().currentSceneModule = [] { return std::string("scripts.scenes.demo"); };
   Value* frames = screens().getFrameGroup("demo");
   ASSERT_TRUE(frames);
   SceneFiller filler(frames, &harness().stage());
-  filler.createElements(demoData());
+  const std::vector<std::string> rows = {"Last match: won 5 - 3", "Next: round 4 against Bea"};
+  filler.registerEvent("results", "onRowRender", [&rows](const UiEvent& e) {
+    const Value line = {{"x", 12}, {"y", e.rowRender->row->options.rowHeight / 2}, {"anchorX", 0}, {"font", "m"},
+                        {"fontSize", 11}, {"color", {0.2, 0.2, 0.25}}};
+    uiKit::createText(rows.at(e.rowRender->row->index), line, nullptr, e.rowRender->view);
+  });
+  Value data = demoData();
+  data["state"] = 2;
+  filler.createElements(data);
+  Element* list = filler.getElementClass("results");
+  ASSERT_TRUE(list && list->list.get());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    engine::RowOptions row;
+    row.rowHeight = 15;
+    row.rowColorDefault = row.rowColorOver = {1, 1, 1, 0};
+    row.lineColor = {0, 0, 0, 0};
+    list->list->insertRow(row);
+  }
   harness().advance(1000);
-  const fs::path shot = harness().temporary() / "demo.png";
-  ASSERT_TRUE(harness().screenshot(shot));
-  fs::copy_file(shot, fs::temp_directory_path() / "vantrel-demo-iphone5.png", fs::copy_options::overwrite_existing);
-  auto picture = harness().display().loadBitmap("demo.png", engine::Folder::Temporary);
+  EXPECT_EQ(linesWith({"not found"}), 0u) << "a picture is missing";
+
+  const fs::path shot = shoot("demo-iphone5.png");
+  auto picture = harness().display().loadBitmap(shot.filename().string(), engine::Folder::Temporary);
   ASSERT_TRUE(picture);
   ASSERT_EQ(picture->width(), 320);
+  ASSERT_EQ(picture->height(), 568);
 
   struct Probe {
     const char* what;
@@ -139,7 +277,10 @@ TEST_F(DemoScreenshot, SoftwareRendererDrawsTheDemo) {
       {"cover image", 24, 84, 120, 120, 120},  // the image widget draws the cover under the masked art
       {"masked cover", 52, 110, 237, 140, 51},
       {"play button", 30, 200, 51, 153, 77},
-      {"copied button", 170, 200, 41, 89, 153},
+      {"copied button", 180, 200, 41, 89, 153},
+      {"checked box", 255, 325, 41, 89, 153},
+      {"state picture", 56, 363, 51, 153, 77},
+      {"circle", 252, 370, 51, 153, 77},
       {"first card", 200, 425, 224, 232, 245},
       {"second card", 200, 470, 250, 250, 250},
   };
@@ -154,8 +295,61 @@ TEST_F(DemoScreenshot, SoftwareRendererDrawsTheDemo) {
   auto* score = dynamic_cast<engine::Text*>(filler.getElement("score"));
   ASSERT_TRUE(score);
   EXPECT_EQ(score->text(), "1200 pts");
+
+  expectGolden(shot, "demo_iphone5.png");
   filler.destroy();
-  fs::remove_all(res);
+}
+
+// The two repeating containers: a list with category headers and a grid of cells.
+TEST_F(DemoScreenshot, SoftwareRendererDrawsTheListsAndGrids) {
+  ASSERT_TRUE(fs::exists(kResources / "assets/generic/placeholder55.png"))
+      << "the art is made by the build (target vantrel_art)";
+  makeResources();
+  start("iphone5", res_);
+  DemoTexts texts;
+  services_.texts = &texts;
+  Value* frames = screens().getFrameGroup("demo_lists");
+  ASSERT_TRUE(frames);
+  SceneFiller filler(frames, &harness().stage());
+  filler.createElements();
+
+  const Value* listFrame = screens().findFrame("list", "demo_lists");
+  const Value* rowFrames = screens().getFrameGroup("demo_list_row");
+  ASSERT_TRUE(listFrame && rowFrames);
+  auto list = TableList::create(*listFrame, *rowFrames, &harness().stage());
+  const Value items = Value::array({{{"name", "Ann"}, {"score", 1200}}, {{"name", "Bea"}, {"score", 950}},
+                                    {{"name", "Carl"}, {"score", 610}}, {{"name", "Dana"}, {"score", 480}},
+                                    {{"name", "Eli"}, {"score", 300}}});
+  const Value categories = Value::array({{{"id", 1}, {"title", "Friends"}}, {{"id", 4}, {"title", "Everyone else"}}});
+  ASSERT_TRUE(list->init(items, categories));
+
+  const Value* gridFrame = screens().findFrame("grid", "demo_lists");
+  Value* cellFrames = screens().getFrameGroup("demo_grid_cell");
+  ASSERT_TRUE(gridFrame && cellFrames);
+  auto grid = SpecialGrid::create(*gridFrame, cellFrames, &harness().stage());
+  Value cells = Value::array();
+  for (int i = 1; i <= 6; ++i) {
+    cells.push_back({{"avatar", "placeholder"}, {"objectId", "p" + std::to_string(i)}, {"rank", std::to_string(i)},
+                     {"label", "Player " + std::to_string(i)}});
+  }
+  grid->init(cells);
+  harness().advance(500);
+  EXPECT_EQ(linesWith({"not found"}), 0u) << "a picture is missing";
+  // Every row was in view and drawn; the grid's second row starts one pitch down.
+  EXPECT_TRUE(list->headerFiller(2));
+  EXPECT_TRUE(list->itemFiller(5));
+  EXPECT_DOUBLE_EQ(grid->getBottom(), 346 + 100);
+
+  const fs::path shot = shoot("demo-lists-iphone5.png");
+  auto picture = harness().display().loadBitmap(shot.filename().string(), engine::Folder::Temporary);
+  ASSERT_TRUE(picture);
+  const std::uint32_t header = picture->pixel(300, 95);  // the first header's blue
+  EXPECT_NEAR(static_cast<int>(header >> 24), 41, 3);
+  EXPECT_NEAR(static_cast<int>((header >> 8) & 0xff), 153, 3);
+  expectGolden(shot, "demo_lists_iphone5.png");
+  grid->destroy();
+  list->destroy();
+  filler.destroy();
 }
 
 }  // namespace

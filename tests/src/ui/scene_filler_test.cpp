@@ -134,6 +134,56 @@ TEST_F(Filler, BrokenFramesAreLoggedOnceAndTheRestBuilds) {
   EXPECT_EQ(f.getElement("weird"), nullptr);
 }
 
+// A list is the platform table view: the screen's row handlers, bound by
+// the list's name, draw and hear its rows.
+TEST_F(Filler, ListHandsItsRowHandlersToTheTableView) {
+  ASSERT_TRUE(engine::Bitmap::blank(8, 8)->savePng((resources() / "list_bg.png").string()));
+  Value* frames = screen("lists", {{{"_name", "results"}, {"_type", "list"}, {"x", 160}, {"y", 100}, {"w", 200},
+                                    {"h", 120}, {"background", {{"path", "list_bg.png"}, {"w", 200}, {"h", 120}}}},
+                                   {{"_name", "plain"}, {"_type", "list"}, {"x", 160}, {"y", 400}, {"w", 200}, {"h", 60}}});
+  SceneFiller f(frames, &root());
+  std::vector<std::size_t> rendered;
+  std::vector<std::string> touched;
+  f.registerEvent("results", "onRowRender", [&](const UiEvent& e) {
+    ASSERT_TRUE(e.rowRender);
+    rendered.push_back(e.rowRender->row->index);
+  });
+  f.registerEvent("results", "onRowTouch", [&](const UiEvent& e) {
+    ASSERT_TRUE(e.rowTouch);
+    touched.push_back(e.rowTouch->phase + std::to_string(e.rowTouch->row->index));
+  });
+  f.createElements();
+
+  Element* list = f.getElementClass("results");
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->type, "list");
+  ASSERT_TRUE(list->list.get());
+  ASSERT_TRUE(list->background.get());
+  EXPECT_EQ(f.getElement("results"), nullptr);  // a list record has no element
+  EXPECT_EQ(list->background->parent(), list->list->parent());
+  EXPECT_LT(*root().indexOf(list->background.get()), *root().indexOf(list->list.get()));  // drawn under it
+  EXPECT_FALSE(f.getElementClass("plain")->background.get());
+
+  for (int i = 0; i < 2; ++i) {
+    engine::RowOptions row;
+    row.rowHeight = 40;
+    list->list->insertRow(row);
+  }
+  harness().advance(100);
+  EXPECT_EQ(rendered, (std::vector<std::size_t>{0, 1}));
+  harness().tap(160, 100);  // the second row: the list's top is at 40
+  harness().advance(100);
+  ASSERT_FALSE(touched.empty());
+  EXPECT_EQ(touched.back(), "release1");
+
+  // Lists go with their parent group, not by themselves.
+  engine::Handle<engine::TableView> view = list->list;
+  f.destroy();
+  EXPECT_EQ(f.getElementClass("results"), nullptr);
+  ASSERT_TRUE(view.get());
+  EXPECT_EQ(view->parent(), &root());
+}
+
 TEST_F(Filler, FontGroupSizesOnlyDecrease) {
   Value frames = {{{"_name", "a"}, {"_type", "text"}, {"text", "Wide"}, {"font", "m"}, {"fontSize", 14}, {"fontSizeMin", 10},
                    {"widthFont", 1000}, {"_fontGroup", "g"}},
