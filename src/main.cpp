@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "avatar/avatar_pictures_adapter.hpp"
 #include "core/display_settings.hpp"
 #include "core/services.hpp"
 #include "core/startup.hpp"
@@ -147,6 +148,8 @@ int main(int argc, char** argv) {
   services.audio = &engineApp.audio();
   services.native = &engineApp.native();
   vantrel::ScopedServices installed(services);
+  // The avatar widget draws codes through the run's rendered-copy cache.
+  vantrel::installAvatarPictures();
 
   vantrel::StartupOptions startupOptions;
   startupOptions.device = *device;

@@ -1,0 +1,120 @@
+#include "avatar/avatar_cache.hpp"
+
+#include <filesystem>
+
+#include "core/log.hpp"
+#include "engine/app.hpp"
+#include "ui/ui_app.hpp"
+#include "ui/widgets/picture_names.hpp"
+
+namespace vantrel {
+
+std::string AvatarCache::copyName(const std::string& key) { return "cached_avatar_" + safeFileName(key) + ".png"; }
+
+const Value& AvatarCache::frames() {
+  if (!frames_) {
+    engine::App& app = uiApp();
+    frames_ = avatarFiles::loadFrames(app.files(), app.display().device());
+  }
+  return *frames_;
+}
+
+AvatarView& AvatarCache::view() {
+  if (!view_) view_.emplace(avatarFiles::editorScale(frames()));
+  return *view_;
+}
+
+std::shared_ptr<engine::DisplayObject> AvatarCache::getAvatar(std::string_view code, engine::Group* group,
+                                                              const std::optional<AvatarFrame>& frame,
+                                                              const std::string& cacheKey, bool forceRefresh) {
+  const bool keyed = !cacheKey.empty();
+  if (forceRefresh && keyed) {
+    cached_[cacheKey] = false;
+    ++generation_[cacheKey];
+  }
+  std::shared_ptr<engine::DisplayObject> picture;
+  if (keyed && cached(cacheKey)) picture = loadCopy(cacheKey);
+  if (!picture && view().avatar_model.isValidCode(code)) {
+    picture = view().getAvatarFromCode(code, 1);
+    if (picture && keyed && !started(cacheKey)) startCopy(code, cacheKey);
+  }
+  if (!picture) return nullptr;
+  if (group) group->insert(picture);
+  if (frame) {
+    picture->x = frame->x;
+    picture->y = frame->y;
+    picture->xScale = picture->yScale = frame->w / AvatarView::kWidth;
+  }
+  return picture;
+}
+
+std::shared_ptr<engine::DisplayObject> AvatarCache::loadCopy(const std::string& key) {
+  engine::Display& display = uiApp().display();
+  auto bitmap = display.loadBitmap(copyName(key), engine::Folder::Temporary);
+  if (!bitmap) {
+    log("AVATAR", "Cannot load " + copyName(key) + ", drawing the layers", 2);
+    return nullptr;
+  }
+  auto image = engine::Image::create(bitmap, {0, 0, bitmap->width(), bitmap->height()}, AvatarView::kWidth,
+                                     AvatarView::kWidth);
+  image->name = "cached_avatar";
+  display.stage().insert(image);
+  return image;
+}
+
+void AvatarCache::startCopy(std::string_view code, const std::string& key) {
+  engine::App& app = uiApp();
+  auto copy = view().getAvatarFromCode(code, 1);
+  if (!copy) return;
+  // Half size, top-left at the origin, behind everything the player sees.
+  copy->name = "avatar_copy";
+  copy->xScale = copy->yScale = 0.5;
+  copy->x = copy->y = AvatarView::kWidth * 0.5 / 2;
+  app.display().stage().insert(0, copy);
+  started_[key] = true;
+
+  std::weak_ptr<AvatarCache> weak = weak_from_this();
+  engine::Handle<engine::Group> handle = copy;
+  const unsigned generation = generation_[key];
+  app.loop().performWithDelay(kCopyDelay, [weak, handle, key, generation] {
+    auto self = weak.lock();
+    engine::Group* picture = handle.get();
+    if (!self || !picture) return;
+    const bool saved = self->saveCopy(*picture, key);
+    uiApp().loop().performWithDelay(kCopyDelay, [weak, handle, key, generation, saved] {
+      if (auto* p = handle.get()) p->removeSelf();
+      auto again = weak.lock();
+      // A copy that was not written, or that a forced refresh made stale, is never used.
+      if (again && saved && again->generation_[key] == generation) again->cached_[key] = true;
+    });
+  });
+}
+
+bool AvatarCache::saveCopy(const engine::DisplayObject& picture, const std::string& key) {
+  engine::App& app = uiApp();
+  const std::string name = copyName(key);
+  const auto target = app.files().pathFor(name, engine::Folder::Temporary);
+  auto bitmap = target ? app.renderer().captureObject(picture, app.display().settings()) : nullptr;
+  if (!bitmap) {
+    log("AVATAR", "Cannot capture the avatar for " + name, 2);
+    return false;
+  }
+  // Written beside the target and renamed, so a reader never sees half a file.
+  const std::filesystem::path partial = target->string() + ".partial";
+  std::error_code error;
+  if (!bitmap->savePng(partial.string())) {
+    std::filesystem::remove(partial, error);
+    log("AVATAR", "Cannot write " + name, 2);
+    return false;
+  }
+  std::filesystem::rename(partial, *target, error);
+  if (error) {
+    std::filesystem::remove(partial, error);
+    log("AVATAR", "Cannot write " + name, 2);
+    return false;
+  }
+  app.display().forgetBitmap(name, engine::Folder::Temporary);
+  return true;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "avatar/avatar_cache.hpp"
+#include "ui/widgets/avatar.hpp"
+
+namespace vantrel {
+
+// The avatar widget's view of the avatar pictures, over the run's cache.
+class AvatarPicturesAdapter final : public AvatarPictures {
+public:
+  explicit AvatarPicturesAdapter(std::shared_ptr<AvatarCache> cache) : cache_(std::move(cache)) {}
+
+  bool isValidCode(const std::string& code) const override;
+  // frame: {x, y, w}; an empty objectId caches nothing.
+  std::shared_ptr<engine::DisplayObject> getAvatar(const std::string& code, engine::Group& group, const Value& frame,
+                                                   const std::string& objectId) override;
+
+  const std::shared_ptr<AvatarCache>& cache() const { return cache_; }
+
+private:
+  std::shared_ptr<AvatarCache> cache_;
+};
+
+// Installs the pictures into the widget's slot; the cache they use, which other
+// screens share (through the installed adapter).
+std::shared_ptr<AvatarCache> installAvatarPictures();
+
+}  // namespace vantrel
