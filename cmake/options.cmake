@@ -19,6 +19,8 @@ function(vantrel_test)
   target_compile_definitions(${T_NAME} PRIVATE
     VANTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VANTREL_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  # Screenshot tests read the pictures rasterised from art/.
+  add_dependencies(${T_NAME} vantrel_art)
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
 endfunction()

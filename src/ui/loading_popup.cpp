@@ -5,6 +5,7 @@
 #include "core/text_source.hpp"
 #include "engine/app.hpp"
 #include "engine/display/text.hpp"
+#include "ui/animation.hpp"
 #include "ui/screens.hpp"
 #include "ui/ui_kit.hpp"
 
@@ -19,6 +20,31 @@ double longTimer() {
   return t.is_number() ? t.get<double>() : 12000;
 }
 
+bool skeletalAnims() { return presentAndNotFalse(services().config, "skeletalAnims"); }
+
+// One animation for all overlays, driven by one per-frame listener that lives
+// as long as any overlay does.
+struct SharedAnimation {
+  engine::Loop* loop = nullptr;
+  engine::ListenerId listener = 0;
+  int overlays = 0;
+  std::unique_ptr<Animation> animation;
+  const LoadingPopup* drawnBy = nullptr;  // the overlay whose layout it draws into
+  bool launched = false;
+
+  void forget() {
+    if (animation) animation->DeleteAnims();
+    animation.reset();
+    drawnBy = nullptr;
+    launched = false;
+  }
+};
+
+SharedAnimation& shared() {
+  static SharedAnimation s;
+  return s;
+}
+
 void swallowTouches(engine::DisplayObject* backdrop) {
   if (!backdrop) return;
   backdrop->addTouchListener([](const engine::TouchEvent&) { return true; });
@@ -28,12 +54,34 @@ void swallowTouches(engine::DisplayObject* backdrop) {
 }  // namespace
 
 LoadingPopup::LoadingPopup(std::string text, engine::Group* parentGroup) : content(std::move(text)) {
+  SharedAnimation& s = shared();
+  ++s.overlays;
+  engine::Loop* loop = services().loop;
+  if (loop && s.loop != loop) {
+    // Overlays left from another app's loop: their loop may be gone, so it is not touched.
+    s.animation.reset();
+    s.drawnBy = nullptr;
+    s.launched = false;
+    s.loop = loop;
+    s.listener = loop->addFrameListener([](const engine::FrameEvent& event) {
+      SharedAnimation& a = shared();
+      if (a.animation && a.launched) a.animation->update(event);
+    });
+  }
   create(parentGroup);
 }
 
 LoadingPopup::~LoadingPopup() {
   *alive_ = false;
   if (current_ == this) current_ = nullptr;
+  SharedAnimation& s = shared();
+  // The animation would otherwise keep drawing through this overlay's layout.
+  if (s.drawnBy == this) s.forget();
+  const bool loopAlive = hasServices() && services().loop && services().loop == s.loop;
+  if (--s.overlays <= 0) {
+    if (loopAlive && s.listener) s.loop->removeFrameListener(s.listener);
+    s = SharedAnimation();
+  }
   if (hasServices() && services().loop) {
     services().loop->cancel(lastTimer);
     services().loop->cancel(hideTimer_);
@@ -57,6 +105,10 @@ void LoadingPopup::create(engine::Group* parentGroup) {
   swallowTouches(sceneFiller->getElement("dark_bg"));
 }
 
+Animation* LoadingPopup::sharedAnimation() { return shared().animation.get(); }
+
+bool LoadingPopup::sharedAnimationLaunched() { return shared().launched; }
+
 void LoadingPopup::closeCurrentPopup() {
   if (current_) current_->hide();
 }
@@ -72,6 +124,12 @@ bool LoadingPopup::show(std::function<void()> onShown, std::function<void(const 
   current_ = this;
   showCallback = std::move(onShown);
   hideCallback = std::move(onHidden);
+  SharedAnimation& common = shared();
+  if (!common.animation && skeletalAnims()) {
+    common.animation = std::make_unique<Animation>(sceneFiller.get(), "loading_mask", "loading_mask", "loading_mask",
+                                                Value{{"scale", 0.5}, {"popup", true}});
+    common.drawnBy = this;
+  }
   if (active) return false;
   active = true;
   loop.cancel(lastTimer);
@@ -89,6 +147,11 @@ bool LoadingPopup::show(std::function<void()> onShown, std::function<void(const 
   };
   services().app->transitions().to(group, std::move(fade));
   group->toFront();
+  if (skeletalAnims() && common.animation) {
+    // A second overlay relaunches it: clear the first drawing, or it would stay frozen underneath.
+    if (common.animation->groupAnim.get()) common.animation->DeleteAnims();
+    common.launched = common.animation->launch().has_value();
+  }
   return true;
 }
 
@@ -135,6 +198,7 @@ bool LoadingPopup::hide() {
   lastTimer = 0;
   if (auto text = longLoading.lock()) text->removeSelf();
   longLoading = {};
+  shared().forget();
   std::weak_ptr<bool> alive = alive_;
   engine::TransitionParams fade;
   fade.time = kFadeMs;

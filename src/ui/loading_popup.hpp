@@ -11,6 +11,8 @@
 
 namespace vantrel {
 
+class Animation;
+
 // The waiting overlay: built once, invisible, at construction; shown for at least
 // 200 ms; adds a long-wait text after config loading.longTimer ms.
 class LoadingPopup {
@@ -26,6 +28,10 @@ public:
   // Hides the overlay shown last, when there is one.
   static void closeCurrentPopup();
   static LoadingPopup* currentLoadingPopup() { return current_; }
+  // The loading animation all overlays share (none while no overlay is up), and
+  // whether its last launch drew anything.
+  static Animation* sharedAnimation();
+  static bool sharedAnimationLaunched();
 
   void create(engine::Group* parentGroup);
   // Keeps the screen's top bar visible; each call moves the overlay down again.

@@ -1,6 +1,11 @@
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
 #include "engine/app.hpp"
 #include "engine/display/text.hpp"
 #include "popup_fixture.hpp"
+#include "ui/animation.hpp"
 #include "ui/loading_popup.hpp"
 #include "ui/splash_screen_popup.hpp"
 
@@ -112,6 +117,130 @@ TEST_F(Overlays, UnderTopbarMovesByTheTopBarHeight) {
   EXPECT_DOUBLE_EQ(overlay.group->y, 74);
   overlay.underTopbar();
   EXPECT_DOUBLE_EQ(overlay.group->y, 148);
+}
+
+// The loading animation's drawing in one overlay's layout.
+std::size_t picturesIn(const LoadingPopup& overlay) {
+  engine::Group* mask = overlay.sceneFiller ? overlay.sceneFiller->getGroup("loading_mask") : nullptr;
+  return mask ? mask->numChildren() : 0;
+}
+
+double discAngle() {
+  Animation* animation = LoadingPopup::sharedAnimation();
+  if (!animation || !animation->skeleton) return NAN;
+  const engine::Bone* disc = animation->skeleton->findBone("disc");
+  return disc ? std::fmod(disc->worldRotation() + 360, 360) : NAN;
+}
+
+TEST_F(Overlays, LoadingAnimationPlaysWhileShownAndIsMadeAgainForTheNextShowing) {
+  LoadingPopup overlay("login");
+  EXPECT_EQ(LoadingPopup::sharedAnimation(), nullptr) << "nothing before the first show";
+  overlay.show();
+  Animation* first = LoadingPopup::sharedAnimation();
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(LoadingPopup::sharedAnimationLaunched());
+  EXPECT_EQ(first->groupAnim.get(), overlay.sceneFiller->getGroup("loading_mask"));
+  harness().advance(20);
+  EXPECT_EQ(picturesIn(overlay), 6u) << "halo, disc, shine and three notes";
+  auto disc = first->skeleton->picture("disc", "disc");
+  ASSERT_NE(disc, nullptr);
+  EXPECT_DOUBLE_EQ(disc->width(), 100) << "drawn at half the skeleton's size";
+
+  // Driven by the overlays' own frame listener: a full turn of the disc takes 1.2 s.
+  const double start = discAngle();
+  harness().advance(300);
+  EXPECT_NEAR(std::fmod(discAngle() - start + 360, 360), 90, 6);
+
+  overlay.hide();
+  EXPECT_EQ(LoadingPopup::sharedAnimation(), nullptr);
+  EXPECT_FALSE(LoadingPopup::sharedAnimationLaunched());
+  ASSERT_NE(overlay.sceneFiller->getGroup("loading_mask"), nullptr) << "the layout's group stays";
+  EXPECT_EQ(picturesIn(overlay), 0u);
+  harness().advance(300);
+
+  overlay.show();
+  ASSERT_NE(LoadingPopup::sharedAnimation(), nullptr);
+  harness().advance(20);
+  EXPECT_EQ(picturesIn(overlay), 6u) << "drawn again in the kept layout";
+}
+
+TEST_F(Overlays, TwoOverlaysShareOneAnimation) {
+  LoadingPopup first, second;
+  first.show();
+  harness().advance(100);
+  second.show();
+  Animation* shared = LoadingPopup::sharedAnimation();
+  ASSERT_NE(shared, nullptr);
+  harness().advance(20);
+  EXPECT_EQ(shared->groupAnim.get(), first.sceneFiller->getGroup("loading_mask"))
+      << "drawn where it was made: the overlay shown first";
+  EXPECT_EQ(picturesIn(first), 6u) << "launched twice, drawn once";
+  EXPECT_EQ(picturesIn(second), 0u);
+
+  harness().advance(200);
+  second.hide();
+  EXPECT_EQ(LoadingPopup::sharedAnimation(), nullptr) << "hiding either overlay removes it for both";
+  EXPECT_EQ(picturesIn(first), 0u);
+  EXPECT_TRUE(first.active);
+  first.hide();
+  harness().advance(300);
+}
+
+TEST_F(Overlays, DestroyedOverlayTakesTheAnimationDrawnInIt) {
+  auto first = std::make_unique<LoadingPopup>();
+  LoadingPopup second;
+  first->show();
+  second.show();
+  harness().advance(20);
+  first.reset();
+  EXPECT_EQ(LoadingPopup::sharedAnimation(), nullptr);
+  harness().advance(250);  // the frame listener finds nothing to drive
+  second.hide();
+  harness().advance(300);
+  second.show();
+  harness().advance(20);
+  EXPECT_EQ(picturesIn(second), 6u) << "made anew in the overlay still alive";
+}
+
+std::string sourceFile(const std::string& name) {
+  std::ifstream in(kResources / name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Overlays on a scratch resource folder that holds only what a case gives it.
+class ScratchOverlays : public PopupFixture {};
+
+TEST_F(ScratchOverlays, OverlayWorksWithoutItsAnimation) {
+  struct Case {
+    const char* what;
+    bool skeletalAnims;
+    bool skeletonFile;
+    bool made;
+  };
+  const Case cases[] = {{"switch off", false, true, false}, {"no skeleton file", true, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    startPopups("iphone5");
+    writeResource("data/screens/loading_popup/iphone5.json", sourceFile("data/screens/loading_popup/iphone5.json"));
+    if (c.skeletonFile) {
+      const std::string skeleton = "assets/anims/loading_mask/loading_mask.json";
+      writeResource(skeleton, sourceFile(skeleton));
+    }
+    config()["skeletalAnims"] = c.skeletalAnims;
+    LoadingPopup overlay("login");
+    std::vector<Values> answers;
+    overlay.show(nullptr, [&](const Values& v) { answers.push_back(v); });
+    EXPECT_EQ(LoadingPopup::sharedAnimation() != nullptr, c.made);
+    EXPECT_FALSE(LoadingPopup::sharedAnimationLaunched());
+    harness().advance(250);
+    EXPECT_EQ(picturesIn(overlay), 0u);
+    EXPECT_DOUBLE_EQ(overlay.group->alpha, 1);
+    overlay.hide();
+    harness().advance(250);
+    EXPECT_EQ(answers, (std::vector<Values>{Values{false}}));
+  }
 }
 
 TEST_F(Overlays, SplashShowsAtOnceAndFades) {

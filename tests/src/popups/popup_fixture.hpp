@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "../ui/ui_fixture.hpp"
+#include "core/display_settings.hpp"
+#include "engine/app.hpp"
 #include "popups/popup_classes.hpp"
 #include "ui/popup_manager.hpp"
 #include "ui/widgets/widgets.hpp"
@@ -19,7 +21,47 @@ protected:
   // resources: empty for a scratch folder the test writes into.
   void startPopups(const std::string& device = "iphone5", const std::filesystem::path& resources = {},
                    const Value& registry = Value()) {
+    stopPopups();
     start(device, resources);
+    installPopups(registry);
+  }
+
+  // As startPopups, on the content area the game itself sets for the device (the
+  // harness alone draws every phone on the tall one).
+  void startAsTheGame(const std::string& device, const std::filesystem::path& resources, int outputWidth,
+                      int outputHeight) {
+    stopPopups();
+    stop();
+    const engine::DeviceProfile profile = *engine::findDeviceProfile(device);
+    engine::testing::HarnessOptions o;
+    o.device = device;
+    o.resourceDir = resources;
+    o.outputWidth = outputWidth;
+    o.outputHeight = outputHeight;
+    o.settings = applicationSettings(profile);
+    harness_ = std::make_unique<engine::testing::Harness>(o);
+    engine::App& app = harness_->app();
+    services_.loop = &app.loop();
+    services_.wallClock = &app.wallClock();
+    services_.files = &app.files();
+    services_.app = &app;
+    textInput_ = &app.textInput();
+    services_.textInput = textInput_;
+    services_.random.seed(7);
+    services_.config = makeConfig(profile, "1.0");
+    services_.log = std::make_unique<Log>(services_.config, app.loop(), [](const std::string&) {});
+    services_.screens = std::make_shared<Screens>(app.files());
+    installPopups();
+  }
+
+  // Popups of an earlier start go before the app they were drawn in.
+  void stopPopups() {
+    services_.shell.popups.reset();
+    services_.shell.splash.reset();
+    manager = nullptr;
+  }
+
+  void installPopups(const Value& registry = Value()) {
     installWidgets(widgetTypes());
     registerPopupClasses();
     if (!registry.is_null()) writeResource("data/popups.json", registry.dump());
@@ -28,11 +70,7 @@ protected:
     ASSERT_NE(manager, nullptr);
   }
 
-  ~PopupFixture() override {
-    services_.shell.popups.reset();
-    services_.shell.splash.reset();
-    manager = nullptr;
-  }
+  ~PopupFixture() override { stopPopups(); }
 
   // Records every answer that reaches an opener.
   struct Answers {
