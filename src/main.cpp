@@ -12,8 +12,12 @@
 #include "core/startup.hpp"
 #include "engine/app.hpp"
 #include "engine/plugins/push.hpp"
+#include "engine/plugins/social_network.hpp"
+#include "model/achievements_manager.hpp"
 #include "model/player.hpp"
+#include "online/fb_manager.hpp"
 #include "online/server_api.hpp"
+#include "popups/achievement_notification.hpp"
 #include "popups/popup_classes.hpp"
 #include "ui/screens.hpp"
 #include "ui/splash_screen_popup.hpp"
@@ -41,6 +45,22 @@ public:
 private:
   vantrel::ServerAPI& api_;
 };
+
+// The achievements' banner as their queue sees it.
+class NotificationBanner final : public vantrel::AchievementBanner {
+public:
+  explicit NotificationBanner(std::shared_ptr<vantrel::AchievementNotification> banner) : banner_(std::move(banner)) {}
+  void disappear() override { banner_->disappear(); }
+
+private:
+  std::shared_ptr<vantrel::AchievementNotification> banner_;
+};
+
+std::shared_ptr<vantrel::AchievementBanner> showBanner(const vantrel::Value& data, std::function<void()> onEnd) {
+  auto banner = vantrel::AchievementNotification::create(data, std::move(onEnd));
+  if (!banner) return nullptr;
+  return std::make_shared<NotificationBanner>(std::move(banner));
+}
 
 struct Options {
   std::string device = "iphone5";
@@ -136,6 +156,8 @@ int main(int argc, char** argv) {
   engine::App engineApp(app);
   engine::SceneLibrary sceneLibrary(engineApp);
   engine::UnavailablePush push(engineApp.loop());
+  // No social network on the desktop: its log-ins fail (the simulator signs in with its account).
+  engine::UnavailableSocialNetwork socialNetwork(engineApp.loop());
 
   vantrel::Services services;
   services.loop = &engineApp.loop();
@@ -158,20 +180,23 @@ int main(int argc, char** argv) {
   // The backend client's errors go to the message popup.
   vantrel::MessageErrorPresenter errorPresenter;
   vantrel::LoadingOverlayCloser loadingCloser;
-  // Until the player lands, its loading step builds only the backend client.
-  startupOptions.steps.player = [&errorPresenter, &loadingCloser](vantrel::Services& s) {
+  // The player's loading step builds the backend client and the social client with it.
+  startupOptions.steps.player = [&errorPresenter, &loadingCloser, &socialNetwork](vantrel::Services& s) {
     s.serverAPI = std::make_shared<vantrel::ServerAPI>(s);
     s.serverAPI->hooks.errors = &errorPresenter;
     s.serverAPI->hooks.loading = &loadingCloser;
     s.serverAPI->init();
     // Reads its save file, answers lost sessions and starts the lives countdown.
-    s.shell.player = std::make_shared<vantrel::Player>();
+    s.shell.player = std::make_shared<vantrel::Player>(std::make_shared<vantrel::FBManager>(socialNetwork, *s.loop));
     s.shell.backend = std::make_shared<ServerApiBackend>(*s.serverAPI);
   };
   // The layout store, which the popups and the splash draw from.
   startupOptions.steps.screens = [](vantrel::Services& s) {
     s.screens = std::make_shared<vantrel::Screens>(*s.files);
     s.screens->create();
+  };
+  startupOptions.steps.achievements = [](vantrel::Services& s) {
+    s.shell.achievements = std::make_shared<vantrel::AchievementsManager>(showBanner);
   };
   startupOptions.steps.popupManager = vantrel::installPopups;
   startupOptions.steps.splash = vantrel::installSplashScreen;

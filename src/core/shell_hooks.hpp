@@ -38,10 +38,18 @@ public:
   virtual bool isVisible() const = 0;
 };
 
+// What screens ask of the achievements; without them nothing moves.
 class AchievementHooks {
 public:
   virtual ~AchievementHooks() = default;
   virtual bool unlock(const std::string& name) = 0;
+  virtual void increaseValue(const std::string&, long long) {}
+  // Shows the first waiting banner when none is on screen.
+  virtual void launchQueue() {}
+  // Fades out the banner on screen.
+  virtual void hideNotifications() {}
+  // After each round whose result was uploaded.
+  virtual void finishRound() {}
 };
 
 // What start-up reads and sets of the player.

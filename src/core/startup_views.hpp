@@ -21,8 +21,8 @@ namespace vantrel {
 
 // Start-up's view of the player: its language, its backend id and the social
 // flag, read from "player_profile.json"; nothing is saved. The social log-in
-// succeeds only in the simulator, with config simulatorAccount (there is no
-// social-network client yet).
+// succeeds only in the simulator, with config simulatorAccount (this view has no
+// social-network client).
 class StartupPlayer final : public PlayerHooks {
 public:
   StartupPlayer();
@@ -76,7 +76,7 @@ public:
   void closeLoadingOverlay() override {}
 };
 
-// Start-up's view of the achievements: nothing unlocks.
+// Start-up's view of the achievements when none are built: nothing moves.
 class StartupAchievements final : public AchievementHooks {
 public:
   bool unlock(const std::string&) override { return false; }

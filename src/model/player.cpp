@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <ctime>
 #include <set>
 
+#include "avatar/avatar_model.hpp"
 #include "core/collections.hpp"
 #include "core/file_utils.hpp"
 #include "core/force_update.hpp"
@@ -13,6 +15,7 @@
 #include "core/scenes.hpp"
 #include "core/services.hpp"
 #include "engine/core/wall_clock.hpp"
+#include "online/fb_manager.hpp"
 #include "online/server_api.hpp"
 
 namespace vantrel {
@@ -95,8 +98,13 @@ std::string Player::deviceCountry() {
   return code;
 }
 
-Player::Player() : scoresManager_(std::make_unique<ScoresManager>()), playlists_(std::make_unique<PlaylistsManager>()) {
+Player::Player(std::shared_ptr<FBManager> social)
+    : fbManager(std::move(social)),
+      scoresManager_(std::make_unique<ScoresManager>()),
+      playlists_(std::make_unique<PlaylistsManager>()) {
   context_.playlists = playlists_.get();
+  // New records without a picture (the player's own first profile included) get free items only.
+  context_.randomAvatar = [] { return AvatarModel().getRandomAvatar(false).code; };
   create();
 }
 
@@ -261,6 +269,7 @@ void Player::reset() {
   profile.reset();
   scoresManager_ = std::make_unique<ScoresManager>();
   applicationStarted = true;
+  if (fbManager) fbManager->logout();
   create();
 }
 
@@ -285,16 +294,25 @@ void Player::setUseFacebookPicture(bool use) {
 }
 
 Executor Player::facebookLogin() {
-  // No social-network client on this platform: the simulator signs in with its account.
-  return [](Deferred deferred, const Values&) {
-    const Value& config = services().config;
-    if (truthy(field(config, "simulator"))) {
-      const Value& account = field(config, "simulatorAccount");
-      deferred.success(Value{{"username", field(account, "username")}, {"password", field(account, "password")}}, false);
-      return;
-    }
-    services().loop->post([deferred] { deferred.fail(Value{{"isError", true}, {"type", "login"}}); });
+  return [this, alive = std::weak_ptr<bool>(alive_)](Deferred deferred, const Values&) {
+    if (!alive.expired()) facebook_login(deferred);
   };
+}
+
+std::string Player::isoUtc(std::int64_t epochSeconds) {
+  const std::time_t t = static_cast<std::time_t>(epochSeconds);
+  std::tm fields{};
+  gmtime_r(&t, &fields);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &fields);
+  return text;
+}
+
+Value Player::socialSignInParams(const std::string& accessToken, const std::string& socialId,
+                                 std::int64_t expiration) const {
+  return {{"country", country},
+          {"authData", {{"facebook", {{"access_token", accessToken}, {"id", socialId}, {"expiration_date", isoUtc(expiration)}}}}},
+          {"picture", profile ? profile->picture : std::string()}};
 }
 
 // ---- sign-in -------------------------------------------------------------------
@@ -349,6 +367,64 @@ void Player::getInfo(const Value& answer, Deferred resolver) {
             resolver.fail(error.empty() ? Value() : error[0]);
             reset();
           });
+}
+
+namespace {
+
+// The fields of a log-in event worth handing on: never its token.
+Value loginEventValue(const engine::SocialEvent& event) {
+  return {{"type", event.type}, {"phase", event.phase}, {"isError", event.isError}, {"errorMessage", event.errorMessage}};
+}
+
+}  // namespace
+
+void Player::facebook_login(Deferred resolver, const Value&) {
+  log(kTag, "Facebook Login");
+  const Value& config = services().config;
+  if (truthy(field(config, "simulator"))) {
+    const Value& account = field(config, "simulatorAccount");
+    resolver.success(Value{{"username", field(account, "username")}, {"password", field(account, "password")}}, false);
+    return;
+  }
+  log(kTag, "Facebook login launch");
+  if (!fbManager) {
+    services().loop->post([resolver] {
+      resolver.fail(Value{{"type", "session"}, {"phase", "login"}, {"isError", true}, {"errorMessage", "no social network"}});
+    });
+    return;
+  }
+  // The log-in, the profile and the time-out race: the first to end settles, once.
+  auto settled = std::make_shared<bool>(false);
+  std::weak_ptr<bool> alive = alive_;
+  std::weak_ptr<FBManager> social = fbManager;
+  fbManager->login([this, alive, social, resolver, settled](bool isError, const engine::SocialEvent& event) {
+    if (alive.expired() || *settled) return;
+    if (isError) {
+      log("FB", "Login failed");
+      *settled = true;
+      resolver.fail(loginEventValue(event));
+      return;
+    }
+    token = event.token;
+    auto client = social.lock();
+    if (!client) return;
+    const std::string accessToken = event.token;
+    const std::int64_t expiration = event.expiration;
+    const engine::TimerId timer = services().loop->performWithDelay(kProfileTimeoutMs, [alive, resolver, settled] {
+      if (alive.expired() || *settled) return;
+      *settled = true;
+      log("FB", "The profile did not come: giving the log-in up", 3);
+      resolver.fail(Value{{"type", "request"}, {"isError", true}, {"errorMessage", "timeout"}});
+    });
+    client->getProfile([this, alive, resolver, settled, accessToken, expiration, timer](const Value& me) {
+      if (alive.expired() || *settled) return;
+      *settled = true;
+      services().loop->cancel(timer);
+      const Value& id = field(me, "id");
+      const std::string socialId = id.is_string() ? id.get<std::string>() : id.is_number_integer() ? std::to_string(id.get<long long>()) : "";
+      resolver.success(socialSignInParams(accessToken, socialId, expiration), true);
+    });
+  });
 }
 
 Executor Player::updateProfile(Value fields) {
@@ -525,6 +601,12 @@ void Player::receiveGames(const Value& list) {
 
 void Player::receiveFriends(const Value& list) {
   if (!list.is_array()) return;
+  if (!list.empty() && isFacebookConnectedFlag && fbManager) {
+    // The client keeps the list for the run (the gift check reads it); it only has to be asked.
+    fbManager->getPlayingFriends([](bool isError, const Value&) {
+      if (isError) log(kTag, "The social network's playing friends could not be read", 2);
+    });
+  }
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
     const Value& record = *it;
     const Value& id = field(record, "objectId");

@@ -19,11 +19,14 @@
 
 namespace vantrel {
 
+class FBManager;
+
 // The local player for the whole run: profile, matches, friends, coins, lives and
 // experience, kept in "player_profile.json". One object; reset rebuilds it in place.
 class Player final : public MatchPlayer, public PlayerHooks {
 public:
-  Player();
+  // social: the social network's client; without one only the simulator signs in that way.
+  explicit Player(std::shared_ptr<FBManager> social = nullptr);
   ~Player() override;
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
@@ -63,6 +66,7 @@ public:
   std::string uid;
   int device = 1;
   std::unique_ptr<LivesCountdown> livesCountdown;
+  std::shared_ptr<FBManager> fbManager;
 
   void save() override;
   void load();
@@ -92,6 +96,15 @@ public:
   void getInfo(const Value& answer, Deferred resolver);
   // A step that sends the changed profile fields and copies them into the profile.
   Executor updateProfile(Value fields);
+  // The social log-in: settles the resolver once, with (sign-in parameters, true), or
+  // in the simulator (its test account, false), or fails with the log-in event. A
+  // profile request that never answers fails after kProfileTimeoutMs.
+  void facebook_login(Deferred resolver, const Value& params = Value());
+  static constexpr double kProfileTimeoutMs = 15000;
+  // The sign-in parameters of a social log-in.
+  Value socialSignInParams(const std::string& accessToken, const std::string& socialId, std::int64_t expiration) const;
+  // "2030-01-01T00:00:00Z" for 1893456000.
+  static std::string isoUtc(std::int64_t epochSeconds);
 
   // Player state from the backend: sends "player/state" and applies it; the
   // resolver succeeds with no value or fails with the error record.

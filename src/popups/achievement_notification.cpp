@@ -1,0 +1,110 @@
+#include "popups/achievement_notification.hpp"
+
+#include "core/log.hpp"
+#include "core/scenes.hpp"
+#include "core/services.hpp"
+#include "engine/anim/easing.hpp"
+#include "engine/app.hpp"
+#include "ui/popup.hpp"
+#include "ui/screens.hpp"
+
+namespace vantrel {
+
+std::shared_ptr<AchievementNotification> AchievementNotification::create(const Value& data,
+                                                                         std::function<void()> endCallback) {
+  const Services& s = services();
+  if (!s.app || !s.screens || !s.screens->getFrameGroup(kFrameGroup)) {
+    log("ACHIEVEMENTS", std::string("No layout for the banner ") + kFrameGroup, 3);
+    return nullptr;
+  }
+  auto banner = std::make_shared<AchievementNotification>(data, std::move(endCallback));
+  banner->show();
+  return banner;
+}
+
+AchievementNotification::AchievementNotification(Value data, std::function<void()> endCallback)
+    : data_(std::move(data)), endCallback_(std::move(endCallback)) {}
+
+AchievementNotification::~AchievementNotification() {
+  if (stayTimer_ && hasServices() && services().loop) services().loop->cancel(stayTimer_);
+  if (sceneFiller) sceneFiller->destroy();
+  if (group && !group->isRemoved()) group->removeSelf();
+}
+
+void AchievementNotification::show() {
+  Services& s = services();
+  // A group of its own, above the scenes and whatever popup is open.
+  group = s.app->display().newGroup();
+  group->toFront();
+  sceneFiller = std::make_unique<SceneFiller>(s.screens->getFrameGroup(kFrameGroup), group.get());
+  std::weak_ptr<AchievementNotification> weak = weak_from_this();
+  sceneFiller->registerEvent("notif_touchzone", "onClick", [](const UiEvent&) {
+    Scenes* scenes = services().scenes.get();
+    if (scenes && scenes->currentScene() != "achievement") scenes->switchScene("achievement");
+  });
+  sceneFiller->registerEvent("close_touchzone", "onClick", [weak](const UiEvent&) {
+    if (auto self = weak.lock()) self->disappear();
+  });
+  sceneFiller->createElements(data_.is_object() ? data_ : Value::object());
+  if (engine::DisplayObject* fake = sceneFiller->getElement("rect_fake")) {
+    // Nothing under the banner hears its taps and touches.
+    fake->addTouchListener([](const engine::TouchEvent&) { return true; });
+    fake->addTapListener([](const engine::TapEvent&) { return true; });
+  }
+  playSoundEffect("win");
+
+  GroupEntry* entry = sceneFiller->getGroupEntry("notif_group");
+  std::shared_ptr<engine::Group> moving = entry ? entry->group.lock() : nullptr;
+  const Value* frame = s.screens->findFrame("notif_group", kFrameGroup);
+  const Value& finalY = frame ? field(*frame, "final_y") : Value();
+  auto stay = [weak] {
+    auto self = weak.lock();
+    if (!self || self->destroyed_) return;
+    self->stayTimer_ = services().loop->performWithDelay(kShowMs, [weak] {
+      if (auto banner = weak.lock()) {
+        banner->stayTimer_ = 0;
+        banner->disappear();
+      }
+    });
+  };
+  if (!moving || !finalY.is_number()) {
+    stay();
+    return;
+  }
+  engine::TransitionParams in;
+  in.time = kAppearMs;
+  in.easing = engine::easing::outBack;
+  in.properties["y"] = finalY.get<double>();
+  in.onComplete = stay;
+  s.app->transitions().to(moving, std::move(in));
+}
+
+void AchievementNotification::disappear() {
+  if (destroyed_ || fading_ || !group) return;
+  fading_ = true;
+  if (stayTimer_) services().loop->cancel(stayTimer_);
+  stayTimer_ = 0;
+  std::weak_ptr<AchievementNotification> weak = weak_from_this();
+  engine::TransitionParams out;
+  out.time = kFadeMs;
+  out.easing = engine::easing::inExpo;
+  out.properties["alpha"] = 0;
+  out.onComplete = [weak] {
+    if (auto self = weak.lock()) self->destroy();
+  };
+  services().app->transitions().to(group, std::move(out));
+}
+
+void AchievementNotification::destroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  // The callback may drop the last reference to this banner.
+  auto self = shared_from_this();
+  services().app->transitions().cancel(group.get());
+  if (sceneFiller) sceneFiller->destroy();
+  sceneFiller.reset();
+  if (group && !group->isRemoved()) group->removeSelf();
+  if (auto callback = std::move(endCallback_)) callback();
+}
+
+}  // namespace vantrel
