@@ -1,6 +1,7 @@
 #include "engine/display/bitmap.hpp"
 
 #include <atomic>
+#include <filesystem>
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -44,6 +45,20 @@ std::uint32_t Bitmap::pixel(int x, int y) const {
   return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
 }
 
-bool Bitmap::savePng(const std::string& path) const { return IMG_SavePNG(surface_, path.c_str()) == 0; }
+bool Bitmap::savePng(const std::string& path) const {
+  // Written beside the target and renamed, so a reader never sees half a file.
+  const std::string partial = path + ".partial";
+  std::error_code error;
+  if (IMG_SavePNG(surface_, partial.c_str()) != 0) {
+    std::filesystem::remove(partial, error);
+    return false;
+  }
+  std::filesystem::rename(partial, path, error);
+  if (error) {
+    std::filesystem::remove(partial, error);
+    return false;
+  }
+  return true;
+}
 
 }  // namespace engine

@@ -129,16 +129,7 @@ std::optional<std::string> ScriptDriver::execute(const std::string& rawLine) {
     app_.renderer().render(app_.display().stage(), app_.display().settings());
     const auto pixels = app_.renderer().readPixels();
     if (!pixels) return std::string("screenshot: this renderer keeps no pixels");
-    // Written beside the target and renamed, so a reader never sees half a file.
-    const std::filesystem::path target(rest);
-    const std::filesystem::path partial = target.string() + ".partial";
-    if (!pixels->savePng(partial.string())) return "screenshot: cannot write '" + rest + "'";
-    std::error_code ec;
-    std::filesystem::rename(partial, target, ec);
-    if (ec) {
-      std::filesystem::remove(partial, ec);
-      return "screenshot: cannot write '" + rest + "'";
-    }
+    if (!pixels->savePng(rest)) return "screenshot: cannot write '" + rest + "'";
     return std::nullopt;
   }
   return "unknown command '" + command + "'";

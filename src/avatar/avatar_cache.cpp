@@ -1,9 +1,9 @@
 #include "avatar/avatar_cache.hpp"
 
-#include <filesystem>
 
 #include "core/log.hpp"
 #include "engine/app.hpp"
+#include "ui/picture_capture.hpp"
 #include "ui/ui_app.hpp"
 #include "ui/widgets/picture_names.hpp"
 
@@ -91,29 +91,10 @@ void AvatarCache::startCopy(std::string_view code, const std::string& key) {
 }
 
 bool AvatarCache::saveCopy(const engine::DisplayObject& picture, const std::string& key) {
-  engine::App& app = uiApp();
   const std::string name = copyName(key);
-  const auto target = app.files().pathFor(name, engine::Folder::Temporary);
-  auto bitmap = target ? app.renderer().captureObject(picture, app.display().settings()) : nullptr;
-  if (!bitmap) {
-    log("AVATAR", "Cannot capture the avatar for " + name, 2);
-    return false;
-  }
-  // Written beside the target and renamed, so a reader never sees half a file.
-  const std::filesystem::path partial = target->string() + ".partial";
-  std::error_code error;
-  if (!bitmap->savePng(partial.string())) {
-    std::filesystem::remove(partial, error);
-    log("AVATAR", "Cannot write " + name, 2);
-    return false;
-  }
-  std::filesystem::rename(partial, *target, error);
-  if (error) {
-    std::filesystem::remove(partial, error);
-    log("AVATAR", "Cannot write " + name, 2);
-    return false;
-  }
-  app.display().forgetBitmap(name, engine::Folder::Temporary);
+  if (!captureToTemporary(picture, name, "AVATAR")) return false;
+  // A picture of that name drawn before is stale now.
+  uiApp().display().forgetBitmap(name, engine::Folder::Temporary);
   return true;
 }
 

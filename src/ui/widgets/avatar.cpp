@@ -1,14 +1,13 @@
 #include "ui/widgets/avatar.hpp"
 
 #include <cmath>
-#include <filesystem>
-#include <system_error>
 
 #include "core/collections.hpp"
 #include "core/downloads.hpp"
 #include "core/log.hpp"
 #include "core/services.hpp"
 #include "engine/display/bitmap.hpp"
+#include "ui/picture_capture.hpp"
 #include "ui/ui_app.hpp"
 #include "ui/ui_kit.hpp"
 #include "ui/widgets/picture_names.hpp"
@@ -164,30 +163,13 @@ void Avatar::saveMe() {
 }
 
 bool Avatar::writePicture() {
-  const std::string name = savedName(widgetValues::text(frame_, "objectId"));
   engine::DisplayObject* picture = image_.get();
-  engine::App& app = uiApp();
-  const auto target = app.files().pathFor(name, engine::Folder::Temporary);
-  auto bitmap = picture && target ? app.renderer().captureObject(*picture, app.display().settings()) : nullptr;
-  if (!bitmap) {
+  const std::string name = savedName(widgetValues::text(frame_, "objectId"));
+  if (!picture) {
     log("AVATAR", "Cannot capture the picture for " + name, 2);
     return false;
   }
-  // Written beside the target and renamed, so a reader never sees half a file.
-  const std::filesystem::path partial = target->string() + ".partial";
-  std::error_code error;
-  if (!bitmap->savePng(partial.string())) {
-    std::filesystem::remove(partial, error);
-    log("AVATAR", "Cannot write " + name, 2);
-    return false;
-  }
-  std::filesystem::rename(partial, *target, error);
-  if (error) {
-    std::filesystem::remove(partial, error);
-    log("AVATAR", "Cannot write " + name, 2);
-    return false;
-  }
-  return true;
+  return captureToTemporary(*picture, name, "AVATAR");
 }
 
 void Avatar::destroy() {

@@ -25,6 +25,7 @@ public:
   std::uint64_t id() const { return id_; }
   // Straight RGBA at (x, y); 0 outside.
   std::uint32_t pixel(int x, int y) const;
+  // Atomic: the file is whole or untouched.
   bool savePng(const std::string& path) const;
 
 private:

@@ -1,0 +1,23 @@
+#include "ui/picture_capture.hpp"
+
+#include "core/log.hpp"
+#include "ui/ui_app.hpp"
+
+namespace vantrel {
+
+bool captureToTemporary(const engine::DisplayObject& object, const std::string& name, const std::string& tag) {
+  engine::App& app = uiApp();
+  const auto target = app.files().pathFor(name, engine::Folder::Temporary);
+  auto bitmap = target ? app.renderer().captureObject(object, app.display().settings()) : nullptr;
+  if (!bitmap) {
+    log(tag, "Cannot capture the picture for " + name, 2);
+    return false;
+  }
+  if (!bitmap->savePng(target->string())) {
+    log(tag, "Cannot write " + name, 2);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vantrel
