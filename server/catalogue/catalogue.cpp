@@ -163,6 +163,7 @@ Value Catalogue::playlistRecord(const Category& category) {
       // The buy popup plays the category's first tune.
       {"preview", previewPath(category.songs.front())},
   };
+  if (!category.anims.empty()) record["anims"] = category.anims;
   return record;
 }
 
@@ -233,6 +234,20 @@ std::optional<Category> parseCategory(const std::string& text, const std::string
     } else {
       fail("\"iconVersion\" must be a whole number from 1");
     }
+  }
+  if (auto it = root.find("anims"); it != root.end()) {
+    // Each name is a folder of the client's resources, so it has the label's form.
+    bool valid = it->is_array();
+    if (valid) {
+      for (const Value& name : *it) {
+        if (!name.is_string() || !validLabel(name.get<std::string>())) {
+          valid = false;
+          break;
+        }
+        category.anims.push_back(name.get<std::string>());
+      }
+    }
+    if (!valid) fail("\"anims\" must be a list of names of a-z, 0-9 and _");
   }
   if (auto* icon = textField(root, "icon"); icon && knownMotifs().count(*icon)) {
     category.icon = *icon;

@@ -30,6 +30,7 @@ struct Category {
   int price = 0;                       // coins, for a category that is not free
   int weight = 0;                      // list order, highest first
   int iconVersion = 1;
+  std::vector<std::string> anims;  // the client's loading animations; empty: its default
   std::string icon;    // motif drawn on the icon and the covers
   std::string colour;  // "#rrggbb"
   std::vector<Song> songs;
@@ -77,7 +78,7 @@ class Catalogue {
   std::vector<CatalogueFile> files() const;
 
   // The record a Playlist row starts from (no objectId): label, title, countries,
-  // default, online, price, weight, iconVersion and preview (a path to prefix with
+  // default, online, price, weight, iconVersion, anims (when given) and preview (a path to prefix with
   // the files address).
   static Value playlistRecord(const Category& category);
 

@@ -178,6 +178,8 @@ TEST(CategoryFile, RefusesBrokenFieldsWithAReason) {
       {"colour with markup", [](Value& v) { v["colour"] = "#fff\"/><script"; }, "\"colour\""},
       {"colour name", [](Value& v) { v["colour"] = "red"; }, "\"colour\""},
       {"icon version zero", [](Value& v) { v["iconVersion"] = 0; }, "\"iconVersion\""},
+      {"animation name with a path", [](Value& v) { v["anims"] = {"hits", "../x"}; }, "\"anims\""},
+      {"animations as text", [](Value& v) { v["anims"] = "hits"; }, "\"anims\""},
       {"no songs array", [](Value& v) { v.erase("songs"); }, "\"songs\""},
       {"too few songs", [](Value& v) { v["songs"].erase(0); }, "at least 15"},
       {"duplicate title", [](Value& v) { v["songs"][1]["title"] = " tune 1 "; }, "appears twice"},
@@ -284,9 +286,13 @@ TEST(CatalogueAddresses, PlaylistRecordCarriesWhatTheClientReads) {
   record["price"] = 50;
   record["countries"] = {"FR", "BE"};
   record["iconVersion"] = 3;
+  record["anims"] = {"violin", "bells"};
   auto category = parse(record, errors);
   ASSERT_TRUE(category);
   Value row = Catalogue::playlistRecord(*category);
+  EXPECT_EQ(row["anims"], Value({"violin", "bells"}));
+  category->anims.clear();
+  EXPECT_FALSE(Catalogue::playlistRecord(*category).contains("anims"));
   EXPECT_EQ(row["label"], "sample");
   EXPECT_EQ(row["title"], "Sample Tunes");
   EXPECT_EQ(row["countries"], Value({"FR", "BE"}));
