@@ -22,6 +22,9 @@ struct CallContext {
   const Clock& clock;
   // True on the first, read-only try of a `readFirst` function.
   bool readOnly = false;
+  // A function may answer with its result already serialised (large answers it builds from
+  // serialised parts); when set, the returned value is not used.
+  std::optional<std::string> resultText = std::nullopt;
 };
 
 using CloudFunction = std::function<Result<Value>(CallContext&)>;

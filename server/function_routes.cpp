@@ -38,6 +38,11 @@ HttpReply runFunction(Call& call) {
       return errorReply(result.error());
     }
     if (mode == TxMode::Write) tx->commit();
+    if (context.resultText) {
+      HttpReply reply;
+      reply.text = "{\"result\":" + *context.resultText + "}";
+      return reply;
+    }
     return jsonReply(Value{{"result", std::move(result.value())}});
   }
   return errorReply({ParseCode::SCRIPT_FAILED, "function " + name + " failed"});

@@ -25,6 +25,8 @@ struct HttpRequest {
 struct HttpReply {
   int status = 200;
   Value body = Value::object();
+  // When set, the body as JSON text already, sent as it is in place of `body`.
+  std::optional<std::string> text;
   std::vector<std::pair<std::string, std::string>> headers;
 };
 

@@ -7,6 +7,7 @@
 #include "catalogue.h"
 #include "catalogue_seed.h"
 #include "clock.h"
+#include "expiry_sweeper.h"
 #include "game_functions.h"
 #include "server.h"
 #include "sqlite_store.h"
@@ -118,7 +119,8 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-  Server server(settings, store, std::make_shared<RealClock>());
+  auto clock = std::make_shared<RealClock>();
+  Server server(settings, store, clock);
   game::addGameFunctions(server.functions());
   server.mountFiles(FILES_PREFIX, settings.dataDir / "files");
   const int port = server.start();
@@ -131,6 +133,8 @@ int main(int argc, char** argv) {
     server.wait();
     return 1;
   }
+  game::ExpirySweeper sweeper(*store, *clock);
+  sweeper.start();
   std::cout << "vantrel-server listening on http://" << settings.host << ":" << port << settings.mountPath << std::endl;
 
   std::thread signalWaiter([&] {
@@ -139,6 +143,7 @@ int main(int argc, char** argv) {
     server.stop();
   });
   server.wait();
+  sweeper.stop();
   // The server may also stop on its own; wake the waiter so that it can end.
   pthread_kill(signalWaiter.native_handle(), SIGTERM);
   signalWaiter.join();

@@ -11,7 +11,10 @@ namespace backend {
 namespace {
 
 // At the interactive cost each hash holds 64 MiB: at most 8 at once bounds the memory to 512 MiB.
-std::ptrdiff_t parallelHashes() {
+// A fast hash is over in tens of microseconds, but each maps and unmaps its memory, which the
+// kernel does one at a time for the whole process: more than two at once only queue there.
+std::ptrdiff_t parallelHashes(PasswordCost cost) {
+  if (cost == PasswordCost::Fast) return 2;
   return std::clamp<std::ptrdiff_t>(std::thread::hardware_concurrency(), 2, 8);
 }
 
@@ -32,7 +35,7 @@ class SlotGuard {
 PasswordHasher::PasswordHasher(PasswordCost cost)
     : opsLimit_(cost == PasswordCost::Fast ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE),
       memLimit_(cost == PasswordCost::Fast ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE),
-      slots_(parallelHashes()) {
+      slots_(parallelHashes(cost)) {
   initCrypto();
 }
 

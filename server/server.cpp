@@ -35,7 +35,7 @@ HttpRequest toHttpRequest(const httplib::Request& req) {
 void writeReply(const HttpReply& reply, httplib::Response& res) {
   res.status = reply.status;
   for (const auto& [name, value] : reply.headers) res.set_header(name, value);
-  res.set_content(dumpValue(reply.body), "application/json; charset=utf-8");
+  res.set_content(reply.text ? *reply.text : dumpValue(reply.body), "application/json; charset=utf-8");
 }
 
 }  // namespace

@@ -3,11 +3,11 @@
 #include "store.h"
 
 #include <mutex>
+#include <thread>
 
 namespace backend {
 namespace {
 constexpr size_t MAX_CACHED_STATEMENTS = 256;
-constexpr int BUSY_TIMEOUT_MS = 10000;
 }  // namespace
 
 SqliteStatement::~SqliteStatement() {
@@ -73,7 +73,7 @@ void configureSqlite() {
 
 }  // namespace
 
-SqliteConnection::SqliteConnection(const std::filesystem::path& file) {
+SqliteConnection::SqliteConnection(const std::filesystem::path& file) : busyLimit_(DEFAULT_BUSY_LIMIT) {
   configureSqlite();
   const int rc = sqlite3_open_v2(file.string().c_str(), &db_,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -83,7 +83,7 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& file) {
     db_ = nullptr;
     throw StoreError("cannot open the store: " + message);
   }
-  sqlite3_busy_timeout(db_, BUSY_TIMEOUT_MS);
+  sqlite3_busy_handler(db_, &SqliteConnection::onBusy, this);
   exec("PRAGMA synchronous=NORMAL");
   exec("PRAGMA cache_size=-16000");
   // Checkpoints run on the store's own thread, never inside a request's commit.
@@ -93,6 +93,25 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& file) {
 SqliteConnection::~SqliteConnection() {
   for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
   sqlite3_close(db_);
+}
+
+// SQLite's own busy timeout sleeps up to 100 ms between tries; locks here are held for
+// milliseconds, so the waits are short and grow slowly.
+int SqliteConnection::onBusy(void* self, int attempt) {
+  auto& connection = *static_cast<SqliteConnection*>(self);
+  const auto now = std::chrono::steady_clock::now();
+  if (attempt == 0) connection.busySince_ = now;
+  if (now - connection.busySince_ >= connection.busyLimit_) return 0;
+  std::this_thread::sleep_for(std::chrono::microseconds(attempt < 20 ? 50 : attempt < 100 ? 250 : 1000));
+  return 1;
+}
+
+SqliteConnection::CheckpointResult SqliteConnection::checkpoint(int mode) {
+  int logFrames = 0, copiedFrames = 0;
+  const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, mode, &logFrames, &copiedFrames);
+  if (rc == SQLITE_BUSY) return {false, logFrames};
+  if (rc != SQLITE_OK) fail("checkpoint");
+  return {logFrames == copiedFrames, logFrames};
 }
 
 void SqliteConnection::exec(const std::string& sql) {

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -49,10 +50,23 @@ class SqliteConnection {
   void exec(const std::string& sql);
   SqliteStatement prepare(const std::string& sql);
   std::int64_t lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+  static constexpr std::chrono::milliseconds DEFAULT_BUSY_LIMIT{10000};
+  // How long a statement waits for a lock held elsewhere before failing with SQLITE_BUSY.
+  void setBusyLimit(std::chrono::milliseconds limit) { busyLimit_ = limit; }
+  struct CheckpointResult {
+    bool complete = false;    // every frame of the log is in the database file
+    int logFrames = 0;        // frames in the log
+  };
+  // Checkpoints the write-ahead log in `mode` (an SQLITE_CHECKPOINT_ value); busy is not an error.
+  CheckpointResult checkpoint(int mode);
   [[noreturn]] void fail(const std::string& what) const;
 
  private:
+  static int onBusy(void* self, int attempt);
+
   sqlite3* db_ = nullptr;
+  std::chrono::milliseconds busyLimit_;
+  std::chrono::steady_clock::time_point busySince_;
   std::unordered_map<std::string, sqlite3_stmt*> cache_;
 };
 

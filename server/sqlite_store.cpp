@@ -1,5 +1,10 @@
 #include "sqlite_store.h"
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include "sqlite_query_compiler.h"
 
 namespace backend {
@@ -37,7 +42,11 @@ CREATE TABLE IF NOT EXISTS password_resets(
   token_digest TEXT PRIMARY KEY, user_id TEXT NOT NULL, expires_at TEXT NOT NULL);
 )sql";
 
-constexpr std::uintmax_t MAX_WAL_BYTES = 64 << 20;
+constexpr auto CHECKPOINT_PERIOD = std::chrono::milliseconds(100);
+// About 64 MB of log at 4 KB pages: each restart pauses writers briefly, so it stays rare.
+constexpr int RESTART_LOG_FRAMES = 16000;
+constexpr auto RESTART_WAIT = std::chrono::milliseconds(20);
+constexpr int MAX_SESSION_ROUNDS = 4;
 
 const char* const SELECT_COLUMNS = "SELECT o.object_id, o.created_at, o.updated_at, o.doc FROM objects o ";
 
@@ -291,7 +300,14 @@ SqliteStore::SqliteStore(std::filesystem::path file) : file_(std::move(file)) {
   db->exec("PRAGMA journal_mode=WAL");
   db->exec(SCHEMA);
   release(std::move(db));
-  checkpointer_ = std::thread([this] { checkpointLoop(); });
+  checkpointer_ = std::thread([this] {
+    // Stores are opened before the program blocks the signals it waits for: this thread must
+    // not take them, or a stop signal would end the process without closing anything.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    checkpointLoop();
+  });
 }
 
 SqliteStore::~SqliteStore() {
@@ -310,27 +326,37 @@ void SqliteStore::checkpointLoop() {
   } catch (const StoreError&) {
     return;
   }
+  // Only the restart below waits for locks; it gives up soon so that writers do not stall.
+  db->setBusyLimit(RESTART_WAIT);
+  // SQLite syncs the database file only when a checkpoint copies the whole log, that is while
+  // writers wait for the restart below; syncing what the passive rounds copied beforehand,
+  // here where nobody waits, keeps that pause short.
+  const int dbFile = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
   std::unique_lock lock(checkpointMutex_);
   while (!stopping_) {
-    checkpointWake_.wait_for(lock, std::chrono::milliseconds(250));
+    checkpointWake_.wait_for(lock, CHECKPOINT_PERIOD);
     lock.unlock();
     try {
       // Passive: copies what no reader still needs and blocks nobody.
-      db->exec("PRAGMA wal_checkpoint(PASSIVE)");
-      // Under steady reads the log would never start over and would grow without end;
-      // past a size it is truncated while writers wait on the mutex, not in SQLite's sleeps.
-      std::error_code ec;
-      const auto walSize = std::filesystem::file_size(file_.string() + "-wal", ec);
-      if (!ec && walSize > MAX_WAL_BYTES) {
+      const auto copied = db->checkpoint(SQLITE_CHECKPOINT_PASSIVE);
+      if (dbFile >= 0 && copied.logFrames > 0) ::fdatasync(dbFile);
+      // Under steady reads the log never starts over by itself and would grow without end.
+      // Starting it over needs a moment with no writer: writers wait on the mutex (not in
+      // SQLite's sleeps) while the few frames written since are copied and the readers that
+      // still use the log finish. A bounded wait: if readers hold on, writers go on and it
+      // is tried again on the next round.
+      if (copied.logFrames > RESTART_LOG_FRAMES) {
         std::lock_guard writers(writeMutex_);
-        db->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        db->checkpoint(SQLITE_CHECKPOINT_RESTART);
       }
     } catch (const StoreError&) {
-      // A busy database is checkpointed on the next round.
+      // A busy or failing database is checkpointed on the next round.
     }
     lock.lock();
   }
   lock.unlock();
+  if (dbFile >= 0) ::close(dbFile);
+  db->setBusyLimit(SqliteConnection::DEFAULT_BUSY_LIMIT);
   try {
     db->exec("PRAGMA wal_checkpoint(TRUNCATE)");
   } catch (const StoreError&) {
@@ -342,36 +368,49 @@ std::unique_ptr<StoreTransaction> SqliteStore::begin(TxMode mode) {
 }
 
 void SqliteStore::createSession(const std::string& digest, const std::string& userId, const std::string& createdAt) {
-  auto mine = std::make_shared<PendingSession>(PendingSession{digest, userId, createdAt});
+  auto mine = std::make_shared<PendingSession>();
+  mine->digest = digest;
+  mine->userId = userId;
+  mine->createdAt = createdAt;
   std::unique_lock lock(batchMutex_);
   pending_.push_back(mine);
-  while (!mine->done) {
-    if (batchRunning_) {
-      batchDone_.wait(lock);
-      continue;
-    }
-    // No batch is being written: this caller writes every session waiting so far.
+  // Woken once its session is saved, or when the writer leaves it first in the queue.
+  while (batchRunning_ && !mine->done) mine->wake.wait(lock);
+  if (!mine->done) {
     batchRunning_ = true;
-    auto batch = std::move(pending_);
-    pending_.clear();
-    lock.unlock();
-    bool saved = true;
-    try {
-      auto tx = begin(TxMode::Write);
-      for (const auto& session : batch) tx->addSession(session->digest, session->userId, session->createdAt);
-      tx->commit();
-    } catch (const StoreError&) {
-      saved = false;
-    }
-    lock.lock();
-    for (const auto& session : batch) {
-      session->done = true;
-      session->saved = saved;
+    // The writer goes on with the sessions that queued meanwhile, so that they need not wait
+    // for another thread to wake up and write them; the bound keeps its own reply prompt.
+    for (int round = 0; round < MAX_SESSION_ROUNDS && !pending_.empty(); ++round) {
+      auto batch = std::move(pending_);
+      pending_.clear();
+      lock.unlock();
+      std::vector<char> saved(batch.size(), writeSessions({batch.data(), batch.size()}));
+      // One bad session must not fail the others: after a failure each is tried alone.
+      if (!saved[0] && batch.size() > 1)
+        for (std::size_t i = 0; i < batch.size(); ++i) saved[i] = writeSessions({&batch[i], 1});
+      lock.lock();
+      for (std::size_t i = 0; i < batch.size(); ++i) {
+        batch[i]->done = true;
+        batch[i]->saved = saved[i] != 0;
+        if (batch[i] != mine) batch[i]->wake.notify_one();
+      }
     }
     batchRunning_ = false;
-    batchDone_.notify_all();
+    if (!pending_.empty()) pending_.front()->wake.notify_one();
   }
   if (!mine->saved) throw StoreError("store: the session could not be saved");
+}
+
+bool SqliteStore::writeSessions(std::span<const std::shared_ptr<PendingSession>> sessions) {
+  try {
+    auto tx = begin(TxMode::Write);
+    for (const auto& session : sessions) tx->addSession(session->digest, session->userId, session->createdAt);
+    tx->commit();
+    return true;
+  } catch (...) {
+    // Whatever the failure, every waiter must hear of it.
+    return false;
+  }
 }
 
 std::unique_ptr<SqliteConnection> SqliteStore::acquire() {

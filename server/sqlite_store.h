@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -31,13 +32,16 @@ class SqliteStore : public Store {
   std::filesystem::path file_;
   std::mutex mutex_;
   std::mutex writeMutex_;
+  // A log-in's session waiting to be written by whichever caller writes the queue.
   struct PendingSession {
     std::string digest, userId, createdAt;
     bool done = false;
     bool saved = false;
+    std::condition_variable wake;  // on batchMutex_
   };
+  // Writes the sessions in one transaction; true once committed.
+  bool writeSessions(std::span<const std::shared_ptr<PendingSession>> sessions);
   std::mutex batchMutex_;
-  std::condition_variable batchDone_;
   std::vector<std::shared_ptr<PendingSession>> pending_;
   bool batchRunning_ = false;
 

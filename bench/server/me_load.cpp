@@ -1,13 +1,14 @@
 // Load run of `me` over loopback: one player with 50 finished matches (six rounds each,
 // played through the cloud functions), asked for by 64 clients at once. Prints req/s and
 // the latency percentiles; the goal is p99 under 10 ms.
-//   me_load [--clients N] [--seconds S] [--matches M]
+//   me_load [--clients N] [--seconds S] [--matches M] [--runs R (in-process calls)]
 #include <httplib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -18,7 +19,7 @@
 #include "catalogue_seed.h"
 #include "clock.h"
 #include "game_functions.h"
-#include "rounds_cache.h"
+#include "match_view_cache.h"
 #include "server.h"
 #include "sqlite_store.h"
 
@@ -32,6 +33,8 @@ struct Http {
   httplib::Headers headers;
   Http(int port, const Settings& settings, const std::string& token) : client("127.0.0.1", port) {
     client.set_tcp_nodelay(true);
+    // The game's HTTP layer keeps its connections open too.
+    client.set_keep_alive(true);
     client.set_read_timeout(30, 0);
     headers = {{"X-Parse-Application-Id", settings.appId}, {"X-Parse-REST-API-Key", settings.restKey}};
     if (!token.empty()) headers.emplace("X-Parse-Session-Token", token);
@@ -69,12 +72,13 @@ Value answersFor(const Value& round) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int clients = 64, matches = 50;
+  int clients = 64, matches = 50, runs = 20;
   double seconds = 10;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--clients")) clients = std::atoi(argv[i + 1]);
     else if (!std::strcmp(argv[i], "--seconds")) seconds = std::atof(argv[i + 1]);
     else if (!std::strcmp(argv[i], "--matches")) matches = std::atoi(argv[i + 1]);
+    else if (!std::strcmp(argv[i], "--runs")) runs = std::atoi(argv[i + 1]);
   }
   const auto dir = std::filesystem::temp_directory_path() / ("vantrel-me-load-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
@@ -122,6 +126,10 @@ int main(int argc, char** argv) {
     clock->advance(3600 * 1000);  // lives come back between matches
   }
   const Value state = call(ann, "me", Value::object());
+  if (const char* path = std::getenv("ME_LOAD_DUMP")) {
+    std::FILE* f = std::fopen(path, "w");
+    if (f) { std::fputs(state.dump(1).c_str(), f); std::fclose(f); }
+  }
   std::printf("setup: %d matches of 6 rounds in %.1f s; me answer %zu bytes, %zu matches\n", matches,
               std::chrono::duration<double>(Steady::now() - setupStart).count(), state.dump().size(),
               state["matches"].size());
@@ -156,8 +164,7 @@ int main(int argc, char** argv) {
   {
     const std::string annId = state["objectId"];
     const auto t0 = Steady::now();
-    const int runs = 20;
-    game::RoundsCache cache;
+    game::MatchViewCache cache;
     for (int i = 0; i < runs; ++i) {
       auto tx = store->begin(TxMode::Read);
       const std::optional<Value> user = tx->getObject("_User", annId);
@@ -166,7 +173,7 @@ int main(int argc, char** argv) {
       const auto t1 = Steady::now();
       auto result = game::playerState(context, cache);
       const auto t2 = Steady::now();
-      const std::string text = dumpValue(result.value());
+      const std::string text = context.resultText ? *context.resultText : dumpValue(result.value());
       const auto t3 = Steady::now();
       if (i == runs - 1)
         std::printf("in-process me: function %.2f ms, dump %.2f ms\n",

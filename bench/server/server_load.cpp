@@ -1,5 +1,7 @@
 // Load run over loopback: 64 clients against a store of 10,000 users and 50,000 objects,
-// doing log-ins, reads with include and $or queries with order. Prints req/s and p50/p99.
+// doing log-ins, reads with include and $or queries with order. Prints req/s and p50/p99,
+// for the fast password hashing of load runs and for the interactive cost of real servers
+// ("--hashing fast|interactive|both", both by default).
 #include <httplib.h>
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -32,7 +35,7 @@ struct Options {
   int clients = 64;
   long requests = 300000;
   double seconds = 30;
-  PasswordCost cost = PasswordCost::Fast;
+  std::vector<PasswordCost> costs{PasswordCost::Fast, PasswordCost::Interactive};
   std::string mix = "all";  // "all" (log-in, read, query in turn), or only "login", "read" or "query"
 };
 
@@ -96,6 +99,14 @@ struct Sample {
   bool ok;
 };
 
+// The machine's load average over the last minute, to judge figures taken on a shared machine.
+std::string loadAverage() {
+  std::ifstream file("/proc/loadavg");
+  std::string first;
+  file >> first;
+  return first.empty() ? "?" : first;
+}
+
 double percentile(std::vector<double>& values, double p) {
   if (values.empty()) return 0;
   const size_t index = std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())));
@@ -103,25 +114,17 @@ double percentile(std::vector<double>& values, double p) {
   return values[index];
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Options options;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string key = argv[i], value = argv[i + 1];
-    if (key == "--clients") options.clients = std::stoi(value);
-    else if (key == "--requests") options.requests = std::stol(value);
-    else if (key == "--seconds") options.seconds = std::stod(value);
-    else if (key == "--hashing") options.cost = value == "interactive" ? PasswordCost::Interactive : PasswordCost::Fast;
-    else if (key == "--mix") options.mix = value;
-  }
+// One run at one hashing cost on a new store; false when a request failed.
+bool run(const Options& options, PasswordCost cost) {
+  std::printf("password hashing: %s, load average %s\n",
+              cost == PasswordCost::Fast ? "fast (load runs only)" : "interactive (the default)", loadAverage().c_str());
   const auto dir = std::filesystem::temp_directory_path() / ("vantrel-server-load-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
 
   RealClock realClock;
   auto store = std::make_shared<SqliteStore>(dir / "vantrel.sqlite");
-  PasswordHasher hasher(options.cost);
+  PasswordHasher hasher(cost);
   const auto seedStart = Steady::now();
   const Seeded seeded = seed(*store, hasher, realClock.nowMs());
   std::printf("seeded %d users and %d objects in %.1f s\n", USERS, PLAYLISTS + MUSICS + QUESTIONS + ROUNDS + GIFTS,
@@ -131,10 +134,10 @@ int main(int argc, char** argv) {
   settings.port = 0;
   settings.dataDir = dir;
   settings.workers = options.clients + 16;
-  settings.passwordCost = options.cost;
+  settings.passwordCost = cost;
   Server server(settings, store, std::make_shared<RealClock>());
   const int port = server.start();
-  if (port < 0) return 1;
+  if (port < 0) return false;
 
   const httplib::Headers keys{{"X-Parse-Application-Id", settings.appId}, {"X-Parse-REST-API-Key", settings.restKey}};
   std::atomic<long> issued{0};
@@ -147,6 +150,8 @@ int main(int argc, char** argv) {
       httplib::Client client("127.0.0.1", port);
       client.set_tcp_nodelay(true);
       client.set_keep_alive(true);
+      // At the interactive cost log-ins queue for the hashing slots for seconds.
+      client.set_read_timeout(120, 0);
       std::mt19937 random(static_cast<unsigned>(c) + 1);
       const int me = c * (USERS / options.clients);
       const std::string username = "user" + std::to_string(me);
@@ -204,6 +209,25 @@ int main(int argc, char** argv) {
     if (!byKind[k].empty())
       std::printf("  %-40s %7zu requests, p50 %.2f ms, p99 %.2f ms\n", names[k], byKind[k].size(),
                   percentile(byKind[k], 0.5), percentile(byKind[k], 0.99));
+  std::printf("load average after the run %s\n\n", loadAverage().c_str());
   std::filesystem::remove_all(dir);
-  return failures == 0 ? 0 : 1;
+  return failures == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string key = argv[i], value = argv[i + 1];
+    if (key == "--clients") options.clients = std::stoi(value);
+    else if (key == "--requests") options.requests = std::stol(value);
+    else if (key == "--seconds") options.seconds = std::stod(value);
+    else if (key == "--hashing" && value == "fast") options.costs = {PasswordCost::Fast};
+    else if (key == "--hashing" && value == "interactive") options.costs = {PasswordCost::Interactive};
+    else if (key == "--mix") options.mix = value;
+  }
+  bool ok = true;
+  for (const PasswordCost cost : options.costs) ok = run(options, cost) && ok;
+  return ok ? 0 : 1;
 }

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "rounds_cache.h"
+#include "match_view_cache.h"
 
 namespace backend::game {
 
@@ -10,7 +10,7 @@ void addGameFunctions(FunctionRegistry& registry) {
   const FunctionOptions writer{true, false};
   // Readers write only when they find something to repair (a due expiry, a new player).
   const FunctionOptions reader{true, true};
-  auto cache = std::make_shared<RoundsCache>();
+  auto cache = std::make_shared<MatchViewCache>();
   registry.add("me", [cache](CallContext& call) { return playerState(call, *cache); }, reader);
   registry.add("joinAnonymousMatch", joinAnonymousMatch, writer);
   registry.add("createFriendMatch", createFriendMatch, writer);

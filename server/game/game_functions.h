@@ -22,8 +22,9 @@ constexpr int CANT_DEFY_YOURSELF = 308;
 void addGameFunctions(FunctionRegistry& registry);
 
 // The parts, registered by addGameFunctions.
-class RoundsCache;
-Result<Value> playerState(CallContext& call, RoundsCache& cache);
+class MatchViewCache;
+// Answers through call.resultText.
+Result<Value> playerState(CallContext& call, MatchViewCache& cache);
 Result<Value> joinAnonymousMatch(CallContext& call);
 Result<Value> createFriendMatch(CallContext& call);
 Result<Value> choosePlaylist(CallContext& call);

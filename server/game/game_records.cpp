@@ -30,7 +30,7 @@ Value insertNew(GameCall& g, const std::string& className, Value fields) {
 
 void save(GameCall& g, const std::string& className, Value& object) {
   object["updatedAt"] = g.nowIso;
-  // Every change of a match (its rounds included) is a new revision; see RoundsCache.
+  // Every change of a match (its rounds included) is a new revision; see MatchViewCache.
   if (className == "Match") object["revision"] = object.value("revision", std::int64_t{0}) + 1;
   g.tx.replaceObject(className, object);
 }

@@ -49,6 +49,27 @@ Value playersAnswer(GameCall& g, const Value& match, const std::string& callerId
   return out;
 }
 
+std::string upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+// A category is offered in the countries it lists, or everywhere with "all". The client
+// offers the player's country's categories and the worldwide ones; the profile screen
+// stores a country in lower case. A player whose country the server does not know may
+// take any online category.
+bool offeredTo(const Value& playlist, const Value& user) {
+  const auto country = user.find("country");
+  if (country == user.end() || !country->is_string() || country->get<std::string>().empty()) return true;
+  const std::string wanted = upper(country->get<std::string>());
+  const Value& countries = playlist.value("countries", Value::array());
+  if (!countries.is_array()) return false;
+  for (const Value& c : countries)
+    if (c.is_string() && (c == "all" || upper(c.get<std::string>()) == wanted)) return true;
+  return false;
+}
+
 std::mt19937 newRandom() {
   std::random_device device;
   std::seed_seq seed{device(), device(), device(), device()};
@@ -121,6 +142,8 @@ Result<Value> choosePlaylist(CallContext& call) {
 
   const auto playlist = g.tx.getObject("Playlist", textParam(call.params, "playlistId"));
   if (!playlist || !playlist->value("online", false)) return gameError(GameCode::OBJECT_NOT_FOUND, "unknown category");
+  if (!offeredTo(*playlist, user))
+    return gameError(GameCode::OBJECT_NOT_FOUND, "this category is not offered in your country");
   const int price = playlist->value("default", false) ? 0 : std::max(0, intField(*playlist, "price"));
   if (price > 0) {
     if (intField(user, "coins") < price) return gameError(GameCode::NOT_ENOUGH_COINS, "not enough coins");

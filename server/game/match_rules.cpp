@@ -92,9 +92,11 @@ std::vector<int> matchTotals(const std::vector<Value>& rounds) {
   return totals;
 }
 
-bool expiryDue(const MatchState& state, std::int64_t nowMs) {
-  if (isOver(state.match)) return false;
-  const auto updated = parseIsoTime(state.match.value("updatedAt", ""));
+bool expiryDue(const MatchState& state, std::int64_t nowMs) { return matchExpiryDue(state.match, nowMs); }
+
+bool matchExpiryDue(const Value& match, std::int64_t nowMs) {
+  if (isOver(match)) return false;
+  const auto updated = parseIsoTime(match.value("updatedAt", ""));
   return updated && nowMs - *updated >= MATCH_EXPIRED_S * 1000;
 }
 

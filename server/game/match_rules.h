@@ -38,6 +38,7 @@ std::vector<int> matchTotals(const std::vector<Value>& rounds);
 
 // A match left without a move for MATCH_EXPIRED_S: true when it is due.
 bool expiryDue(const MatchState& state, std::int64_t nowMs);
+bool matchExpiryDue(const Value& match, std::int64_t nowMs);
 // Marks it "expired_" + the awaited side and settles it; true when it changed.
 bool expireIfDue(GameCall& g, MatchState& state);
 

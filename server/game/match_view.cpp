@@ -24,21 +24,19 @@ void loadInto(std::map<std::string, Value>& into, std::vector<std::string>& ids,
   ids.clear();
 }
 
+Value scoresOf(const std::vector<Value>& rounds) {
+  const std::vector<int> totals = matchTotals(rounds);
+  return Value::array({Value{{"score", totals[1]}}, Value{{"score", totals[2]}}});
+}
+
+Value pick(const Value& record, std::initializer_list<const char*> keys) {
+  Value out = Value::object();
+  for (const char* key : keys)
+    if (const auto it = record.find(key); it != record.end()) out[key] = *it;
+  return out;
+}
+
 }  // namespace
-
-namespace {
-constexpr const char* SUMMARY_KEYS[] = {"objectId", "createdAt", "updatedAt", "number",
-                                         "state",    "playlist",  "answers1",  "answers2"};
-}
-
-Value roundSummary(const Value& round) {
-  Value summary = Value::object();
-  for (const char* key : SUMMARY_KEYS) {
-    const auto it = round.find(key);
-    if (it != round.end()) summary[key] = *it;
-  }
-  return summary;
-}
 
 void MatchView::prepare(const std::vector<MatchState>& states) {
   std::vector<std::string> userIds, questionIds, musicIds;
@@ -49,7 +47,6 @@ void MatchView::prepare(const std::vector<MatchState>& states) {
       for (const Value& q : r.value("questions", Value::array())) questionIds.push_back(pointerId(q));
   }
   loadInto(users_, userIds, [&](const std::vector<std::string>& ids) { return loadUsers(g_, ids); });
-  if (!withQuestions_) return;
   loadInto(questions_, questionIds, [&](const std::vector<std::string>& ids) { return g_.tx.getObjects("Question", ids); });
   for (const auto& [id, q] : questions_) musicIds.push_back(pointerId(q.value("music", Value())));
   loadInto(music_, musicIds, [&](const std::vector<std::string>& ids) { return g_.tx.getObjects("Music", ids); });
@@ -64,10 +61,6 @@ Value MatchView::user(const std::string& id) {
 Value MatchView::round(const Value& round) {
   Value out = round;
   out.erase("chooser");
-  if (!withQuestions_) {
-    for (const char* key : {"questions", "badAnswers", "match", "category"}) out.erase(key);
-    return out;
-  }
   Value questions = Value::array();
   for (const Value& p : round.value("questions", Value::array())) {
     const auto q = questions_.find(pointerId(p));
@@ -81,36 +74,11 @@ Value MatchView::round(const Value& round) {
   return out;
 }
 
-Value MatchView::match(MatchState&& state) {
-  if (withQuestions_) return match(static_cast<const MatchState&>(state));
-  const std::vector<int> totals = matchTotals(state.rounds);
-  Value out = std::move(state.match);
-  out.erase("open");
-  out["scores"] = Value::array({Value{{"score", totals[1]}}, Value{{"score", totals[2]}}});
-  if (!out.contains("playlists")) out["playlists"] = Value::array();
-  const std::string first = playerId(out, 1), second = playerId(out, 2);
-  out["player1"] = user(first);
-  if (second.empty()) out.erase("player2");
-  else out["player2"] = user(second);
-  Value rounds = Value::array();
-  for (Value& r : state.rounds) {
-    Value summary = Value::object();
-    for (const char* key : SUMMARY_KEYS) {
-      const auto it = r.find(key);
-      if (it != r.end()) summary[key] = std::move(*it);
-    }
-    rounds.push_back(std::move(summary));
-  }
-  if (rounds.empty()) out.erase("rounds");
-  else out["rounds"] = std::move(rounds);
-  return out;
-}
-
 Value MatchView::match(const MatchState& state) {
   Value out = state.match;
   out.erase("open");
-  const std::vector<int> totals = matchTotals(state.rounds);
-  out["scores"] = Value::array({Value{{"score", totals[1]}}, Value{{"score", totals[2]}}});
+  out.erase("revision");
+  out["scores"] = scoresOf(state.rounds);
   if (!out.contains("playlists")) out["playlists"] = Value::array();
   out["player1"] = user(playerId(state.match, 1));
   const std::string second = playerId(state.match, 2);
@@ -121,6 +89,29 @@ Value MatchView::match(const MatchState& state) {
   if (rounds.empty()) out.erase("rounds");
   else out["rounds"] = std::move(rounds);
   return out;
+}
+
+Value listedRound(const Value& round) {
+  return pick(round, {"objectId", "state", "playlist", "answers1", "answers2"});
+}
+
+Value listedMatch(const MatchState& state) {
+  Value out = pick(state.match, {"objectId", "updatedAt", "status", "playlists"});
+  if (!out.contains("playlists")) out["playlists"] = Value::array();
+  out["scores"] = scoresOf(state.rounds);
+  if (!state.rounds.empty()) {
+    Value rounds = Value::array();
+    for (const Value& r : state.rounds) rounds.push_back(listedRound(r));
+    out["rounds"] = std::move(rounds);
+  }
+  return out;
+}
+
+Value listedPlayer(const Value& user, const std::string& callerId) {
+  // Picked first so that the access rules run over a small record.
+  return publicUser(pick(user, {"objectId", "username", "displayName", "isFacebook", "facebookId", "fbUsername",
+                                "level", "elo", "gender", "win", "loose", "cancel", "picture"}),
+                    callerId);
 }
 
 }  // namespace backend::game

@@ -1,19 +1,21 @@
 // The `me` answer: everything the client's home screen refreshes from.
+#include <algorithm>
+#include <map>
+
 #include "game_functions.h"
 #include "game_rules.h"
 #include "lives.h"
 #include "match_view.h"
-#include "rounds_cache.h"
+#include "match_view_cache.h"
 
 namespace backend::game {
 
 namespace {
 
 constexpr int MAX_MATCHES_LISTED = 200;
+constexpr std::size_t READ_CHUNK = 500;
 
-// The caller's matches, each with its round summaries; from the cache where the match has
-// not changed since.
-std::vector<MatchState> callerMatches(GameCall& g, const std::string& userId, RoundsCache& cache, bool fill) {
+std::vector<Value> callerMatches(GameCall& g, const std::string& userId) {
   Query query;
   Condition either;
   either.kind = Condition::Kind::AnyOf;
@@ -22,37 +24,114 @@ std::vector<MatchState> callerMatches(GameCall& g, const std::string& userId, Ro
   query.where.children.push_back(either);
   query.order = {{"updatedAt", true}};
   query.limit = MAX_MATCHES_LISTED;
-  std::vector<MatchState> states;
-  std::vector<std::string> roundIds;
-  std::vector<bool> cached;
-  for (Value& m : g.tx.findObjects("Match", query)) {
-    MatchState state{std::move(m), {}};
-    auto hit = cache.find(state.match.value("objectId", ""), state.match.value("revision", std::int64_t{0}));
-    cached.push_back(hit.has_value());
-    if (hit) state.rounds = std::move(*hit);
-    else
-      for (const Value& p : state.match.value("rounds", Value::array())) roundIds.push_back(pointerId(p));
-    states.push_back(std::move(state));
-  }
-  // One read for every round not cached.
+  return g.tx.findObjects("Match", query);
+}
+
+// The rounds of several matches in a few reads, by id.
+std::map<std::string, Value> roundsOf(GameCall& g, const std::vector<const Value*>& matches) {
+  std::vector<std::string> ids;
+  for (const Value* m : matches)
+    for (const Value& p : m->value("rounds", Value::array())) ids.push_back(pointerId(p));
   std::map<std::string, Value> rounds;
-  for (std::size_t i = 0; i < roundIds.size(); i += 500) {
-    std::vector<std::string> chunk(roundIds.begin() + i, roundIds.begin() + std::min(roundIds.size(), i + 500));
+  for (std::size_t i = 0; i < ids.size(); i += READ_CHUNK) {
+    std::vector<std::string> chunk(ids.begin() + i, ids.begin() + std::min(ids.size(), i + READ_CHUNK));
     for (Value& r : g.tx.getObjects("Round", chunk)) {
       std::string id = r.value("objectId", "");
       rounds[id] = std::move(r);
     }
   }
-  for (std::size_t i = 0; i < states.size(); ++i) {
-    if (cached[i]) continue;
-    MatchState& s = states[i];
-    for (const Value& p : s.match.value("rounds", Value::array())) {
-      const auto it = rounds.find(pointerId(p));
-      if (it != rounds.end()) s.rounds.push_back(roundSummary(it->second));
-    }
-    if (fill) cache.put(s.match.value("objectId", ""), s.match.value("revision", std::int64_t{0}), s.rounds);
+  return rounds;
+}
+
+std::vector<Value> roundsInOrder(const Value& match, std::map<std::string, Value>& rounds) {
+  std::vector<Value> out;
+  for (const Value& p : match.value("rounds", Value::array()))
+    if (const auto it = rounds.find(pointerId(p)); it != rounds.end()) out.push_back(std::move(it->second));
+  return out;
+}
+
+// The members of an object's JSON text without its braces, to splice into another object.
+std::string members(const Value& object) {
+  const std::string text = dumpValue(object);
+  return text.size() > 2 ? text.substr(1, text.size() - 2) : std::string{};
+}
+
+// Settles the matches whose expiry is due, reading their rounds together.
+void settleExpiries(GameCall& g, std::vector<Value>& matches) {
+  std::vector<const Value*> due;
+  for (const Value& m : matches)
+    if (matchExpiryDue(m, g.nowMs)) due.push_back(&m);
+  std::map<std::string, Value> rounds = roundsOf(g, due);
+  for (Value& m : matches) {
+    if (!matchExpiryDue(m, g.nowMs)) continue;
+    MatchState state{std::move(m), {}};
+    state.rounds = roundsInOrder(state.match, rounds);
+    expireIfDue(g, state);
+    m = std::move(state.match);
   }
-  return states;
+}
+
+// Each match is its cached view when its revision has not moved since, else is built from a
+// batched read of its rounds; the players are added fresh, since their records change
+// without their matches.
+void listMatches(GameCall& g, const std::string& callerId, const std::vector<Value>& matches,
+                 MatchViewCache& cache, bool fill, std::string& out) {
+  std::vector<MatchViewCache::Text> views(matches.size());
+  std::vector<const Value*> missing;
+  for (std::size_t i = 0; i < matches.size(); ++i) {
+    const Value& m = matches[i];
+    views[i] = cache.find(m.value("objectId", ""), m.value("revision", std::int64_t{0}), m.value("updatedAt", ""));
+    if (!views[i]) missing.push_back(&m);
+  }
+  if (!missing.empty()) {
+    std::map<std::string, Value> rounds = roundsOf(g, missing);
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+      if (views[i]) continue;
+      const Value& m = matches[i];
+      MatchState state{m, roundsInOrder(m, rounds)};
+      views[i] = std::make_shared<const std::string>(members(listedMatch(state)));
+      // Only what a read transaction saw is committed for sure.
+      if (fill) cache.put(m.value("objectId", ""), m.value("revision", std::int64_t{0}), m.value("updatedAt", ""), views[i]);
+    }
+  }
+
+  std::vector<std::string> userIds;
+  for (const Value& m : matches)
+    for (int side = 1; side <= 2; ++side)
+      if (std::string id = playerId(m, side); !id.empty()) userIds.push_back(std::move(id));
+  std::sort(userIds.begin(), userIds.end());
+  userIds.erase(std::unique(userIds.begin(), userIds.end()), userIds.end());
+  std::map<std::string, std::string> players;
+  for (std::size_t i = 0; i < userIds.size(); i += READ_CHUNK) {
+    std::vector<std::string> chunk(userIds.begin() + i, userIds.begin() + std::min(userIds.size(), i + READ_CHUNK));
+    for (const Value& user : loadUsers(g, chunk)) players[user.value("objectId", "")] = dumpValue(listedPlayer(user, callerId));
+  }
+  auto player = [&](const std::string& id) -> const std::string& {
+    static const std::string none = "null";
+    const auto it = players.find(id);
+    return it == players.end() ? none : it->second;
+  };
+
+  std::size_t size = out.size() + 2;
+  for (std::size_t i = 0; i < matches.size(); ++i)
+    size += views[i]->size() + player(playerId(matches[i], 1)).size() + player(playerId(matches[i], 2)).size() + 32;
+  out.reserve(size);
+  out += '[';
+  for (std::size_t i = 0; i < matches.size(); ++i) {
+    if (i > 0) out += ',';
+    out += "{\"player1\":";
+    out += player(playerId(matches[i], 1));
+    if (const std::string second = playerId(matches[i], 2); !second.empty()) {
+      out += ",\"player2\":";
+      out += player(second);
+    }
+    if (!views[i]->empty()) {
+      out += ',';
+      out += *views[i];
+    }
+    out += '}';
+  }
+  out += ']';
 }
 
 Value friendsOf(GameCall& g, const std::string& userId) {
@@ -68,7 +147,7 @@ Value friendsOf(GameCall& g, const std::string& userId) {
 
 }  // namespace
 
-Result<Value> playerState(CallContext& call, RoundsCache& cache) {
+Result<Value> playerState(CallContext& call, MatchViewCache& cache) {
   GameCall g = GameCall::from(call);
   Value user = *call.user;
   const std::string userId = user.value("objectId", "");
@@ -76,28 +155,14 @@ Result<Value> playerState(CallContext& call, RoundsCache& cache) {
     if (call.readOnly) return needsWrite();
     save(g, "_User", user);
   }
-  // Only what a read transaction saw is committed, so only it fills the cache.
-  std::vector<MatchState> states = callerMatches(g, userId, cache, call.readOnly);
-  bool expired = false;
-  for (MatchState& s : states) {
-    if (!expiryDue(s, g.nowMs)) continue;
+  std::vector<Value> matches = callerMatches(g, userId);
+  if (std::any_of(matches.begin(), matches.end(), [&](const Value& m) { return matchExpiryDue(m, g.nowMs); })) {
     if (call.readOnly) return needsWrite();
-    // The turn rule needs the whole rounds.
-    s.rounds = loadRounds(g, s.match);
-    expireIfDue(g, s);
-    for (Value& r : s.rounds) r = roundSummary(r);
-    expired = true;
-  }
-  // Settling expiries changes the caller's totals.
-  if (expired) {
+    settleExpiries(g, matches);
+    // Settling expiries changes the caller's totals.
     user = *g.tx.getObject("_User", userId);
     addPlayerDefaults(user, g.nowMs);
   }
-
-  MatchView view(g, userId, false);
-  view.prepare(states);
-  Value matches = Value::array();
-  for (MatchState& s : states) matches.push_back(view.match(std::move(s)));
 
   const Lives lives = currentLives(user, g.nowMs);
   const std::int64_t xp = user.value("xp", std::int64_t{0});
@@ -118,9 +183,16 @@ Result<Value> playerState(CallContext& call, RoundsCache& cache) {
   state["params"] = {{"rate", {{"nb_starts", RATE_NB_STARTS}, {"nb_rounds_win", RATE_NB_ROUNDS_WIN}}}};
   state["serverVersion"] = SERVER_VERSION;
   state["matchExpiredTime"] = MATCH_EXPIRED_S;
-  state["matches"] = std::move(matches);
   state["friends"] = friendsOf(g, userId);
-  return state;
+
+  // The match list is most of the answer: it is spliced in as text, never built as a value.
+  std::string text = dumpValue(state);
+  text.pop_back();
+  text += ",\"matches\":";
+  listMatches(g, userId, matches, cache, call.readOnly, text);
+  text += '}';
+  call.resultText = std::move(text);
+  return Value();
 }
 
 }  // namespace backend::game

@@ -70,14 +70,20 @@ TEST_F(ConcurrencyTest, ParallelLogInsEachGetAWorkingSession) {
   for (int t = 0; t < THREADS; ++t) signUp("player" + std::to_string(t), "pw");
   std::mutex mutex;
   std::vector<std::pair<std::string, std::string>> sessions;  // user id, token
+  std::atomic<int> unusable{0};
   inParallel([&](int t, httplib::Client& client) {
     for (int i = 0; i < PER_THREAD; ++i) {
       const Reply reply = toReply(client.Get("/parse/login", {{"username", "player" + std::to_string(t)}, {"password", "pw"}}, headers({})));
       ASSERT_EQ(reply.status, 200) << reply.body.dump();
+      const std::string token = reply.body["sessionToken"];
+      // Saved before the answer: the very next request may use it, on any connection.
+      if (toReply(client.Get("/parse/users/me", headers(token))).body.value("objectId", "") != reply.body["objectId"])
+        ++unusable;
       std::lock_guard lock(mutex);
-      sessions.emplace_back(reply.body["objectId"], reply.body["sessionToken"]);
+      sessions.emplace_back(reply.body["objectId"], token);
     }
   });
+  EXPECT_EQ(unusable.load(), 0);
   ASSERT_EQ(sessions.size(), static_cast<size_t>(THREADS * PER_THREAD));
   std::set<std::string> tokens;
   for (const auto& [userId, token] : sessions) {
@@ -85,6 +91,14 @@ TEST_F(ConcurrencyTest, ParallelLogInsEachGetAWorkingSession) {
     EXPECT_EQ(get("/users/me", {}, token).body["objectId"], userId);
   }
   EXPECT_EQ(tokens.size(), sessions.size());
+
+  // Each session is revoked on its own: the user's other sessions stay valid.
+  for (size_t i = 0; i < sessions.size(); i += 2) ASSERT_EQ(post("/logout", Value::object(), sessions[i].second).status, 200);
+  for (size_t i = 0; i < sessions.size(); ++i) {
+    const Reply me = get("/users/me", {}, sessions[i].second);
+    if (i % 2 == 0) EXPECT_EQ(me.body["code"], 209);
+    else EXPECT_EQ(me.body["objectId"], sessions[i].first);
+  }
 }
 
 TEST_F(ConcurrencyTest, ParallelUpdatesAndFunctionCallsLoseNothing) {

@@ -1,0 +1,138 @@
+// The `me` answer is built from cached views of the matches; these check that it holds what
+// the client reads, never a view that a later move, forfeit or profile change made stale.
+#include <set>
+
+#include "game_fixture.h"
+#include "game_rules.h"
+
+namespace backend::testing {
+namespace {
+
+using PlayerStateTest = GameTest;
+
+std::set<std::string> keysOf(const Value& object) {
+  std::set<std::string> keys;
+  for (const auto& item : object.items()) keys.insert(item.key());
+  return keys;
+}
+
+void expectListedShape(const Value& match) {
+  const std::set<std::string> matchKeys = {"objectId", "updatedAt", "status", "playlists",
+                                           "scores",   "rounds",    "player1", "player2"};
+  const std::set<std::string> playerKeys = {"objectId", "username", "displayName", "isFacebook", "facebookId",
+                                            "fbUsername", "level", "elo", "gender", "win", "loose", "cancel",
+                                            "picture"};
+  for (const std::string& key : keysOf(match)) EXPECT_TRUE(matchKeys.count(key)) << "match field " << key;
+  for (const char* side : {"player1", "player2"})
+    for (const std::string& key : keysOf(match.value(side, Value::object())))
+      EXPECT_TRUE(playerKeys.count(key)) << side << " field " << key;
+  for (const Value& round : match.value("rounds", Value::array()))
+    EXPECT_EQ(keysOf(round), (std::set<std::string>{"objectId", "state", "playlist", "answers1", "answers2"}));
+}
+
+TEST_F(PlayerStateTest, ListsEachMatchAsStoredAndNeverAStaleView) {
+  const Player ann = newPlayer("ann"), bob = newPlayer("bob");
+  const std::string matchId = friendMatch(ann, bob);
+  const Value round = chooseFree(ann, matchId);
+  ok(ann, "endRound", {{"roundId", round["objectId"]}, {"answers", answersFor(round, {1, 2, -1, 3, 4})}});
+
+  // Built, then served from the cache: the same answer.
+  const Value cold = ok(ann, "me");
+  const Value warm = ok(ann, "me");
+  EXPECT_EQ(cold, warm);
+  ASSERT_EQ(warm["matches"].size(), 1u);
+  const Value listed = warm["matches"][0];
+  expectListedShape(listed);
+  EXPECT_EQ(listed["player2"]["objectId"], bob.account.id);
+
+  // The listed round is the stored round, in the fields the client reads.
+  const Reply stored = get("/classes/Round/" + round["objectId"].get<std::string>(), {}, ann.account.token);
+  ASSERT_EQ(stored.status, 200);
+  for (const char* key : {"objectId", "state", "playlist", "answers1", "answers2"})
+    EXPECT_EQ(listed["rounds"][0][key], stored.body[key]) << key;
+  EXPECT_EQ(listed["scores"][0]["score"], 90 + 80 + 0 + 70 + 60);
+
+  // Bob's half of the round.
+  clock_->advance(1000);
+  ok(bob, "endRound", {{"roundId", round["objectId"]}, {"answers", answersFor(round, {0, 0, 0, 0, 0})}});
+  const Value afterRound = ok(ann, "me")["matches"][0];
+  EXPECT_EQ(afterRound["rounds"][0]["answers2"].size(), 5u);
+  EXPECT_EQ(afterRound["rounds"][0]["state"], "finished");
+  EXPECT_EQ(afterRound["status"], "choose_playlist");
+  EXPECT_EQ(afterRound["scores"][1]["score"], 500);
+
+  // A player's record changes without the match: the listing follows it.
+  ASSERT_EQ(put("/users/" + bob.account.id, {{"displayName", "Bobby"}}, bob.account.token).status, 200);
+  EXPECT_EQ(ok(ann, "me")["matches"][0]["player2"]["displayName"], "Bobby");
+
+  // A forfeit in the same millisecond as the last read.
+  ok(bob, "cancelMatch", {{"matchId", matchId}});
+  const Value afterCancel = ok(ann, "me");
+  EXPECT_EQ(afterCancel["matches"][0]["status"], "cancelled_2");
+  EXPECT_EQ(afterCancel["stats"]["win"], 1);
+
+  // A server started afresh builds the same answer.
+  restart();
+  EXPECT_EQ(ok(ann, "me"), afterCancel);
+}
+
+TEST_F(PlayerStateTest, AnswersEveryMemberTheClientReadsOnceEach) {
+  const Player ann = newPlayer("ann"), bob = newPlayer("bob");
+  friendMatch(ann, bob);
+  const Reply reply = call(ann, "me", {{"platform", "android"}});
+  ASSERT_EQ(reply.status, 200);
+  const Value state = reply.body["result"];
+  for (const char* key : {"objectId", "elo", "level", "xp", "xpNextLevel", "xpCurrentLevel", "isFacebook", "coins",
+                          "lives", "stats", "jokers", "params", "serverVersion", "matchExpiredTime", "matches",
+                          "friends"})
+    EXPECT_TRUE(state.contains(key)) << key;
+  // No first-launch promotion: the client then shows its own welcome text.
+  EXPECT_FALSE(state.contains("firstTimePromo"));
+  ASSERT_EQ(state["matches"].size(), 1u);
+  // A match nobody has played yet: no rounds, and the opponent's private fields stay hidden.
+  EXPECT_FALSE(state["matches"][0].contains("rounds"));
+  EXPECT_FALSE(state["matches"][0]["player2"].contains("email"));
+  EXPECT_FALSE(state["matches"][0]["player2"].contains("coins"));
+}
+
+TEST_F(PlayerStateTest, CategoriesAreTakenOnlyWhereTheyAreOffered) {
+  // "beta" is offered in France only.
+  {
+    auto tx = store_->begin(TxMode::Write);
+    Value beta = *tx->getObject("Playlist", playlistId("beta"));
+    beta["countries"] = {"FR"};
+    tx->replaceObject("Playlist", beta);
+    tx->commit();
+  }
+  struct Case {
+    const char* country;  // null: never set
+    const char* label;
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {"FR", "beta", true},  {"fr", "beta", true},    // the profile screen stores lower case
+      {"US", "beta", false}, {"US", "alpha", true},   // "all"
+      {nullptr, "beta", true},                          // unknown country: the client's choice stands
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const Player p = newPlayer("p" + std::to_string(n)), q = newPlayer("q" + std::to_string(n));
+    ++n;
+    if (c.country) {
+      ASSERT_EQ(put("/users/" + p.account.id, {{"country", c.country}}, p.account.token).status, 200);
+    }
+    const std::string matchId = friendMatch(p, q);
+    const Reply reply = call(p, "choosePlaylist", {{"matchId", matchId}, {"playlistId", playlistId(c.label)}});
+    const std::string what = std::string(c.country ? c.country : "none") + " " + c.label;
+    if (c.taken) {
+      EXPECT_EQ(reply.status, 200) << what;
+    } else {
+      EXPECT_EQ(gameCode(reply), 106) << what;
+      // Nothing was charged or created: the match still waits for its first category.
+      EXPECT_EQ(ok(p, "me")["matches"][0]["status"], "choose_playlist") << what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace backend::testing
