@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "audio_test_files.hpp"
@@ -16,8 +17,8 @@ using engine::AudioCompletion;
 using engine::PlayOptions;
 using engine::SdlAudio;
 
-// Runs with SDL_AUDIODRIVER=dummy (set by CTest): the mixer really mixes, in
-// real time, into a device that discards the samples.
+// Runs on SDL's dummy audio driver (unless the environment names another): the
+// mixer really mixes, in real time, into a device that discards the samples.
 struct SdlAudioTest : ::testing::Test {
   engine::VirtualClock clock;
   engine::Loop loop{clock};
@@ -26,6 +27,7 @@ struct SdlAudioTest : ::testing::Test {
   std::vector<AudioCompletion> completions;
 
   void SetUp() override {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
     fs::create_directories(dir);
     writeToneWav(dir / "long.wav", 2000);
     writeToneWav(dir / "short.wav", 10);
