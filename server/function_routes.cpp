@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "auth.h"
 #include "query_parser.h"
@@ -40,7 +42,11 @@ HttpReply runFunction(Call& call) {
     if (mode == TxMode::Write) tx->commit();
     if (context.resultText) {
       HttpReply reply;
-      reply.text = "{\"result\":" + *context.resultText + "}";
+      static constexpr std::string_view open = "{\"result\":";
+      std::string text;
+      text.reserve(open.size() + context.resultText->size() + 1);
+      text.append(open).append(*context.resultText).push_back('}');
+      reply.text = std::move(text);
       return reply;
     }
     return jsonReply(Value{{"result", std::move(result.value())}});

@@ -32,10 +32,12 @@ HttpRequest toHttpRequest(const httplib::Request& req) {
   return request;
 }
 
-void writeReply(const HttpReply& reply, httplib::Response& res) {
+void writeReply(HttpReply reply, httplib::Response& res) {
   res.status = reply.status;
   for (const auto& [name, value] : reply.headers) res.set_header(name, value);
-  res.set_content(reply.text ? *reply.text : dumpValue(reply.body), "application/json; charset=utf-8");
+  // Moved, not copied: a player's state runs to hundreds of kilobytes.
+  res.body = reply.text ? std::move(*reply.text) : dumpValue(reply.body);
+  res.set_header("Content-Type", "application/json; charset=utf-8");
 }
 
 }  // namespace

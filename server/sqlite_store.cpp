@@ -48,16 +48,16 @@ constexpr int RESTART_LOG_FRAMES = 16000;
 constexpr auto RESTART_WAIT = std::chrono::milliseconds(20);
 constexpr int MAX_SESSION_ROUNDS = 4;
 
+// The bound class name is written "CAST(? AS TEXT)" so that the planner never compares it
+// with the partial indexes' '_User': a plan made from a bound value is made again whenever
+// the value is rebound, that is on every read.
 const char* const SELECT_COLUMNS = "SELECT o.object_id, o.created_at, o.updated_at, o.doc FROM objects o ";
 
-Value rowToObject(const SqliteStatement& row) {
-  Value object = Value::parse(row.text(3), nullptr, false);
-  if (!object.is_object()) object = Value::object();
-  object["objectId"] = row.text(0);
-  object["createdAt"] = row.text(1);
-  object["updatedAt"] = row.text(2);
-  return object;
+StoredText rowToText(const SqliteStatement& row) {
+  return StoredText{row.text(0), row.text(1), row.text(2), row.text(3)};
 }
+
+Value rowToObject(const SqliteStatement& row) { return objectOf(rowToText(row)); }
 
 // The document keeps only the fields; the three record keys live in columns.
 std::string documentOf(const Value& object) {
@@ -89,7 +89,7 @@ class SqliteTransaction : public StoreTransaction {
   }
 
   std::optional<Value> getObject(const std::string& className, const std::string& objectId) override {
-    auto stmt = db_->prepare(std::string(SELECT_COLUMNS) + "WHERE o.class_name = ? AND o.object_id = ?");
+    auto stmt = db_->prepare(std::string(SELECT_COLUMNS) + "WHERE o.class_name = CAST(? AS TEXT) AND o.object_id = ?");
     stmt.bind(className).bind(objectId);
     if (!stmt.step()) return std::nullopt;
     return rowToObject(stmt);
@@ -100,7 +100,7 @@ class SqliteTransaction : public StoreTransaction {
     if (objectIds.empty()) return objects;
     Value ids = objectIds;
     auto stmt = db_->prepare(std::string(SELECT_COLUMNS) +
-                             "WHERE o.class_name = ? AND o.object_id IN (SELECT value FROM json_each(?))");
+                             "WHERE o.class_name = CAST(? AS TEXT) AND o.object_id IN (SELECT value FROM json_each(?))");
     stmt.bind(className).bind(dumpValue(ids));
     while (stmt.step()) objects.push_back(rowToObject(stmt));
     return objects;
@@ -115,6 +115,28 @@ class SqliteTransaction : public StoreTransaction {
     std::vector<Value> objects;
     while (stmt.step()) objects.push_back(rowToObject(stmt));
     return objects;
+  }
+
+  std::vector<StoredText> findTexts(const std::string& className, const Query& query) override {
+    const SqlFragment where = filterOf(className, query.where);
+    const SqlFragment order = compileOrder(query.order);
+    auto stmt = db_->prepare(std::string(SELECT_COLUMNS) + where.sql + order.sql + " LIMIT ? OFFSET ?");
+    stmt.bindAll(where.binds).bindAll(order.binds);
+    stmt.bind(std::int64_t{query.limit}).bind(std::int64_t{query.skip});
+    std::vector<StoredText> texts;
+    while (stmt.step()) texts.push_back(rowToText(stmt));
+    return texts;
+  }
+
+  std::vector<StoredText> getTexts(const std::string& className, const std::vector<std::string>& objectIds) override {
+    std::vector<StoredText> texts;
+    if (objectIds.empty()) return texts;
+    Value ids = objectIds;
+    auto stmt = db_->prepare(std::string(SELECT_COLUMNS) +
+                             "WHERE o.class_name = CAST(? AS TEXT) AND o.object_id IN (SELECT value FROM json_each(?))");
+    stmt.bind(className).bind(dumpValue(ids));
+    while (stmt.step()) texts.push_back(rowToText(stmt));
+    return texts;
   }
 
   std::int64_t countObjects(const std::string& className, const Condition& where) override {
@@ -233,11 +255,11 @@ class SqliteTransaction : public StoreTransaction {
     SqlFragment out;
     const SqlFragment test = compileCondition(className, condition);
     if (auto driver = compileDriver(className, condition)) {
-      out.sql = "WHERE +o.class_name = ? AND o.rid IN (" + driver->sql + ") AND " + test.sql;
+      out.sql = "WHERE +o.class_name = CAST(? AS TEXT) AND o.rid IN (" + driver->sql + ") AND " + test.sql;
       out.binds.emplace_back(className);
       out.binds.insert(out.binds.end(), driver->binds.begin(), driver->binds.end());
     } else {
-      out.sql = "WHERE o.class_name = ? AND " + test.sql;
+      out.sql = "WHERE o.class_name = CAST(? AS TEXT) AND " + test.sql;
       out.binds.emplace_back(className);
     }
     out.binds.insert(out.binds.end(), test.binds.begin(), test.binds.end());
@@ -252,7 +274,7 @@ class SqliteTransaction : public StoreTransaction {
   }
 
   std::optional<std::int64_t> rowIdOf(const std::string& className, const std::string& objectId) {
-    auto stmt = db_->prepare("SELECT rid FROM objects WHERE class_name = ? AND object_id = ?");
+    auto stmt = db_->prepare("SELECT rid FROM objects WHERE class_name = CAST(? AS TEXT) AND object_id = ?");
     stmt.bind(className).bind(objectId);
     if (!stmt.step()) return std::nullopt;
     return stmt.integer(0);

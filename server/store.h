@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "query.h"
@@ -20,6 +21,34 @@ class StoreError : public std::runtime_error {
 
 enum class TxMode { Read, Write };
 
+// An object as a store keeps it: the record keys, and the other fields as one JSON object text.
+struct StoredText {
+  std::string objectId, createdAt, updatedAt;
+  std::string fields;
+};
+
+// The object made of it, as the store's reads give it.
+inline Value objectOf(const StoredText& text) {
+  Value object = Value::parse(text.fields, nullptr, false);
+  if (!object.is_object()) object = Value::object();
+  object["objectId"] = text.objectId;
+  object["createdAt"] = text.createdAt;
+  object["updatedAt"] = text.updatedAt;
+  return object;
+}
+
+inline StoredText storedText(const Value& object) {
+  Value fields = object;
+  StoredText text;
+  for (auto [key, into] : {std::pair{"objectId", &text.objectId}, std::pair{"createdAt", &text.createdAt},
+                           std::pair{"updatedAt", &text.updatedAt}}) {
+    if (const auto it = fields.find(key); it != fields.end() && it->is_string()) *into = it->get<std::string>();
+    fields.erase(key);
+  }
+  text.fields = dumpValue(fields);
+  return text;
+}
+
 // One request's view of the data. Objects are full records: objectId, createdAt,
 // updatedAt (ISO texts) and the fields. Nothing is kept unless commit() is called.
 class StoreTransaction {
@@ -30,6 +59,18 @@ class StoreTransaction {
   virtual std::vector<Value> getObjects(const std::string& className, const std::vector<std::string>& objectIds) = 0;
   virtual std::vector<Value> findObjects(const std::string& className, const Query& query) = 0;
   virtual std::int64_t countObjects(const std::string& className, const Condition& where) = 0;
+  // The same objects as stored, their fields left as text: for callers that cache what they
+  // make of a record by its content and need not parse the records they already know.
+  virtual std::vector<StoredText> findTexts(const std::string& className, const Query& query) {
+    std::vector<StoredText> texts;
+    for (const Value& object : findObjects(className, query)) texts.push_back(storedText(object));
+    return texts;
+  }
+  virtual std::vector<StoredText> getTexts(const std::string& className, const std::vector<std::string>& objectIds) {
+    std::vector<StoredText> texts;
+    for (const Value& object : getObjects(className, objectIds)) texts.push_back(storedText(object));
+    return texts;
+  }
   virtual void insertObject(const std::string& className, const Value& object) = 0;
   virtual void replaceObject(const std::string& className, const Value& object) = 0;
   virtual bool deleteObject(const std::string& className, const std::string& objectId) = 0;

@@ -2,7 +2,13 @@
 // played through the cloud functions), asked for by 64 clients at once. Prints req/s and
 // the latency percentiles; the goal is p99 under 10 ms.
 //   me_load [--clients N] [--seconds S] [--matches M] [--runs R (in-process calls)]
+//           [--server-cores K]
+// --server-cores K keeps the server's threads on the first K cores and the load
+// generator's clients on the others, so the clients do not compete with what is measured.
 #include <httplib.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -61,6 +67,13 @@ Value call(Http& http, const std::string& function, Value params) {
   return answer["result"];
 }
 
+double processCpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 Value answersFor(const Value& round) {
   Value answers = Value::array();
   for (const Value& q : round["questions"])
@@ -71,14 +84,34 @@ Value answersFor(const Value& round) {
 
 }  // namespace
 
+namespace {
+
+// Threads started afterwards by this thread inherit the mask.
+bool pinThisThread(int firstCore, int endCore) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (int c = firstCore; c < endCore; ++c) CPU_SET(c, &set);
+  return pthread_setaffinity_np(pthread_self(), sizeof set, &set) == 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  int clients = 64, matches = 50, runs = 20;
+  int clients = 64, matches = 50, runs = 20, serverCores = 0;
   double seconds = 10;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--clients")) clients = std::atoi(argv[i + 1]);
     else if (!std::strcmp(argv[i], "--seconds")) seconds = std::atof(argv[i + 1]);
     else if (!std::strcmp(argv[i], "--matches")) matches = std::atoi(argv[i + 1]);
     else if (!std::strcmp(argv[i], "--runs")) runs = std::atoi(argv[i + 1]);
+    else if (!std::strcmp(argv[i], "--server-cores")) serverCores = std::atoi(argv[i + 1]);
+  }
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  if (serverCores > 0 && serverCores < cores) {
+    if (!pinThisThread(0, serverCores)) return 1;
+    std::printf("server on cores 0-%d, clients on cores %d-%d\n", serverCores - 1, serverCores, cores - 1);
+  } else {
+    serverCores = 0;
   }
   const auto dir = std::filesystem::temp_directory_path() / ("vantrel-me-load-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
@@ -160,12 +193,14 @@ int main(int argc, char** argv) {
     f.where.children.push_back(Condition::match("user1", Op::Eq, pointerValue("_User", annId)));
     time("friends", [&] { tx->findObjects("UserFriend", f); });
   }
-  // The function alone, without HTTP, for comparison.
+  // The function alone, without HTTP, for comparison: the first call builds the cached
+  // match views, the others are the steady state.
   {
     const std::string annId = state["objectId"];
-    const auto t0 = Steady::now();
     game::MatchViewCache cache;
-    for (int i = 0; i < runs; ++i) {
+    double firstMs = 0, warmMs = 0, functionMs = 0;
+    for (int i = 0; i <= runs; ++i) {
+      const auto t0 = Steady::now();
       auto tx = store->begin(TxMode::Read);
       const std::optional<Value> user = tx->getObject("_User", annId);
       const Value params = Value::object();
@@ -174,14 +209,16 @@ int main(int argc, char** argv) {
       auto result = game::playerState(context, cache);
       const auto t2 = Steady::now();
       const std::string text = context.resultText ? *context.resultText : dumpValue(result.value());
-      const auto t3 = Steady::now();
-      if (i == runs - 1)
-        std::printf("in-process me: function %.2f ms, dump %.2f ms\n",
-                    std::chrono::duration<double, std::milli>(t2 - t1).count(),
-                    std::chrono::duration<double, std::milli>(t3 - t2).count());
+      tx.reset();
+      const double ms = std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
+      if (i == 0) firstMs = ms;
+      else {
+        warmMs += ms;
+        functionMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+      }
     }
-    std::printf("in-process me with its transaction: %.2f ms on average\n",
-                std::chrono::duration<double, std::milli>(Steady::now() - t0).count() / runs);
+    std::printf("in-process me with its transaction: first call %.2f ms, then %.3f ms on average (function alone %.3f ms)\n",
+                firstMs, warmMs / std::max(1, runs), functionMs / std::max(1, runs));
   }
 
   std::atomic<bool> stop{false};
@@ -189,15 +226,34 @@ int main(int argc, char** argv) {
   std::atomic<long> failures{0};
   std::vector<std::thread> threads;
   const auto start = Steady::now();
+  const double cpuStart = processCpuSeconds();
   for (int c = 0; c < clients; ++c)
     threads.emplace_back([&, c] {
+      if (serverCores > 0) pinThisThread(serverCores, cores);
       Http http(port, settings, annToken);
       const std::string body = Value{{"platform", "iphone"}, {"serverVersion", 1}}.dump();
+      // The answer lands in one buffer reused across requests, as a real client's
+      // download buffer would, so growing a fresh string each time is not measured.
+      std::string received;
+      received.reserve(1 << 20);
       while (!stop.load()) {
+        httplib::Request req;
+        req.method = "POST";
+        req.path = "/parse/functions/me";
+        req.headers = http.headers;
+        req.set_header("Content-Type", "application/json");
+        req.body = body;
+        received.clear();
+        req.content_receiver = [&received](const char* data, size_t length, uint64_t, uint64_t) {
+          received.append(data, length);
+          return true;
+        };
+        httplib::Response res;
+        httplib::Error error = httplib::Error::Success;
         const auto t0 = Steady::now();
-        auto res = http.client.Post("/parse/functions/me", http.headers, body, "application/json");
+        const bool sent = http.client.send(req, res, error);
         const auto t1 = Steady::now();
-        if (!res || res->status != 200) ++failures;
+        if (!sent || res.status != 200 || received.empty() || received.back() != '}') ++failures;
         latencies[c].push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
       }
     });
@@ -205,6 +261,7 @@ int main(int argc, char** argv) {
   stop = true;
   for (auto& t : threads) t.join();
   const double elapsed = std::chrono::duration<double>(Steady::now() - start).count();
+  const double cpu = processCpuSeconds() - cpuStart;
   std::vector<double> all;
   for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
   std::sort(all.begin(), all.end());
@@ -212,6 +269,8 @@ int main(int argc, char** argv) {
   std::printf("me: %d clients, %zu requests in %.1f s = %.0f req/s, failures %ld; p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms\n",
               clients, all.size(), elapsed, all.size() / elapsed, failures.load(), pct(0.5), pct(0.9), pct(0.99),
               all.empty() ? 0.0 : all.back());
+  // Less sensitive to other load on the machine than the latencies; clients included.
+  std::printf("process CPU per request (server and clients): %.3f ms\n", all.empty() ? 0.0 : cpu * 1000 / all.size());
   server.stop();
   server.wait();
   std::filesystem::remove_all(dir);

@@ -2,28 +2,51 @@
 
 namespace backend::game {
 
-MatchViewCache::Text MatchViewCache::find(const std::string& matchId, std::int64_t revision,
-                                          const std::string& updatedAt) const {
-  std::lock_guard lock(mutex_);
-  const auto it = entries_.find(matchId);
-  if (it == entries_.end() || it->second.revision != revision || it->second.updatedAt != updatedAt) return nullptr;
-  return it->second.text;
+std::shared_ptr<const MatchViewCache::Match> MatchViewCache::findMatch(const std::string& matchId,
+                                                                       const std::string& updatedAt,
+                                                                       const std::string& fields) const {
+  std::shared_ptr<const Match> match;
+  {
+    std::shared_lock lock(mutex_);
+    const auto it = matches_.find(matchId);
+    if (it == matches_.end()) return nullptr;
+    match = it->second;
+  }
+  if (match->updatedAt != updatedAt || match->fields != fields) return nullptr;
+  return match;
 }
 
-void MatchViewCache::put(const std::string& matchId, std::int64_t revision, const std::string& updatedAt,
-                         Text text) {
-  std::lock_guard lock(mutex_);
-  const auto it = entries_.find(matchId);
+void MatchViewCache::putMatch(const std::string& matchId, std::shared_ptr<const Match> match) {
+  std::unique_lock lock(mutex_);
+  const auto it = matches_.find(matchId);
   // A reader that saw an older state may finish after one that saw a newer one.
-  if (it != entries_.end() && it->second.revision > revision) return;
+  if (it != matches_.end() && it->second->revision > match->revision) return;
   // Crude bound: starting over costs one rebuild per match.
-  if (it == entries_.end() && entries_.size() >= MAX_ENTRIES) entries_.clear();
-  entries_[matchId] = Entry{revision, updatedAt, std::move(text)};
+  if (it == matches_.end() && matches_.size() >= MAX_ENTRIES) matches_.clear();
+  matches_[matchId] = std::move(match);
+}
+
+MatchViewCache::Text MatchViewCache::findPlayer(const std::string& userId, const std::string& fields) const {
+  std::shared_ptr<const Player> player;
+  {
+    std::shared_lock lock(mutex_);
+    const auto it = players_.find(userId);
+    if (it == players_.end()) return nullptr;
+    player = it->second;
+  }
+  return player->fields == fields ? player->listing : nullptr;
+}
+
+void MatchViewCache::putPlayer(const std::string& userId, std::string fields, Text listing) {
+  auto player = std::make_shared<const Player>(Player{std::move(fields), std::move(listing)});
+  std::unique_lock lock(mutex_);
+  if (players_.size() >= MAX_ENTRIES && !players_.count(userId)) players_.clear();
+  players_[userId] = std::move(player);
 }
 
 std::size_t MatchViewCache::size() const {
-  std::lock_guard lock(mutex_);
-  return entries_.size();
+  std::shared_lock lock(mutex_);
+  return matches_.size();
 }
 
 }  // namespace backend::game

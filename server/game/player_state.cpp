@@ -1,6 +1,7 @@
 // The `me` answer: everything the client's home screen refreshes from.
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "game_functions.h"
 #include "game_rules.h"
@@ -15,7 +16,7 @@ namespace {
 constexpr int MAX_MATCHES_LISTED = 200;
 constexpr std::size_t READ_CHUNK = 500;
 
-std::vector<Value> callerMatches(GameCall& g, const std::string& userId) {
+Query callerMatchesQuery(const std::string& userId) {
   Query query;
   Condition either;
   either.kind = Condition::Kind::AnyOf;
@@ -24,7 +25,13 @@ std::vector<Value> callerMatches(GameCall& g, const std::string& userId) {
   query.where.children.push_back(either);
   query.order = {{"updatedAt", true}};
   query.limit = MAX_MATCHES_LISTED;
-  return g.tx.findObjects("Match", query);
+  return query;
+}
+
+template <class Load>
+void readInChunks(const std::vector<std::string>& ids, Load load) {
+  for (std::size_t i = 0; i < ids.size(); i += READ_CHUNK)
+    load(std::vector<std::string>(ids.begin() + i, ids.begin() + std::min(ids.size(), i + READ_CHUNK)));
 }
 
 // The rounds of several matches in a few reads, by id.
@@ -56,78 +63,119 @@ std::string members(const Value& object) {
   return text.size() > 2 ? text.substr(1, text.size() - 2) : std::string{};
 }
 
+// One listed match: its stored text, and once known its record and cached view.
+struct Listed {
+  StoredText text;
+  std::shared_ptr<const MatchViewCache::Match> cached;
+  std::optional<Value> record;
+  bool settled = false;  // changed by this call: its text is no longer what is stored
+};
+
+const Value& recordOf(Listed& m) {
+  if (!m.record) m.record = objectOf(m.text);
+  return *m.record;
+}
+
+bool expiryDue(const Listed& m, std::int64_t nowMs) {
+  if (m.record) return matchExpiryDue(*m.record, nowMs);
+  return matchExpiryDue(Value{{"status", m.cached->status}, {"updatedAt", m.text.updatedAt}}, nowMs);
+}
+
+std::string listedPlayerId(const Listed& m, int side) {
+  if (m.record) return playerId(*m.record, side);
+  return side == 1 ? m.cached->player1 : m.cached->player2;
+}
+
 // Settles the matches whose expiry is due, reading their rounds together.
-void settleExpiries(GameCall& g, std::vector<Value>& matches) {
+void settleExpiries(GameCall& g, std::vector<Listed>& matches) {
   std::vector<const Value*> due;
-  for (const Value& m : matches)
-    if (matchExpiryDue(m, g.nowMs)) due.push_back(&m);
+  for (Listed& m : matches)
+    if (expiryDue(m, g.nowMs)) due.push_back(&recordOf(m));
   std::map<std::string, Value> rounds = roundsOf(g, due);
-  for (Value& m : matches) {
-    if (!matchExpiryDue(m, g.nowMs)) continue;
-    MatchState state{std::move(m), {}};
+  for (Listed& m : matches) {
+    if (!expiryDue(m, g.nowMs)) continue;
+    MatchState state{std::move(*m.record), {}};
     state.rounds = roundsInOrder(state.match, rounds);
     expireIfDue(g, state);
-    m = std::move(state.match);
+    m.record = std::move(state.match);
+    m.cached = nullptr;
+    m.settled = true;
   }
 }
 
-// Each match is its cached view when its revision has not moved since, else is built from a
-// batched read of its rounds; the players are added fresh, since their records change
-// without their matches.
-void listMatches(GameCall& g, const std::string& callerId, const std::vector<Value>& matches,
-                 MatchViewCache& cache, bool fill, std::string& out) {
-  std::vector<MatchViewCache::Text> views(matches.size());
-  std::vector<const Value*> missing;
-  for (std::size_t i = 0; i < matches.size(); ++i) {
-    const Value& m = matches[i];
-    views[i] = cache.find(m.value("objectId", ""), m.value("revision", std::int64_t{0}), m.value("updatedAt", ""));
-    if (!views[i]) missing.push_back(&m);
-  }
-  if (!missing.empty()) {
-    std::map<std::string, Value> rounds = roundsOf(g, missing);
-    for (std::size_t i = 0; i < matches.size(); ++i) {
-      if (views[i]) continue;
-      const Value& m = matches[i];
-      MatchState state{m, roundsInOrder(m, rounds)};
-      views[i] = std::make_shared<const std::string>(members(listedMatch(state)));
+// Each match is its cached view when its stored text has not changed since, else is built
+// from its record and a batched read of its rounds; the players are added from their own
+// records, since those change without their matches.
+void listMatches(GameCall& g, const Value& caller, std::vector<Listed>& matches, MatchViewCache& cache, bool fill,
+                 std::string& out) {
+  const std::string callerId = caller.value("objectId", "");
+  std::vector<const Value*> built;
+  for (Listed& m : matches)
+    if (!m.cached) built.push_back(&recordOf(m));
+  if (!built.empty()) {
+    std::map<std::string, Value> rounds = roundsOf(g, built);
+    for (Listed& m : matches) {
+      if (m.cached) continue;
+      const Value& record = *m.record;
+      MatchState state{record, roundsInOrder(record, rounds)};
+      auto entry = std::make_shared<MatchViewCache::Match>();
+      entry->updatedAt = record.value("updatedAt", "");
+      entry->revision = record.value("revision", std::int64_t{0});
+      entry->status = record.value("status", "");
+      entry->player1 = playerId(record, 1);
+      entry->player2 = playerId(record, 2);
+      entry->view = std::make_shared<const std::string>(members(listedMatch(state)));
+      if (!m.settled) entry->fields = m.text.fields;
+      m.cached = entry;
       // Only what a read transaction saw is committed for sure.
-      if (fill) cache.put(m.value("objectId", ""), m.value("revision", std::int64_t{0}), m.value("updatedAt", ""), views[i]);
+      if (fill && !m.settled) cache.putMatch(m.text.objectId, std::move(entry));
     }
   }
 
+  // The caller's record is at hand already; the others are parsed only when their text is new.
   std::vector<std::string> userIds;
-  for (const Value& m : matches)
+  for (const Listed& m : matches)
     for (int side = 1; side <= 2; ++side)
-      if (std::string id = playerId(m, side); !id.empty()) userIds.push_back(std::move(id));
+      if (std::string id = listedPlayerId(m, side); !id.empty() && id != callerId) userIds.push_back(std::move(id));
   std::sort(userIds.begin(), userIds.end());
   userIds.erase(std::unique(userIds.begin(), userIds.end()), userIds.end());
-  std::map<std::string, std::string> players;
-  for (std::size_t i = 0; i < userIds.size(); i += READ_CHUNK) {
-    std::vector<std::string> chunk(userIds.begin() + i, userIds.begin() + std::min(userIds.size(), i + READ_CHUNK));
-    for (const Value& user : loadUsers(g, chunk)) players[user.value("objectId", "")] = dumpValue(listedPlayer(user, callerId));
-  }
+  std::map<std::string, MatchViewCache::Text> players;
+  players[callerId] = std::make_shared<const std::string>(dumpValue(listedPlayer(caller, callerId)));
+  readInChunks(userIds, [&](const std::vector<std::string>& chunk) {
+    for (StoredText& text : g.tx.getTexts("_User", chunk)) {
+      MatchViewCache::Text listing = cache.findPlayer(text.objectId, text.fields);
+      if (!listing) {
+        Value user = objectOf(text);
+        addPlayerDefaults(user, g.nowMs);
+        listing = std::make_shared<const std::string>(dumpValue(listedPlayer(user, callerId)));
+        if (fill) cache.putPlayer(text.objectId, std::move(text.fields), listing);
+      }
+      players[text.objectId] = std::move(listing);
+    }
+  });
   auto player = [&](const std::string& id) -> const std::string& {
     static const std::string none = "null";
     const auto it = players.find(id);
-    return it == players.end() ? none : it->second;
+    return it == players.end() ? none : *it->second;
   };
 
   std::size_t size = out.size() + 2;
-  for (std::size_t i = 0; i < matches.size(); ++i)
-    size += views[i]->size() + player(playerId(matches[i], 1)).size() + player(playerId(matches[i], 2)).size() + 32;
+  for (const Listed& m : matches)
+    size += m.cached->view->size() + player(m.cached->player1).size() + player(m.cached->player2).size() + 32;
   out.reserve(size);
   out += '[';
   for (std::size_t i = 0; i < matches.size(); ++i) {
+    const MatchViewCache::Match& m = *matches[i].cached;
     if (i > 0) out += ',';
     out += "{\"player1\":";
-    out += player(playerId(matches[i], 1));
-    if (const std::string second = playerId(matches[i], 2); !second.empty()) {
+    out += player(m.player1);
+    if (!m.player2.empty()) {
       out += ",\"player2\":";
-      out += player(second);
+      out += player(m.player2);
     }
-    if (!views[i]->empty()) {
+    if (!m.view->empty()) {
       out += ',';
-      out += *views[i];
+      out += *m.view;
     }
     out += '}';
   }
@@ -155,8 +203,14 @@ Result<Value> playerState(CallContext& call, MatchViewCache& cache) {
     if (call.readOnly) return needsWrite();
     save(g, "_User", user);
   }
-  std::vector<Value> matches = callerMatches(g, userId);
-  if (std::any_of(matches.begin(), matches.end(), [&](const Value& m) { return matchExpiryDue(m, g.nowMs); })) {
+  std::vector<Listed> matches;
+  for (StoredText& text : g.tx.findTexts("Match", callerMatchesQuery(userId))) {
+    Listed m{std::move(text), nullptr, std::nullopt, false};
+    m.cached = cache.findMatch(m.text.objectId, m.text.updatedAt, m.text.fields);
+    if (!m.cached) recordOf(m);
+    matches.push_back(std::move(m));
+  }
+  if (std::any_of(matches.begin(), matches.end(), [&](const Listed& m) { return expiryDue(m, g.nowMs); })) {
     if (call.readOnly) return needsWrite();
     settleExpiries(g, matches);
     // Settling expiries changes the caller's totals.
@@ -189,7 +243,7 @@ Result<Value> playerState(CallContext& call, MatchViewCache& cache) {
   std::string text = dumpValue(state);
   text.pop_back();
   text += ",\"matches\":";
-  listMatches(g, userId, matches, cache, call.readOnly, text);
+  listMatches(g, user, matches, cache, call.readOnly, text);
   text += '}';
   call.resultText = std::move(text);
   return Value();

@@ -1,5 +1,6 @@
 // The `me` answer is built from cached views of the matches; these check that it holds what
 // the client reads, never a view that a later move, forfeit or profile change made stale.
+#include <functional>
 #include <set>
 
 #include "game_fixture.h"
@@ -74,6 +75,84 @@ TEST_F(PlayerStateTest, ListsEachMatchAsStoredAndNeverAStaleView) {
   // A server started afresh builds the same answer.
   restart();
   EXPECT_EQ(ok(ann, "me"), afterCancel);
+}
+
+// The cached views are found by the stored record's text, so any change of a record shows
+// at once, even one written in the same millisecond without a new revision.
+TEST_F(PlayerStateTest, SeesEveryRecordChangeEvenWithoutANewUpdateTime) {
+  const Player ann = newPlayer("ann"), bob = newPlayer("bob");
+  const std::string matchId = friendMatch(ann, bob);
+  const Value round = chooseFree(ann, matchId);
+  ok(ann, "endRound", {{"roundId", round["objectId"]}, {"answers", answersFor(round, {1, 2, 3, 4, 5})}});
+
+  auto rewrite = [&](const std::string& className, const std::string& id, const std::function<void(Value&)>& change) {
+    auto tx = store_->begin(TxMode::Write);
+    Value record = *tx->getObject(className, id);
+    change(record);  // updatedAt and revision stay as they were
+    tx->replaceObject(className, record);
+    tx->commit();
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::function<void(const Value& state)> check;
+  };
+  const std::vector<Case> cases = {
+      {"opponent's level", [&] { rewrite("_User", bob.account.id, [](Value& u) { u["level"] = 7; }); },
+       [&](const Value& state) { EXPECT_EQ(state["matches"][0]["player2"]["level"], 7); }},
+      {"opponent's picture",
+       [&] { ASSERT_EQ(put("/users/" + bob.account.id, {{"picture", "p.png"}}, bob.account.token).status, 200); },
+       [&](const Value& state) { EXPECT_EQ(state["matches"][0]["player2"]["picture"], "p.png"); }},
+      {"opponent's stats dropped", [&] { rewrite("_User", bob.account.id, [](Value& u) { u.erase("win"); }); },
+       [&](const Value& state) { EXPECT_EQ(state["matches"][0]["player2"]["win"], 0); }},
+      {"caller's level", [&] { rewrite("_User", ann.account.id, [](Value& u) { u["level"] = 9; }); },
+       [&](const Value& state) {
+         EXPECT_EQ(state["level"], 9);
+         EXPECT_EQ(state["matches"][0]["player1"]["level"], 9);
+       }},
+      {"match status", [&] { rewrite("Match", matchId, [](Value& m) { m["status"] = "finished"; }); },
+       [&](const Value& state) { EXPECT_EQ(state["matches"][0]["status"], "finished"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ok(ann, "me");
+    ok(ann, "me");  // served from the cache
+    c.change();
+    const Value state = ok(ann, "me");
+    c.check(state);
+    // The same as an answer built with nothing cached.
+    restart();
+    EXPECT_EQ(ok(ann, "me"), state);
+  }
+}
+
+// The stored texts the listing checks its cache with are the records the other reads give.
+TEST_F(PlayerStateTest, StoredTextsAreTheStoredRecords) {
+  const Player ann = newPlayer("ann"), bob = newPlayer("bob");
+  const std::string matchId = friendMatch(ann, bob);
+  chooseFree(ann, matchId);
+  auto tx = store_->begin(TxMode::Read);
+  Query all;
+  all.limit = 1000;
+  all.order = {{"updatedAt", true}};
+  for (const char* className : {"Match", "_User", "Round", "Playlist"}) {
+    SCOPED_TRACE(className);
+    const std::vector<Value> objects = tx->findObjects(className, all);
+    const std::vector<StoredText> texts = tx->findTexts(className, all);
+    ASSERT_EQ(texts.size(), objects.size());
+    ASSERT_FALSE(objects.empty());
+    std::vector<std::string> ids;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      EXPECT_EQ(objectOf(texts[i]), objects[i]);
+      ids.push_back(objects[i]["objectId"]);
+    }
+    ids.push_back("missing");
+    std::vector<Value> byId;
+    for (const StoredText& text : tx->getTexts(className, ids)) byId.push_back(objectOf(text));
+    EXPECT_EQ(byId, tx->getObjects(className, ids));
+    // The text form of a store without its own reads.
+    EXPECT_EQ(objectOf(storedText(objects[0])), objects[0]);
+  }
 }
 
 TEST_F(PlayerStateTest, AnswersEveryMemberTheClientReadsOnceEach) {
