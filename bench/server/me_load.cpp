@@ -2,12 +2,8 @@
 // played through the cloud functions), asked for by 64 clients at once. Prints req/s and
 // the latency percentiles; the goal is p99 under 10 ms.
 //   me_load [--clients N] [--seconds S] [--matches M] [--runs R (in-process calls)]
-//           [--server-cores K]
-// --server-cores K keeps the server's threads on the first K cores and the load
-// generator's clients on the others, so the clients do not compete with what is measured.
+//           [--server-cores K (see core_pinning.h)]
 #include <httplib.h>
-#include <pthread.h>
-#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -22,6 +18,7 @@
 #include <vector>
 
 #include "catalogue.h"
+#include "core_pinning.h"
 #include "catalogue_seed.h"
 #include "clock.h"
 #include "game_functions.h"
@@ -84,18 +81,6 @@ Value answersFor(const Value& round) {
 
 }  // namespace
 
-namespace {
-
-// Threads started afterwards by this thread inherit the mask.
-bool pinThisThread(int firstCore, int endCore) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  for (int c = firstCore; c < endCore; ++c) CPU_SET(c, &set);
-  return pthread_setaffinity_np(pthread_self(), sizeof set, &set) == 0;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   int clients = 64, matches = 50, runs = 20, serverCores = 0;
   double seconds = 10;
@@ -106,13 +91,8 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--runs")) runs = std::atoi(argv[i + 1]);
     else if (!std::strcmp(argv[i], "--server-cores")) serverCores = std::atoi(argv[i + 1]);
   }
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  if (serverCores > 0 && serverCores < cores) {
-    if (!pinThisThread(0, serverCores)) return 1;
-    std::printf("server on cores 0-%d, clients on cores %d-%d\n", serverCores - 1, serverCores, cores - 1);
-  } else {
-    serverCores = 0;
-  }
+  CorePinning pinning;
+  if (!pinning.pinServer(serverCores)) return 1;
   const auto dir = std::filesystem::temp_directory_path() / ("vantrel-me-load-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
@@ -229,7 +209,7 @@ int main(int argc, char** argv) {
   const double cpuStart = processCpuSeconds();
   for (int c = 0; c < clients; ++c)
     threads.emplace_back([&, c] {
-      if (serverCores > 0) pinThisThread(serverCores, cores);
+      pinning.pinClient();
       Http http(port, settings, annToken);
       const std::string body = Value{{"platform", "iphone"}, {"serverVersion", 1}}.dump();
       // The answer lands in one buffer reused across requests, as a real client's

@@ -1,7 +1,9 @@
 // Load run over loopback: 64 clients against a store of 10,000 users and 50,000 objects,
 // doing log-ins, reads with include and $or queries with order. Prints req/s and p50/p99,
 // for the fast password hashing of load runs and for the interactive cost of real servers
-// ("--hashing fast|interactive|both", both by default).
+// ("--hashing fast|interactive|both", both by default). "--server-cores K": see core_pinning.h.
+// "--rate R" paces the clients to R requests per second in all (latency counted from
+// when each request was due).
 #include <httplib.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "clock.h"
+#include "core_pinning.h"
 #include "iso_time.h"
 #include "password_hasher.h"
 #include "random_ids.h"
@@ -37,6 +40,9 @@ struct Options {
   double seconds = 30;
   std::vector<PasswordCost> costs{PasswordCost::Fast, PasswordCost::Interactive};
   std::string mix = "all";  // "all" (log-in, read, query in turn), or only "login", "read" or "query"
+  int serverCores = 0;
+  CorePinning pinning;
+  double rate = 0;  // requests per second in all; 0: each client sends as fast as it can
 };
 
 struct Seeded {
@@ -147,6 +153,7 @@ bool run(const Options& options, PasswordCost cost) {
   std::vector<std::thread> threads;
   for (int c = 0; c < options.clients; ++c) {
     threads.emplace_back([&, c] {
+      options.pinning.pinClient();
       httplib::Client client("127.0.0.1", port);
       client.set_tcp_nodelay(true);
       client.set_keep_alive(true);
@@ -157,14 +164,23 @@ bool run(const Options& options, PasswordCost cost) {
       const std::string username = "user" + std::to_string(me);
       std::string token;
       auto& mine = samples[static_cast<size_t>(c)];
+      // At a set rate each client keeps its own schedule; a late request is timed from
+      // when it was due, so a stall shows in the figures instead of hiding.
+      const auto interval = std::chrono::duration_cast<Steady::duration>(
+          std::chrono::duration<double>(options.rate > 0 ? options.clients / options.rate : 0));
+      auto due = Steady::now() + interval * c / std::max(1, options.clients);
       for (long n = 0; issued.fetch_add(1) < options.requests && Steady::now() < deadline; ++n) {
+        if (options.rate > 0) {
+          std::this_thread::sleep_until(due);
+        }
         int kind = static_cast<int>(n % 3);
         if (token.empty() || options.mix == "login") kind = 0;
         else if (options.mix == "read") kind = 1;
         else if (options.mix == "query") kind = 2;
         httplib::Headers headers = keys;
         if (!token.empty()) headers.emplace("X-Parse-Session-Token", token);
-        const auto t0 = Steady::now();
+        const auto t0 = options.rate > 0 ? due : Steady::now();
+        due += interval;
         auto send = [&]() -> httplib::Result {
           if (kind == 0) return client.Get("/parse/login", {{"username", username}, {"password", "password"}}, headers);
           if (kind == 1) {
@@ -226,7 +242,10 @@ int main(int argc, char** argv) {
     else if (key == "--hashing" && value == "fast") options.costs = {PasswordCost::Fast};
     else if (key == "--hashing" && value == "interactive") options.costs = {PasswordCost::Interactive};
     else if (key == "--mix") options.mix = value;
+    else if (key == "--server-cores") options.serverCores = std::stoi(value);
+    else if (key == "--rate") options.rate = std::stod(value);
   }
+  if (!options.pinning.pinServer(options.serverCores)) return 1;
   bool ok = true;
   for (const PasswordCost cost : options.costs) ok = run(options, cost) && ok;
   return ok ? 0 : 1;
