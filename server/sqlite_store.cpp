@@ -68,6 +68,13 @@ std::string documentOf(const Value& object) {
   return dumpValue(doc);
 }
 
+std::vector<Value> objectsOf(const std::vector<StoredText>& texts) {
+  std::vector<Value> objects;
+  objects.reserve(texts.size());
+  for (const StoredText& text : texts) objects.push_back(objectOf(text));
+  return objects;
+}
+
 class SqliteTransaction : public StoreTransaction {
  public:
   SqliteTransaction(SqliteStore& store, std::unique_ptr<SqliteConnection> db, TxMode mode)
@@ -96,25 +103,11 @@ class SqliteTransaction : public StoreTransaction {
   }
 
   std::vector<Value> getObjects(const std::string& className, const std::vector<std::string>& objectIds) override {
-    std::vector<Value> objects;
-    if (objectIds.empty()) return objects;
-    Value ids = objectIds;
-    auto stmt = db_->prepare(std::string(SELECT_COLUMNS) +
-                             "WHERE o.class_name = CAST(? AS TEXT) AND o.object_id IN (SELECT value FROM json_each(?))");
-    stmt.bind(className).bind(dumpValue(ids));
-    while (stmt.step()) objects.push_back(rowToObject(stmt));
-    return objects;
+    return objectsOf(getTexts(className, objectIds));
   }
 
   std::vector<Value> findObjects(const std::string& className, const Query& query) override {
-    const SqlFragment where = filterOf(className, query.where);
-    const SqlFragment order = compileOrder(query.order);
-    auto stmt = db_->prepare(std::string(SELECT_COLUMNS) + where.sql + order.sql + " LIMIT ? OFFSET ?");
-    stmt.bindAll(where.binds).bindAll(order.binds);
-    stmt.bind(std::int64_t{query.limit}).bind(std::int64_t{query.skip});
-    std::vector<Value> objects;
-    while (stmt.step()) objects.push_back(rowToObject(stmt));
-    return objects;
+    return objectsOf(findTexts(className, query));
   }
 
   std::vector<StoredText> findTexts(const std::string& className, const Query& query) override {
