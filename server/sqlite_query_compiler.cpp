@@ -138,17 +138,21 @@ void addPointerRows(const std::string& className, const std::string& field, cons
   out.binds.emplace_back(pointer["className"].get<std::string>());
 }
 
-bool driverOf(const std::string& className, const Condition& c, SqlFragment& out) {
+// exact: the rows of the driver are exactly the rows the condition matches, so the
+// condition need not be checked again on top.
+bool driverOf(const std::string& className, const Condition& c, SqlFragment& out, bool& exact) {
   switch (c.kind) {
     case Condition::Kind::Leaf: {
       const Constraint& k = c.leaf;
       if (k.op == Op::Eq && isPointer(k.value)) {
         addPointerRows(className, k.field, k.value, out);
+        exact = true;
         return true;
       }
       if (k.op == Op::In && !k.value.empty() &&
           std::all_of(k.value.begin(), k.value.end(), [](const Value& v) { return isPointer(v); })) {
         for (const Value& v : k.value) addPointerRows(className, k.field, v, out);
+        exact = false;
         return true;
       }
       return false;
@@ -157,10 +161,12 @@ bool driverOf(const std::string& className, const Condition& c, SqlFragment& out
       // One narrowing child is enough; the full condition is checked on top.
       for (const Condition& child : c.children) {
         SqlFragment attempt;
-        if (driverOf(className, child, attempt)) {
+        bool childExact = false;
+        if (driverOf(className, child, attempt, childExact)) {
           if (!out.sql.empty()) out.sql += " UNION ";
           out.sql += attempt.sql;
           out.binds.insert(out.binds.end(), attempt.binds.begin(), attempt.binds.end());
+          exact = childExact && c.children.size() == 1;
           return true;
         }
       }
@@ -168,11 +174,16 @@ bool driverOf(const std::string& className, const Condition& c, SqlFragment& out
     case Condition::Kind::AnyOf: {
       if (c.children.empty()) return false;
       SqlFragment all;
-      for (const Condition& child : c.children)
-        if (!driverOf(className, child, all)) return false;
+      bool allExact = true;
+      for (const Condition& child : c.children) {
+        bool childExact = false;
+        if (!driverOf(className, child, all, childExact)) return false;
+        allExact = allExact && childExact;
+      }
       if (!out.sql.empty()) out.sql += " UNION ";
       out.sql += all.sql;
       out.binds.insert(out.binds.end(), all.binds.begin(), all.binds.end());
+      exact = allExact;
       return true;
     }
   }
@@ -181,9 +192,11 @@ bool driverOf(const std::string& className, const Condition& c, SqlFragment& out
 
 }  // namespace
 
-std::optional<SqlFragment> compileDriver(const std::string& className, const Condition& where) {
+std::optional<SqlFragment> compileDriver(const std::string& className, const Condition& where, bool* exact) {
   SqlFragment driver;
-  if (!driverOf(className, where, driver)) return std::nullopt;
+  bool isExact = false;
+  if (!driverOf(className, where, driver, isExact)) return std::nullopt;
+  if (exact) *exact = isExact;
   return driver;
 }
 

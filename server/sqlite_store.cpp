@@ -246,15 +246,19 @@ class SqliteTransaction : public StoreTransaction {
   // written "+o.class_name" so that SQLite searches the driver's row ids, not the class index.
   static SqlFragment filterOf(const std::string& className, const Condition& condition) {
     SqlFragment out;
-    const SqlFragment test = compileCondition(className, condition);
-    if (auto driver = compileDriver(className, condition)) {
-      out.sql = "WHERE +o.class_name = CAST(? AS TEXT) AND o.rid IN (" + driver->sql + ") AND " + test.sql;
-      out.binds.emplace_back(className);
+    out.binds.emplace_back(className);
+    bool exact = false;
+    if (auto driver = compileDriver(className, condition, &exact)) {
+      out.sql = "WHERE +o.class_name = CAST(? AS TEXT) AND o.rid IN (" + driver->sql + ")";
       out.binds.insert(out.binds.end(), driver->binds.begin(), driver->binds.end());
+      // A driver of pointer equalities alone holds just the matching rows.
+      if (exact) return out;
+      out.sql += " AND ";
     } else {
-      out.sql = "WHERE o.class_name = CAST(? AS TEXT) AND " + test.sql;
-      out.binds.emplace_back(className);
+      out.sql = "WHERE o.class_name = CAST(? AS TEXT) AND ";
     }
+    const SqlFragment test = compileCondition(className, condition);
+    out.sql += test.sql;
     out.binds.insert(out.binds.end(), test.binds.begin(), test.binds.end());
     return out;
   }

@@ -120,6 +120,12 @@ TEST_F(QueryTest, PointerEqualityMatchesFieldsAndLists) {
             (std::set<std::string>{r1, r2}));
   EXPECT_EQ(roundIds({{"$or", {{{"category", ptr("Playlist", ids_["Jazz"])}}, {{"questions", ptr("Question", q2)}}}}}),
             (std::set<std::string>{r2}));
+  // A pointer narrows the search, but the other constraints beside it still count.
+  EXPECT_EQ(roundIds({{"category", ptr("Playlist", ids_["Rock"])}, {"questions", ptr("Question", q2)}}),
+            (std::set<std::string>{}));
+  EXPECT_EQ(roundIds({{"$or", {{{"category", ptr("Playlist", ids_["Rock"])}, {"questions", ptr("Question", q2)}},
+                               {{"category", ptr("Playlist", ids_["Jazz"])}}}}}),
+            (std::set<std::string>{r2}));
 }
 
 TEST_F(QueryTest, IncludeFillsNestedPointersAndLeavesMissingOnes) {
