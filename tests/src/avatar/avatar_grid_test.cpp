@@ -1,13 +1,13 @@
 // A grid of random avatars from a seeded draw, taken with the software renderer
 // and compared with the committed picture. The last row shows the rendered
 // copies of the first row, which must look the same.
-#include <cstdlib>
 #include <filesystem>
 #include <random>
 
 #include "../ui/ui_fixture.hpp"
 #include "avatar/avatar_cache.hpp"
 #include "engine/display/display.hpp"
+#include "engine/testing/golden.hpp"
 
 namespace vantrel::testing {
 namespace {
@@ -65,31 +65,8 @@ TEST_F(AvatarGridTest, RandomAvatarsLookRightTogether) {
   ASSERT_TRUE(actual);
   ASSERT_EQ(actual->width(), width);
   ASSERT_EQ(actual->height(), height);
-
-  const char* update = std::getenv("VANTREL_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1") {
-    fs::create_directories(kGolden.parent_path());
-    ASSERT_TRUE(actual->savePng(kGolden.string()));
-  }
-  // Read through the display, from the temporary folder.
-  std::error_code error;
-  fs::copy_file(kGolden, harness().temporary() / "golden.png", fs::copy_options::overwrite_existing, error);
-  auto golden = harness().display().loadBitmap("golden.png", engine::Folder::Temporary);
-  ASSERT_TRUE(golden) << kGolden << " is missing; run with VANTREL_UPDATE_GOLDEN=1 to make it";
-  ASSERT_EQ(golden->width(), width);
-  ASSERT_EQ(golden->height(), height);
-  // Rasteriser and blending rounding may move channels a little and a few edge pixels more.
-  int differing = 0;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t p = actual->pixel(x, y), q = golden->pixel(x, y);
-      int worst = 0;
-      for (int shift = 0; shift < 32; shift += 8)
-        worst = std::max(worst, std::abs(int((p >> shift) & 0xff) - int((q >> shift) & 0xff)));
-      if (worst > 16) ++differing;
-    }
-  }
-  EXPECT_LE(differing, width * height / 200) << "this run's grid is in " << kKept;
+  const std::string difference = engine::testing::compareWithGolden(shot, kGolden, kKept);
+  EXPECT_TRUE(difference.empty()) << difference;
 }
 
 }  // namespace

@@ -1,16 +1,12 @@
 // The popups and overlays as a player sees them, drawn by the software renderer
 // and compared with committed pictures. After a deliberate change of a layout or
 // of the art, regenerate them with VANTREL_UPDATE_GOLDEN=1.
-#include <algorithm>
-#include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "core/dictionary.hpp"
 #include "engine/app.hpp"
-#include "engine/display/bitmap.hpp"
+#include "engine/testing/golden.hpp"
 #include "popup_fixture.hpp"
 #include "ui/loading_popup.hpp"
 #include "ui/splash_screen_popup.hpp"
@@ -22,19 +18,6 @@ namespace fs = std::filesystem;
 
 const fs::path kResources = fs::path(VANTREL_SOURCE_DIR) / "res";
 const fs::path kGoldenDir = fs::path(VANTREL_FIXTURES_DIR) / "golden" / "popups";
-
-// Blending may round a little differently; glyph edges may differ on a few pixels.
-constexpr int kChannelTolerance = 16;
-constexpr double kDifferingFraction = 0.005;
-
-// The largest channel difference of one pixel (straight RGBA, red in the top byte).
-int pixelDifference(std::uint32_t p, std::uint32_t q) {
-  int worst = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    worst = std::max(worst, std::abs(int((p >> shift) & 0xff) - int((q >> shift) & 0xff)));
-  }
-  return worst;
-}
 
 struct Device {
   const char* profile;  // harness profile
@@ -84,44 +67,9 @@ protected:
   void expectLooksAsCommitted(const std::string& name) {
     const fs::path shot = harness().temporary() / (name + ".png");
     ASSERT_TRUE(harness().screenshot(shot));
-    auto actual = loadPicture(shot);
-    ASSERT_TRUE(actual);
-    const fs::path golden = kGoldenDir / (name + ".png");
-    const char* update = std::getenv("VANTREL_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-      fs::create_directories(kGoldenDir);
-      ASSERT_TRUE(actual->savePng(golden.string()));
-    }
-    auto expected = fs::exists(golden) ? loadPicture(golden) : nullptr;
-    ASSERT_TRUE(expected) << golden << " is missing; run with VANTREL_UPDATE_GOLDEN=1 to make it";
-    ASSERT_EQ(expected->width(), actual->width());
-    ASSERT_EQ(expected->height(), actual->height());
-    int differing = 0, worst = 0;
-    for (int y = 0; y < actual->height(); ++y) {
-      for (int x = 0; x < actual->width(); ++x) {
-        const int d = pixelDifference(expected->pixel(x, y), actual->pixel(x, y));
-        worst = std::max(worst, d);
-        differing += d > kChannelTolerance;
-      }
-    }
-    const int allowed = static_cast<int>(kDifferingFraction * actual->width() * actual->height());
-    if (differing > allowed) {
-      const fs::path keep = fs::temp_directory_path() / ("vantrel-popup-" + name + ".png");
-      actual->savePng(keep.string());
-      ADD_FAILURE() << name << ": " << differing << " pixels differ by more than " << kChannelTolerance << " (allowed "
-                    << allowed << ", worst " << worst << "); this run's picture is in " << keep;
-    }
-  }
-
-  // Any PNG, read through the temporary folder.
-  std::shared_ptr<engine::Bitmap> loadPicture(const fs::path& path) {
-    const std::string name = "read_" + path.filename().string();
-    std::error_code ec;
-    fs::copy_file(path, harness().temporary() / name, fs::copy_options::overwrite_existing, ec);
-    if (ec) return nullptr;
-    auto bitmap = harness().display().loadBitmap(name, engine::Folder::Temporary);
-    harness().display().forgetBitmap(name, engine::Folder::Temporary);
-    return bitmap;
+    const std::string difference = engine::testing::compareWithGolden(
+        shot, kGoldenDir / (name + ".png"), fs::temp_directory_path() / ("vantrel-popup-" + name + ".png"));
+    EXPECT_TRUE(difference.empty()) << difference;
   }
 
   // The no-internet notice, as the shell opens it.

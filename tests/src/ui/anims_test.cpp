@@ -15,6 +15,7 @@
 #include "engine/display/bitmap.hpp"
 #include "engine/display/shapes.hpp"
 #include "engine/media/skeleton_data.hpp"
+#include "engine/testing/golden.hpp"
 #include "ui/animation.hpp"
 #include "ui/scene_filler.hpp"
 #include "ui_fixture.hpp"
@@ -284,31 +285,9 @@ TEST_F(AnimsTest, ContactSheetMatchesTheCommittedPicture) {
   ASSERT_EQ(actual->width(), width);
   ASSERT_EQ(actual->height(), height);
 
-  const char* update = std::getenv("VANTREL_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1") {
-    fs::create_directories(kGolden.parent_path());
-    ASSERT_TRUE(actual->savePng(kGolden.string()));
-  }
-  // Read through the temporary folder, as the display reads every picture.
-  if (fs::exists(kGolden)) fs::copy_file(kGolden, harness().temporary() / "golden.png");
-  auto golden = harness().display().loadBitmap("golden.png", engine::Folder::Temporary);
-  ASSERT_TRUE(golden) << kGolden << " is missing; run with VANTREL_UPDATE_GOLDEN=1 to make it";
-  ASSERT_EQ(golden->width(), width);
-  ASSERT_EQ(golden->height(), height);
-  // Rasteriser and blending rounding may move channels a little and a few edge pixels more.
-  int differing = 0;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t p = actual->pixel(x, y), q = golden->pixel(x, y);
-      int worst = 0;
-      for (int shift = 0; shift < 32; shift += 8) {
-        worst = std::max(worst, std::abs(int((p >> shift) & 0xff) - int((q >> shift) & 0xff)));
-      }
-      if (worst > 16) ++differing;
-    }
-  }
-  const int allowed = width * height / 200;
-  EXPECT_LE(differing, allowed) << "this run's sheet is in " << fs::temp_directory_path() / "vantrel-anims-sheet.png";
+  const std::string difference =
+      engine::testing::compareWithGolden(shot, kGolden, fs::temp_directory_path() / "vantrel-anims-sheet.png");
+  EXPECT_TRUE(difference.empty()) << difference;
   for (auto& animation : playing) animation->DeleteAnims();
 }
 

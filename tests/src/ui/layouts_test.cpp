@@ -12,6 +12,7 @@
 #include "core/text_source.hpp"
 #include "engine/display/bitmap.hpp"
 #include "engine/display/text.hpp"
+#include "engine/testing/golden.hpp"
 #include "ui/scene_filler.hpp"
 #include "ui/ui_kit.hpp"
 #include "ui/widgets/special_grid.hpp"
@@ -150,17 +151,6 @@ public:
 
 // Regenerate with VANTREL_UPDATE_GOLDEN=1 after a deliberate change of the demo.
 const fs::path kGoldenDir = fs::path(VANTREL_FIXTURES_DIR) / "golden";
-// Blending rounding and glyph edges of another FreeType build may differ a little.
-constexpr int kChannelTolerance = 16;
-constexpr double kDifferingFraction = 0.005;
-
-int channelDifference(std::uint32_t p, std::uint32_t q) {
-  int worst = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    worst = std::max(worst, std::abs(static_cast<int>((p >> shift) & 0xff) - static_cast<int>((q >> shift) & 0xff)));
-  }
-  return worst;
-}
 
 class DemoScreenshot : public UiFixture {
 protected:
@@ -199,29 +189,9 @@ protected:
     return shot;
   }
   void expectGolden(const fs::path& shot, const std::string& goldenName) {
-    const fs::path goldenPath = kGoldenDir / goldenName;
-    const char* update = std::getenv("VANTREL_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-      ASSERT_TRUE(fs::copy_file(shot, goldenPath, fs::copy_options::overwrite_existing));
-    }
-    ASSERT_TRUE(fs::exists(goldenPath)) << goldenPath << " is missing; run with VANTREL_UPDATE_GOLDEN=1 to make it";
-    fs::copy_file(goldenPath, harness().temporary() / "golden.png", fs::copy_options::overwrite_existing);
-    auto golden = harness().display().loadBitmap("golden.png", engine::Folder::Temporary);
-    auto picture = harness().display().loadBitmap(shot.filename().string(), engine::Folder::Temporary);
-    ASSERT_TRUE(golden && picture);
-    ASSERT_EQ(golden->width(), picture->width());
-    ASSERT_EQ(golden->height(), picture->height());
-    int differing = 0, worst = 0;
-    for (int y = 0; y < picture->height(); ++y) {
-      for (int x = 0; x < picture->width(); ++x) {
-        const int d = channelDifference(golden->pixel(x, y), picture->pixel(x, y));
-        worst = std::max(worst, d);
-        differing += d > kChannelTolerance;
-      }
-    }
-    const int allowed = static_cast<int>(kDifferingFraction * picture->width() * picture->height());
-    EXPECT_LE(differing, allowed) << goldenName << ": worst channel difference " << worst
-                                  << "; this run's picture is in " << fs::temp_directory_path() / ("vantrel-" + shot.filename().string());
+    const std::string difference = engine::testing::compareWithGolden(
+        shot, kGoldenDir / goldenName, fs::temp_directory_path() / ("vantrel-" + shot.filename().string()));
+    EXPECT_TRUE(difference.empty()) << difference;
   }
   fs::path res_;
 };
