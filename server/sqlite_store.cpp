@@ -79,8 +79,19 @@ class SqliteTransaction : public StoreTransaction {
  public:
   SqliteTransaction(SqliteStore& store, std::unique_ptr<SqliteConnection> db, TxMode mode)
       : store_(store), db_(std::move(db)) {
-    if (mode == TxMode::Write) writeLock_ = std::unique_lock(store_.writeMutex());
-    db_->prepare(mode == TxMode::Write ? "BEGIN IMMEDIATE" : "BEGIN").run();
+    if (mode == TxMode::Write) {
+      writeLock_ = std::unique_lock(store_.writeMutex());
+      // Every commit holds the write lock: none can happen while this one holds it.
+      db_->prepare("BEGIN IMMEDIATE").run();
+      seenCommit_ = store_.versions().lastCommit();
+      return;
+    }
+    std::shared_lock counting(store_.versions().commitLock());
+    db_->prepare("BEGIN").run();
+    // What a read transaction sees is fixed by its first read: made here, it sees exactly
+    // the commits counted so far.
+    db_->prepare("SELECT 1 FROM objects LIMIT 1").step();
+    seenCommit_ = store_.versions().lastCommit();
   }
 
   ~SqliteTransaction() override {
@@ -149,6 +160,7 @@ class SqliteTransaction : public StoreTransaction {
         .bind(object["updatedAt"].get<std::string>())
         .bind(documentOf(object));
     stmt.run();
+    changed_.push_back(objectChangeKey(className, object["objectId"].get<std::string>()));
     writePointers(db_->lastInsertRowId(), className, object);
   }
 
@@ -158,6 +170,7 @@ class SqliteTransaction : public StoreTransaction {
     auto stmt = db_->prepare("UPDATE objects SET updated_at = ?, doc = ? WHERE rid = ?");
     stmt.bind(object["updatedAt"].get<std::string>()).bind(documentOf(object)).bind(*rid);
     stmt.run();
+    changed_.push_back(objectChangeKey(className, object["objectId"].get<std::string>()));
     clearPointers(*rid);
     writePointers(*rid, className, object);
   }
@@ -166,6 +179,7 @@ class SqliteTransaction : public StoreTransaction {
     const auto rid = rowIdOf(className, objectId);
     if (!rid) return false;
     db_->prepare("DELETE FROM objects WHERE rid = ?").bind(*rid).run();
+    changed_.push_back(objectChangeKey(className, objectId));
     clearPointers(*rid);
     return true;
   }
@@ -235,8 +249,17 @@ class SqliteTransaction : public StoreTransaction {
         .run();
   }
 
+  std::optional<std::uint64_t> seenCommit() const override { return seenCommit_; }
+  std::uint64_t lastChange(ChangeKey key) const override { return store_.versions().lastChange(key); }
+
   void commit() override {
-    db_->prepare("COMMIT").run();
+    if (changed_.empty()) {
+      db_->prepare("COMMIT").run();
+    } else {
+      std::unique_lock counting(store_.versions().commitLock());
+      db_->prepare("COMMIT").run();
+      store_.versions().record(changed_);
+    }
     done_ = true;
     if (writeLock_.owns_lock()) writeLock_.unlock();
   }
@@ -283,9 +306,17 @@ class SqliteTransaction : public StoreTransaction {
     return stmt.integer(0);
   }
 
-  void clearPointers(std::int64_t rid) { db_->prepare("DELETE FROM pointers WHERE object_rid = ?").bind(rid).run(); }
+  // The sets the object leaves count as changed.
+  void clearPointers(std::int64_t rid) {
+    auto stmt = db_->prepare("SELECT class_name, field, target_class, target_id FROM pointers WHERE object_rid = ?");
+    stmt.bind(rid);
+    while (stmt.step()) changed_.push_back(pointersChangeKey(stmt.text(0), stmt.text(1), stmt.text(2), stmt.text(3)));
+    db_->prepare("DELETE FROM pointers WHERE object_rid = ?").bind(rid).run();
+  }
 
   void addPointer(std::int64_t rid, const std::string& className, const std::string& field, const Value& pointer) {
+    changed_.push_back(pointersChangeKey(className, field, pointer["className"].get<std::string>(),
+                                         pointer["objectId"].get<std::string>()));
     db_->prepare("INSERT INTO pointers(object_rid, class_name, field, target_class, target_id) VALUES(?, ?, ?, ?, ?)")
         .bind(rid)
         .bind(className)
@@ -306,6 +337,8 @@ class SqliteTransaction : public StoreTransaction {
   }
 
   SqliteStore& store_;
+  std::uint64_t seenCommit_ = 0;
+  std::vector<ChangeKey> changed_;  // by this transaction, counted when it commits
   std::unique_lock<std::mutex> writeLock_;  // declared before db_: held until the rollback is done
   std::unique_ptr<SqliteConnection> db_;
   bool done_ = false;

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "change_versions.h"
 #include "sqlite_connection.h"
 #include "store.h"
 
@@ -27,11 +28,14 @@ class SqliteStore : public Store {
   void release(std::unique_ptr<SqliteConnection> connection);
   // Writers of this process queue here rather than in SQLite's sleeping busy handler.
   std::mutex& writeMutex() { return writeMutex_; }
+  // Every write of an object goes through this process's transactions, which count them here.
+  ChangeVersions& versions() { return versions_; }
 
  private:
   std::filesystem::path file_;
   std::mutex mutex_;
   std::mutex writeMutex_;
+  ChangeVersions versions_;
   // A log-in's session waiting to be written by whichever caller writes the queue.
   struct PendingSession {
     std::string digest, userId, createdAt;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,14 @@ inline StoredText storedText(const Value& object) {
   return text;
 }
 
+// What a commit changes, for caches of what is made from many records: one object, or the
+// set of objects of a class whose `field` points at one target (any write of such an object
+// counts, whatever it changed). Hashed: two things may share a key.
+using ChangeKey = std::uint64_t;
+ChangeKey objectChangeKey(std::string_view className, std::string_view objectId);
+ChangeKey pointersChangeKey(std::string_view className, std::string_view field, std::string_view targetClass,
+                            std::string_view targetId);
+
 // One request's view of the data. Objects are full records: objectId, createdAt,
 // updatedAt (ISO texts) and the fields. Nothing is kept unless commit() is called.
 class StoreTransaction {
@@ -90,6 +99,12 @@ class StoreTransaction {
   virtual void addPasswordReset(const std::string& tokenDigest, const std::string& userId, const std::string& expiresAt) = 0;
 
   virtual void commit() = 0;
+
+  // The number of the last commit this transaction sees, and for a key the number of the
+  // last commit that changed it (0 for none since the store opened). A store that does not
+  // count commits has no seen commit, and then nothing may be taken as unchanged.
+  virtual std::optional<std::uint64_t> seenCommit() const { return std::nullopt; }
+  virtual std::uint64_t lastChange(ChangeKey) const { return UINT64_MAX; }
 };
 
 class Store {

@@ -22,6 +22,7 @@
 #include "catalogue_seed.h"
 #include "clock.h"
 #include "game_functions.h"
+#include "listing_cache.h"
 #include "match_view_cache.h"
 #include "server.h"
 #include "sqlite_store.h"
@@ -177,7 +178,9 @@ int main(int argc, char** argv) {
   // match views, the others are the steady state.
   {
     const std::string annId = state["objectId"];
-    game::MatchViewCache cache;
+    game::MatchViewCache views;
+    game::ListingCache listings;
+    game::StateCaches cache{views, listings};
     double firstMs = 0, warmMs = 0, functionMs = 0;
     for (int i = 0; i <= runs; ++i) {
       const auto t0 = Steady::now();

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "listing_cache.h"
 #include "match_view_cache.h"
 
 namespace backend::game {
@@ -10,8 +11,12 @@ void addGameFunctions(FunctionRegistry& registry) {
   const FunctionOptions writer{true, false};
   // Readers write only when they find something to repair (a due expiry, a new player).
   const FunctionOptions reader{true, true};
-  auto cache = std::make_shared<MatchViewCache>();
-  registry.add("me", [cache](CallContext& call) { return playerState(call, *cache); }, reader);
+  auto views = std::make_shared<MatchViewCache>();
+  auto listings = std::make_shared<ListingCache>();
+  registry.add("me", [views, listings](CallContext& call) {
+    StateCaches caches{*views, *listings};
+    return playerState(call, caches);
+  }, reader);
   registry.add("joinAnonymousMatch", joinAnonymousMatch, writer);
   registry.add("createFriendMatch", createFriendMatch, writer);
   registry.add("choosePlaylist", choosePlaylist, writer);

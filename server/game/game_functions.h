@@ -23,8 +23,14 @@ void addGameFunctions(FunctionRegistry& registry);
 
 // The parts, registered by addGameFunctions.
 class MatchViewCache;
+class ListingCache;
+// What `me` keeps between calls.
+struct StateCaches {
+  MatchViewCache& views;
+  ListingCache& listings;
+};
 // Answers through call.resultText.
-Result<Value> playerState(CallContext& call, MatchViewCache& cache);
+Result<Value> playerState(CallContext& call, StateCaches& caches);
 Result<Value> joinAnonymousMatch(CallContext& call);
 Result<Value> createFriendMatch(CallContext& call);
 Result<Value> choosePlaylist(CallContext& call);

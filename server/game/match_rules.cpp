@@ -95,9 +95,15 @@ std::vector<int> matchTotals(const std::vector<Value>& rounds) {
 bool expiryDue(const MatchState& state, std::int64_t nowMs) { return matchExpiryDue(state.match, nowMs); }
 
 bool matchExpiryDue(const Value& match, std::int64_t nowMs) {
-  if (isOver(match)) return false;
+  const auto due = matchExpiryAt(match);
+  return due && nowMs >= *due;
+}
+
+std::optional<std::int64_t> matchExpiryAt(const Value& match) {
+  if (isOver(match)) return std::nullopt;
   const auto updated = parseIsoTime(match.value("updatedAt", ""));
-  return updated && nowMs - *updated >= MATCH_EXPIRED_S * 1000;
+  if (!updated) return std::nullopt;
+  return *updated + MATCH_EXPIRED_S * 1000;
 }
 
 bool expireIfDue(GameCall& g, MatchState& state) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,9 @@ std::vector<int> matchTotals(const std::vector<Value>& rounds);
 // A match left without a move for MATCH_EXPIRED_S: true when it is due.
 bool expiryDue(const MatchState& state, std::int64_t nowMs);
 bool matchExpiryDue(const Value& match, std::int64_t nowMs);
+// When a match left as it is falls due for expiry (its last move plus the expiry time);
+// none for a match that is over or has no readable update time.
+std::optional<std::int64_t> matchExpiryAt(const Value& match);
 // Marks it "expired_" + the awaited side and settles it; true when it changed.
 bool expireIfDue(GameCall& g, MatchState& state);
 

@@ -6,6 +6,9 @@
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
+
+#include "store.h"
 
 namespace backend::game {
 
@@ -23,6 +26,7 @@ class MatchViewCache {
     std::int64_t revision = 0;
     std::string status, player1, player2;
     Text view;  // the members of the listed match without its players
+    std::vector<ChangeKey> rounds;  // the change keys of its rounds
   };
 
   std::shared_ptr<const Match> findMatch(const std::string& matchId, const std::string& updatedAt,

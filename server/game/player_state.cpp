@@ -7,6 +7,7 @@
 #include "game_rules.h"
 #include "lives.h"
 #include "match_view.h"
+#include "listing_cache.h"
 #include "match_view_cache.h"
 
 namespace backend::game {
@@ -76,9 +77,14 @@ const Value& recordOf(Listed& m) {
   return *m.record;
 }
 
+std::optional<std::int64_t> expiryAt(const Listed& m) {
+  if (m.record) return matchExpiryAt(*m.record);
+  return matchExpiryAt(Value{{"status", m.cached->status}, {"updatedAt", m.text.updatedAt}});
+}
+
 bool expiryDue(const Listed& m, std::int64_t nowMs) {
-  if (m.record) return matchExpiryDue(*m.record, nowMs);
-  return matchExpiryDue(Value{{"status", m.cached->status}, {"updatedAt", m.text.updatedAt}}, nowMs);
+  const auto due = expiryAt(m);
+  return due && nowMs >= *due;
 }
 
 std::string listedPlayerId(const Listed& m, int side) {
@@ -107,7 +113,7 @@ void settleExpiries(GameCall& g, std::vector<Listed>& matches) {
 // from its record and a batched read of its rounds; the players are added from their own
 // records, since those change without their matches.
 void listMatches(GameCall& g, const Value& caller, std::vector<Listed>& matches, MatchViewCache& cache, bool fill,
-                 std::string& out) {
+                 std::string& out, ListingCache::Entry& made) {
   const std::string callerId = caller.value("objectId", "");
   std::vector<const Value*> built;
   for (Listed& m : matches)
@@ -125,6 +131,7 @@ void listMatches(GameCall& g, const Value& caller, std::vector<Listed>& matches,
       entry->player1 = playerId(record, 1);
       entry->player2 = playerId(record, 2);
       entry->view = std::make_shared<const std::string>(members(listedMatch(state)));
+      for (const Value& round : state.rounds) entry->rounds.push_back(objectChangeKey("Round", round.value("objectId", "")));
       if (!m.settled) entry->fields = m.text.fields;
       m.cached = entry;
       // Only what a read transaction saw is committed for sure.
@@ -159,6 +166,13 @@ void listMatches(GameCall& g, const Value& caller, std::vector<Listed>& matches,
     return it == players.end() ? none : *it->second;
   };
 
+  for (const Listed& m : matches) {
+    made.madeFrom.push_back(objectChangeKey("Match", m.text.objectId));
+    made.madeFrom.insert(made.madeFrom.end(), m.cached->rounds.begin(), m.cached->rounds.end());
+    if (const auto due = expiryAt(m)) made.goodUntilMs = std::min(made.goodUntilMs, *due);
+  }
+  for (const auto& [id, listing] : players) made.madeFrom.push_back(objectChangeKey("_User", id));
+
   std::size_t size = out.size() + 2;
   for (const Listed& m : matches)
     size += m.cached->view->size() + player(m.cached->player1).size() + player(m.cached->player2).size() + 32;
@@ -182,20 +196,63 @@ void listMatches(GameCall& g, const Value& caller, std::vector<Listed>& matches,
   out += ']';
 }
 
-Value friendsOf(GameCall& g, const std::string& userId) {
+// The caller's matches, listed; none when a read-only call finds an expiry to settle. Settling
+// one changes the caller's totals, so `user` is read again then.
+std::optional<std::string> matchListOf(GameCall& g, bool readOnly, Value& user, MatchViewCache& views,
+                                       ListingCache::Entry& made) {
+  const std::string userId = user.value("objectId", "");
+  std::vector<Listed> matches;
+  for (StoredText& text : g.tx.findTexts("Match", callerMatchesQuery(userId))) {
+    Listed m{std::move(text), nullptr, std::nullopt, false};
+    m.cached = views.findMatch(m.text.objectId, m.text.updatedAt, m.text.fields);
+    if (!m.cached) recordOf(m);
+    matches.push_back(std::move(m));
+  }
+  if (std::any_of(matches.begin(), matches.end(), [&](const Listed& m) { return expiryDue(m, g.nowMs); })) {
+    if (readOnly) return std::nullopt;
+    settleExpiries(g, matches);
+    user = *g.tx.getObject("_User", userId);
+    addPlayerDefaults(user, g.nowMs);
+  }
+  made.madeFrom = {pointersChangeKey("Match", "player1", "_User", userId),
+                   pointersChangeKey("Match", "player2", "_User", userId)};
+  std::string text;
+  listMatches(g, user, matches, views, readOnly, text, made);
+  return text;
+}
+
+std::optional<std::string> friendsOf(GameCall& g, const std::string& userId, ListingCache::Entry& made) {
   Query query;
   query.where.children.push_back(Condition::match("user1", Op::Eq, userPointer(userId)));
   query.limit = 1000;
   std::vector<std::string> ids;
   for (const Value& row : g.tx.findObjects("UserFriend", query)) ids.push_back(pointerId(row.value("user2", Value())));
+  made.madeFrom.push_back(pointersChangeKey("UserFriend", "user1", "_User", userId));
   Value friends = Value::array();
   for (const Value& user : loadUsers(g, ids)) friends.push_back(publicUser(user, userId));
-  return friends;
+  // Ids that name nobody now count too: they may name a user later.
+  for (const std::string& id : ids) made.madeFrom.push_back(objectChangeKey("_User", id));
+  return dumpValue(friends);
+}
+
+// A listing from the cache when nothing it was made from has changed, else made anew (and
+// kept when this call only reads); none when it cannot be made without writing.
+template <class Make>
+ListingCache::Text cachedListing(GameCall& g, bool readOnly, ListingCache& listings, const std::string& key,
+                                 Make make) {
+  if (readOnly)
+    if (ListingCache::Text text = listings.find(key, g.tx, g.nowMs)) return text;
+  ListingCache::Entry made;
+  std::optional<std::string> text = make(made);
+  if (!text) return nullptr;
+  made.text = std::make_shared<const std::string>(std::move(*text));
+  if (readOnly) listings.put(key, g.tx, made);
+  return made.text;
 }
 
 }  // namespace
 
-Result<Value> playerState(CallContext& call, MatchViewCache& cache) {
+Result<Value> playerState(CallContext& call, StateCaches& caches) {
   GameCall g = GameCall::from(call);
   Value user = *call.user;
   const std::string userId = user.value("objectId", "");
@@ -203,20 +260,14 @@ Result<Value> playerState(CallContext& call, MatchViewCache& cache) {
     if (call.readOnly) return needsWrite();
     save(g, "_User", user);
   }
-  std::vector<Listed> matches;
-  for (StoredText& text : g.tx.findTexts("Match", callerMatchesQuery(userId))) {
-    Listed m{std::move(text), nullptr, std::nullopt, false};
-    m.cached = cache.findMatch(m.text.objectId, m.text.updatedAt, m.text.fields);
-    if (!m.cached) recordOf(m);
-    matches.push_back(std::move(m));
-  }
-  if (std::any_of(matches.begin(), matches.end(), [&](const Listed& m) { return expiryDue(m, g.nowMs); })) {
-    if (call.readOnly) return needsWrite();
-    settleExpiries(g, matches);
-    // Settling expiries changes the caller's totals.
-    user = *g.tx.getObject("_User", userId);
-    addPlayerDefaults(user, g.nowMs);
-  }
+  // The match list is most of the answer and seldom changes between two calls.
+  const ListingCache::Text matchList =
+      cachedListing(g, call.readOnly, caches.listings, "matches " + userId, [&](ListingCache::Entry& made) {
+        return matchListOf(g, call.readOnly, user, caches.views, made);
+      });
+  if (!matchList) return needsWrite();
+  const ListingCache::Text friends = cachedListing(g, call.readOnly, caches.listings, "friends " + userId,
+                                                   [&](ListingCache::Entry& made) { return friendsOf(g, userId, made); });
 
   const Lives lives = currentLives(user, g.nowMs);
   const std::int64_t xp = user.value("xp", std::int64_t{0});
@@ -237,13 +288,15 @@ Result<Value> playerState(CallContext& call, MatchViewCache& cache) {
   state["params"] = {{"rate", {{"nb_starts", RATE_NB_STARTS}, {"nb_rounds_win", RATE_NB_ROUNDS_WIN}}}};
   state["serverVersion"] = SERVER_VERSION;
   state["matchExpiredTime"] = MATCH_EXPIRED_S;
-  state["friends"] = friendsOf(g, userId);
 
-  // The match list is most of the answer: it is spliced in as text, never built as a value.
+  // The lists are spliced in as text, never built as values.
   std::string text = dumpValue(state);
   text.pop_back();
+  text.reserve(text.size() + friends->size() + matchList->size() + 32);
+  text += ",\"friends\":";
+  text += *friends;
   text += ",\"matches\":";
-  listMatches(g, user, matches, cache, call.readOnly, text);
+  text += *matchList;
   text += '}';
   call.resultText = std::move(text);
   return Value();

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -126,6 +127,101 @@ TEST_F(StoreFileTest, ALockHeldElsewhereFailsAfterTheBusyLimit) {
   waiter.exec("BEGIN IMMEDIATE");
   waiter.exec("INSERT INTO t VALUES(1)");
   waiter.exec("COMMIT");
+}
+
+// Caches of what is made from many records rely on these counts: each write of an object
+// counts for the object and for every set of objects it enters or leaves through a pointer,
+// and a transaction knows exactly which commits it sees.
+TEST_F(StoreFileTest, CommitsCountWhatTheyChangeAndTransactionsKnowWhatTheySee) {
+  SqliteStore store(file());
+  auto pointer = [](const std::string& id) { return Value{{"__type", "Pointer"}, {"className", "_User"}, {"objectId", id}}; };
+  auto match = [&](const std::string& player) {
+    return Value{{"objectId", "m1"}, {"createdAt", "2026-01-01T00:00:00.000Z"},
+                 {"updatedAt", "2026-01-01T00:00:00.000Z"}, {"player1", pointer(player)}};
+  };
+  const ChangeKey theMatch = objectChangeKey("Match", "m1");
+  const ChangeKey annsMatches = pointersChangeKey("Match", "player1", "_User", "ann");
+  const ChangeKey bobsMatches = pointersChangeKey("Match", "player1", "_User", "bob");
+  const ChangeKey other = objectChangeKey("Match", "m2");
+  auto lastChanges = [&] {
+    auto tx = store.begin(TxMode::Read);
+    return std::vector<std::uint64_t>{*tx->seenCommit(), tx->lastChange(theMatch), tx->lastChange(annsMatches),
+                                      tx->lastChange(bobsMatches), tx->lastChange(other)};
+  };
+  using Counts = std::vector<std::uint64_t>;
+  EXPECT_EQ(lastChanges(), (Counts{0, 0, 0, 0, 0}));
+
+  struct Step {
+    const char* what;
+    std::function<void(StoreTransaction&)> write;
+    bool commit;
+    Counts after;  // seen commit, then the last change of each key
+  };
+  const std::vector<Step> steps = {
+      {"insert", [&](StoreTransaction& tx) { tx.insertObject("Match", match("ann")); }, true, {1, 1, 1, 0, 0}},
+      {"rewrite with the same pointer", [&](StoreTransaction& tx) { tx.replaceObject("Match", match("ann")); }, true,
+       {2, 2, 2, 0, 0}},
+      {"pointer moves to another set", [&](StoreTransaction& tx) { tx.replaceObject("Match", match("bob")); }, true,
+       {3, 3, 3, 3, 0}},
+      {"rolled back", [&](StoreTransaction& tx) { tx.replaceObject("Match", match("ann")); }, false, {3, 3, 3, 3, 0}},
+      {"a session only", [&](StoreTransaction& tx) { tx.addSession("d", "ann", "2026-01-01T00:00:00.000Z"); }, true,
+       {3, 3, 3, 3, 0}},
+      {"delete", [&](StoreTransaction& tx) { EXPECT_TRUE(tx.deleteObject("Match", "m1")); }, true, {4, 4, 3, 4, 0}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    {
+      auto tx = store.begin(TxMode::Write);
+      step.write(*tx);
+      if (step.commit) tx->commit();
+    }
+    EXPECT_EQ(lastChanges(), step.after);
+  }
+
+  // A reader that began before a commit does not see it, and knows it.
+  auto before = store.begin(TxMode::Read);
+  {
+    auto tx = store.begin(TxMode::Write);
+    tx->insertObject("Match", match("ann"));
+    tx->commit();
+  }
+  EXPECT_EQ(*before->seenCommit(), 4u);
+  EXPECT_FALSE(before->getObject("Match", "m1"));
+  EXPECT_EQ(before->lastChange(theMatch), 5u);
+  EXPECT_EQ(*store.begin(TxMode::Write)->seenCommit(), 5u);
+}
+
+// Readers and writers at once: whatever a reader's count says it sees, it sees.
+TEST_F(StoreFileTest, AReadersSeenCommitMatchesWhatItReads) {
+  SqliteStore store(file());
+  constexpr int WRITES = 200;
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 1; i <= WRITES; ++i) {
+      auto tx = store.begin(TxMode::Write);
+      const std::string stamp = "2026-01-01T00:00:00.000Z";
+      Value counter{{"objectId", "c"}, {"createdAt", stamp}, {"updatedAt", stamp}, {"n", i}};
+      if (i == 1) tx->insertObject("Counter", counter);
+      else tx->replaceObject("Counter", counter);
+      tx->commit();
+    }
+    done = true;
+  });
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 4; ++r)
+    readers.emplace_back([&] {
+      while (!done) {
+        auto tx = store.begin(TxMode::Read);
+        const std::uint64_t seen = *tx->seenCommit();
+        const std::optional<Value> counter = tx->getObject("Counter", "c");
+        const std::int64_t n = counter ? counter->value("n", std::int64_t{0}) : 0;
+        if (static_cast<std::uint64_t>(n) != seen) ++mismatches;
+      }
+    });
+  writer.join();
+  for (auto& reader : readers) reader.join();
+  EXPECT_EQ(mismatches.load(), 0);
 }
 
 }  // namespace

@@ -126,6 +126,66 @@ TEST_F(PlayerStateTest, SeesEveryRecordChangeEvenWithoutANewUpdateTime) {
   }
 }
 
+// Between two calls the whole match list and friend list are kept as they were answered;
+// each change that must show is made behind a warm cache, then checked against an answer
+// built with nothing cached.
+TEST_F(PlayerStateTest, KeptListsFollowNewMatchesFriendsAndTheClock) {
+  const Player ann = newPlayer("ann"), bob = newPlayer("bob"), carl = newPlayer("carl");
+  const std::string first = friendMatch(ann, bob);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::function<void(const Value& state)> check;
+  };
+  std::string second;
+  const std::vector<Case> cases = {
+      {"a match another player opens",
+       [&] { second = ok(carl, "createFriendMatch", {{"friend", {{"user", ann.account.id}}}})["objectId"]; },
+       [&](const Value& state) {
+         ASSERT_EQ(state["matches"].size(), 2u);
+         EXPECT_EQ(state["matches"][0]["objectId"], second);
+         EXPECT_EQ(state["matches"][0]["player2"]["objectId"], ann.account.id);
+       }},
+      {"a friend added",
+       [&] {
+         const Reply linked = post("/classes/UserFriend",
+                                   {{"user1", pointerValue("_User", ann.account.id)},
+                                    {"user2", pointerValue("_User", bob.account.id)}},
+                                   ann.account.token);
+         ASSERT_EQ(linked.status, 201);
+       },
+       [&](const Value& state) {
+         ASSERT_EQ(state["friends"].size(), 1u);
+         EXPECT_EQ(state["friends"][0]["objectId"], bob.account.id);
+       }},
+      {"a friend's profile",
+       [&] { ASSERT_EQ(put("/users/" + bob.account.id, {{"displayName", "Bobby"}}, bob.account.token).status, 200); },
+       [&](const Value& state) {
+         EXPECT_EQ(state["friends"][0]["displayName"], "Bobby");
+         ASSERT_EQ(state["matches"][1]["objectId"], first);
+         EXPECT_EQ(state["matches"][1]["player2"]["displayName"], "Bobby");
+       }},
+      {"the clock reaching a match's expiry", [&] { clock_->advance(game::MATCH_EXPIRED_S * 1000); },
+       [&](const Value& state) {
+         for (const Value& match : state["matches"]) EXPECT_EQ(match["status"].get<std::string>().rfind("expired_", 0), 0u);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ok(ann, "me");
+    ok(ann, "me");  // served from the cache
+    clock_->advance(1000);
+    c.change();
+    c.check(ok(ann, "me"));
+    // Kept again, and the same as an answer built with nothing kept (an expiry settled by
+    // the call itself may list matches of the same time in another order).
+    const Value again = ok(ann, "me");
+    c.check(again);
+    restart();
+    EXPECT_EQ(ok(ann, "me"), again);
+  }
+}
+
 // The stored texts the listing checks its cache with are the records the other reads give.
 TEST_F(PlayerStateTest, StoredTextsAreTheStoredRecords) {
   const Player ann = newPlayer("ann"), bob = newPlayer("bob");
