@@ -24,6 +24,20 @@ Value matchAnswer(GameCall& g, const MatchState& state, const std::string& calle
   return view.match(state);
 }
 
+// A match of the caller's, with the caller's side.
+struct PlayedMatch {
+  MatchState state;
+  int side = 0;
+};
+
+Result<PlayedMatch> playedMatch(GameCall& g, const std::string& matchId, const std::string& userId) {
+  auto state = loadMatch(g, matchId);
+  if (!state) return gameError(GameCode::OBJECT_NOT_FOUND, "unknown match");
+  const int side = sideOf(state->match, userId);
+  if (side == 0) return gameError(GameCode::NOT_YOUR_GAME, "not your match");
+  return PlayedMatch{std::move(*state), side};
+}
+
 std::optional<ApiError> spendLife(GameCall& g, Value& user) {
   Lives lives = currentLives(user, g.nowMs);
   if (!takeLife(lives, g.nowMs)) return gameError(GameCode::NO_MORE_LIVES, "no more lives");
@@ -132,12 +146,12 @@ Result<Value> choosePlaylist(CallContext& call) {
   GameCall g = GameCall::from(call);
   Value user = callerRecord(g, call);
   const std::string userId = user["objectId"];
-  auto state = loadMatch(g, textParam(call.params, "matchId"));
-  if (!state) return gameError(GameCode::OBJECT_NOT_FOUND, "unknown match");
-  const int side = sideOf(state->match, userId);
-  if (side == 0) return gameError(GameCode::NOT_YOUR_GAME, "not your match");
+  auto played = playedMatch(g, textParam(call.params, "matchId"), userId);
+  if (!played) return played.error();
+  MatchState& state = played.value().state;
+  const int side = played.value().side;
   // An expired match answers as one; the expiry itself is written by the next reader.
-  if (expiryDue(*state, g.nowMs) || isOver(state->match) || !mayChoose(*state, side))
+  if (expiryDue(state, g.nowMs) || isOver(state.match) || !mayChoose(state, side))
     return gameError(GameCode::NOT_YOUR_TURN, "not your turn to choose");
 
   const auto playlist = g.tx.getObject("Playlist", textParam(call.params, "playlistId"));
@@ -151,14 +165,14 @@ Result<Value> choosePlaylist(CallContext& call) {
     save(g, "_User", user);
   }
   std::mt19937 random = newRandom();
-  auto round = createRound(g, *state, *playlist, side, random);
+  auto round = createRound(g, state, *playlist, side, random);
   if (!round) return gameError(GameCode::OBJECT_NOT_FOUND, "the category has too few songs");
-  state->match["rounds"].push_back(pointerValue("Round", (*round)["objectId"]));
-  state->match["status"] = "in_progress";
-  save(g, "Match", state->match);
-  state->rounds.push_back(*round);
+  state.match["rounds"].push_back(pointerValue("Round", (*round)["objectId"]));
+  state.match["status"] = "in_progress";
+  save(g, "Match", state.match);
+  state.rounds.push_back(*round);
   MatchView view(g, userId);
-  view.prepare({*state});
+  view.prepare({state});
   return view.round(*round);
 }
 
@@ -168,14 +182,14 @@ Result<Value> endRound(CallContext& call) {
   const std::string userId = user["objectId"];
   auto round = g.tx.getObject("Round", textParam(call.params, "roundId"));
   if (!round) return gameError(GameCode::OBJECT_NOT_FOUND, "unknown round");
-  auto state = loadMatch(g, pointerId(round->value("match", Value())));
-  if (!state) return gameError(GameCode::OBJECT_NOT_FOUND, "unknown match");
-  const int side = sideOf(state->match, userId);
-  if (side == 0) return gameError(GameCode::NOT_YOUR_GAME, "not your match");
+  auto played = playedMatch(g, pointerId(round->value("match", Value())), userId);
+  if (!played) return played.error();
+  MatchState& state = played.value().state;
+  const int side = played.value().side;
   // A result sent again (a lost answer, a restart) changes nothing and answers the same.
-  if (hasAnswered(*round, side)) return playersAnswer(g, state->match, userId);
-  if (expiryDue(*state, g.nowMs) || isOver(state->match) || state->rounds.empty() ||
-      state->rounds.back().value("objectId", "") != round->value("objectId", ""))
+  if (hasAnswered(*round, side)) return playersAnswer(g, state.match, userId);
+  if (expiryDue(state, g.nowMs) || isOver(state.match) || state.rounds.empty() ||
+      state.rounds.back().value("objectId", "") != round->value("objectId", ""))
     return gameError(GameCode::NOT_YOUR_TURN, "this round cannot be played now");
 
   const Value& answers = call.params.value("answers", Value());
@@ -214,39 +228,39 @@ Result<Value> endRound(CallContext& call) {
   const bool roundDone = hasAnswered(*round, 1) && hasAnswered(*round, 2);
   (*round)["state"] = roundDone ? "finished" : "in_progress";
   save(g, "Round", *round);
-  state->rounds.back() = *round;
+  state.rounds.back() = *round;
 
   user["coins"] = intField(user, "coins") - cost;
   grantXp(user, points / 10);
   save(g, "_User", user);
 
   if (roundDone) {
-    settleRound(g, *state, *round);
-    if (static_cast<int>(state->rounds.size()) >= ROUNDS_PER_MATCH) state->match["status"] = "finished";
-    else state->match["status"] = "choose_playlist";
+    settleRound(g, state, *round);
+    if (static_cast<int>(state.rounds.size()) >= ROUNDS_PER_MATCH) state.match["status"] = "finished";
+    else state.match["status"] = "choose_playlist";
   }
-  save(g, "Match", state->match);
-  if (state->match["status"] == "finished") settleFinished(g, *state);
-  return playersAnswer(g, state->match, userId);
+  save(g, "Match", state.match);
+  if (state.match["status"] == "finished") settleFinished(g, state);
+  return playersAnswer(g, state.match, userId);
 }
 
 Result<Value> cancelMatch(CallContext& call) {
   GameCall g = GameCall::from(call);
   Value user = callerRecord(g, call);
   const std::string userId = user["objectId"];
-  auto state = loadMatch(g, textParam(call.params, "matchId"));
-  if (!state) return gameError(GameCode::OBJECT_NOT_FOUND, "unknown match");
-  const int side = sideOf(state->match, userId);
-  if (side == 0) return gameError(GameCode::NOT_YOUR_GAME, "not your match");
+  auto played = playedMatch(g, textParam(call.params, "matchId"), userId);
+  if (!played) return played.error();
+  MatchState& state = played.value().state;
+  const int side = played.value().side;
   const std::string cancelled = "cancelled_" + std::to_string(side);
-  if (state->match.value("status", "") == cancelled) return matchAnswer(g, *state, userId);
-  if (expiryDue(*state, g.nowMs) || isOver(state->match))
+  if (state.match.value("status", "") == cancelled) return matchAnswer(g, state, userId);
+  if (expiryDue(state, g.nowMs) || isOver(state.match))
     return gameError(GameCode::NOT_YOUR_TURN, "the match is over");
-  state->match["status"] = cancelled;
-  state->match["open"] = false;
-  save(g, "Match", state->match);
-  settleForfeit(g, *state, side);
-  return matchAnswer(g, *state, userId);
+  state.match["status"] = cancelled;
+  state.match["open"] = false;
+  save(g, "Match", state.match);
+  settleForfeit(g, state, side);
+  return matchAnswer(g, state, userId);
 }
 
 }  // namespace backend::game

@@ -245,9 +245,10 @@ ListingCache::Text cachedListing(GameCall& g, bool readOnly, ListingCache& listi
   ListingCache::Entry made;
   std::optional<std::string> text = make(made);
   if (!text) return nullptr;
-  made.text = std::make_shared<const std::string>(std::move(*text));
-  if (readOnly) listings.put(key, g.tx, made);
-  return made.text;
+  ListingCache::Text listing = std::make_shared<const std::string>(std::move(*text));
+  made.text = listing;
+  if (readOnly) listings.put(key, g.tx, std::move(made));
+  return listing;
 }
 
 }  // namespace

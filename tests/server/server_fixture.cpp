@@ -21,6 +21,13 @@ void ServerTest::SetUp() {
   settings.testSocialAccounts = {{"facebook", "fb-100", "fb-token-100"}, {"facebook", "fb-200", "fb-token-200"}};
   configure(settings);
   clock_ = std::make_shared<FixedClock>(START_MS);
+  openServer(settings);
+}
+
+void ServerTest::openServer(const Settings& settings) {
+  client_.reset();
+  server_.reset();
+  store_.reset();
   store_ = std::make_shared<SqliteStore>(dataDir_ / "vantrel.sqlite");
   server_ = std::make_unique<Server>(settings, store_, clock_);
   registerFunctions(server_->functions());

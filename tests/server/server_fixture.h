@@ -45,6 +45,10 @@ class ServerTest : public ::testing::Test {
   // Inserts an object straight into the store, as cloud functions or seeding would.
   std::string seed(const std::string& className, Value fields, std::int64_t atMs = START_MS);
 
+  // Opens the store of the data folder and serves it with these settings, after closing
+  // what an earlier call opened (a restart keeps the data).
+  void openServer(const Settings& settings);
+
   httplib::Headers headers(const std::string& token) const;
   std::unique_ptr<httplib::Client> newClient() const;
 

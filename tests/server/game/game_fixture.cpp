@@ -64,16 +64,8 @@ int GameTest::gameCode(const Reply& reply) {
 }
 
 void GameTest::restart() {
-  Settings settings = server_->settings();
-  client_.reset();
-  server_.reset();
-  store_.reset();
-  store_ = std::make_shared<SqliteStore>(dataDir_ / "vantrel.sqlite");
-  server_ = std::make_unique<Server>(settings, store_, clock_);
-  registerFunctions(server_->functions());
-  port_ = server_->start();
-  ASSERT_GT(port_, 0);
-  client_ = newClient();
+  const Settings settings = server_->settings();
+  openServer(settings);
 }
 
 std::string GameTest::playlistId(const std::string& label) {

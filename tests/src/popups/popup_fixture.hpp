@@ -31,7 +31,6 @@ protected:
   void startAsTheGame(const std::string& device, const std::filesystem::path& resources, int outputWidth,
                       int outputHeight) {
     stopPopups();
-    stop();
     const engine::DeviceProfile profile = *engine::findDeviceProfile(device);
     engine::testing::HarnessOptions o;
     o.device = device;
@@ -39,18 +38,7 @@ protected:
     o.outputWidth = outputWidth;
     o.outputHeight = outputHeight;
     o.settings = applicationSettings(profile);
-    harness_ = std::make_unique<engine::testing::Harness>(o);
-    engine::App& app = harness_->app();
-    services_.loop = &app.loop();
-    services_.wallClock = &app.wallClock();
-    services_.files = &app.files();
-    services_.app = &app;
-    textInput_ = &app.textInput();
-    services_.textInput = textInput_;
-    services_.random.seed(7);
-    services_.config = makeConfig(profile, "1.0");
-    services_.log = std::make_unique<Log>(services_.config, app.loop(), [](const std::string&) {});
-    services_.screens = std::make_shared<Screens>(app.files());
+    startWith(o, profile);
     installPopups();
   }
 

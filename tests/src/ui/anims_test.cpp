@@ -230,7 +230,6 @@ TEST_F(AnimsTest, ContactSheetMatchesTheCommittedPicture) {
   const int rows = static_cast<int>(sheet.size());
   const int width = static_cast<int>(kColumns * kCell), height = static_cast<int>(rows * kCell);
 
-  stop();
   engine::testing::HarnessOptions o;
   o.resourceDir = scratch;
   o.outputWidth = width;
@@ -239,16 +238,7 @@ TEST_F(AnimsTest, ContactSheetMatchesTheCommittedPicture) {
   settings.contentWidth = width;
   settings.contentHeight = height;
   o.settings = settings;
-  harness_ = std::make_unique<engine::testing::Harness>(o);
-  engine::App& app = harness_->app();
-  services_.loop = &app.loop();
-  services_.wallClock = &app.wallClock();
-  services_.files = &app.files();
-  services_.app = &app;
-  services_.config = makeConfig(*engine::findDeviceProfile("iphone5"), "1.0");
-  services_.log = std::make_unique<Log>(services_.config, app.loop(),
-                                        [this](const std::string& line) { lines.push_back(line); });
-  services_.screens = std::make_shared<Screens>(app.files());
+  startWith(o, *engine::findDeviceProfile("iphone5"));
 
   for (int i = 0; i < rows * kColumns; ++i) {
     auto cell = harness().display().newRect(&harness().stage(), (i % kColumns + 0.5) * kCell,

@@ -51,10 +51,6 @@ protected:
     avatarPictures().reset();
     services_.http = nullptr;
   }
-  void picture(const std::string& name, int w, int h) {
-    std::filesystem::create_directories((resources() / name).parent_path());
-    ASSERT_TRUE(engine::Bitmap::blank(w, h)->savePng((resources() / name).string()));
-  }
   // A flat red square, or a white disc on black (a mask).
   void colouredPicture(const std::string& name, int side, bool disc) {
     auto bitmap = engine::Bitmap::blank(side, side);

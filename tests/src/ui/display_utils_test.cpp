@@ -19,10 +19,6 @@ Box boxOf(const engine::DisplayObject& o) {
 
 class DisplayUtils : public UiFixture {
 protected:
-  void picture(const std::string& name, int w, int h) {
-    std::filesystem::create_directories((resources() / name).parent_path());
-    ASSERT_TRUE(engine::Bitmap::blank(w, h)->savePng((resources() / name).string()));
-  }
   std::shared_ptr<engine::Group> box() {
     picture("img/box.png", 100, 40);
     return sliceImage::newImage({{"imageName", "img/box.png"}, {"left", 10}, {"right", 90}, {"top", 10},

@@ -19,10 +19,6 @@ protected:
     start("iphone5");
     root_ = harness().display().newGroup(&harness().stage());
   }
-  void picture(const std::string& name, int w, int h) {
-    std::filesystem::create_directories((resources() / name).parent_path());
-    ASSERT_TRUE(engine::Bitmap::blank(w, h)->savePng((resources() / name).string()));
-  }
   // The width the paragraph's own measuring gives a single line.
   double width(const std::string& text, double fontSize = 14) {
     auto t = uiKit::createText(text, {{"fontSize", fontSize}}, nullptr, root_.get());

@@ -32,10 +32,6 @@ protected:
     root_ = harness().display().newGroup(&harness().stage());
   }
   void TearDown() override { services_.http = nullptr; }
-  void picture(const std::string& name, int w, int h) {
-    std::filesystem::create_directories((resources() / name).parent_path());
-    ASSERT_TRUE(engine::Bitmap::blank(w, h)->savePng((resources() / name).string()));
-  }
   int shownWidth(const Image& image) {
     auto* shown = dynamic_cast<engine::Image*>(image.element());
     return shown && shown->bitmap() ? shown->bitmap()->width() : -1;

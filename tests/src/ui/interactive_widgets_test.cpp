@@ -19,10 +19,6 @@ namespace {
 class Widgets : public UiFixture {
 protected:
   void SetUp() override { start("iphone5"); }
-  void picture(const std::string& name, int w, int h) {
-    std::filesystem::create_directories((resources() / name).parent_path());
-    ASSERT_TRUE(engine::Bitmap::blank(w, h)->savePng((resources() / name).string()));
-  }
   // A parent group that records touches handed over to it.
   std::shared_ptr<engine::Group> focusCatcher() {
     auto g = engine::Group::create();

@@ -20,10 +20,6 @@ protected:
     start("iphone5");
     root_ = harness().display().newGroup(&harness().stage());
   }
-  void picture(const std::string& name, int w, int h) {
-    std::filesystem::create_directories((resources() / name).parent_path());
-    ASSERT_TRUE(engine::Bitmap::blank(w, h)->savePng((resources() / name).string()));
-  }
   std::shared_ptr<engine::Group> root_;
 };
 

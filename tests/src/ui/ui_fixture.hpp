@@ -10,6 +10,7 @@
 #include "core/config.hpp"
 #include "core/log.hpp"
 #include "core/services.hpp"
+#include "engine/display/bitmap.hpp"
 #include "engine/io/files.hpp"
 #include "engine/testing/harness.hpp"
 #include "engine/widgets/text_input.hpp"
@@ -40,13 +41,19 @@ protected:
   // device: a harness profile ("iphone5", "iphone", "ipad", "android-long", "android-large").
   void start(const std::string& device = "iphone5", const std::filesystem::path& resources = {}, int outputWidth = 320,
              int outputHeight = 568) {
-    stop();
     engine::testing::HarnessOptions o;
     o.device = device;
     o.resourceDir = resources;
     o.outputWidth = outputWidth;
     o.outputHeight = outputHeight;
-    harness_ = std::make_unique<engine::testing::Harness>(o);
+    startWith(o, *engine::findDeviceProfile(device));
+    services_.config["debug"] = true;
+  }
+
+  // A harness of these options, the services wired to it and the config of `profile`.
+  void startWith(const engine::testing::HarnessOptions& options, const engine::DeviceProfile& profile) {
+    stop();
+    harness_ = std::make_unique<engine::testing::Harness>(options);
     engine::App& app = harness_->app();
     services_.loop = &app.loop();
     services_.wallClock = &app.wallClock();
@@ -55,8 +62,7 @@ protected:
     textInput_ = &app.textInput();
     services_.textInput = textInput_;
     services_.random.seed(7);
-    services_.config = makeConfig(*engine::findDeviceProfile(device), "1.0");
-    services_.config["debug"] = true;
+    services_.config = makeConfig(profile, "1.0");
     services_.log = std::make_unique<Log>(services_.config, app.loop(),
                                           [this](const std::string& line) { lines.push_back(line); });
     services_.screens = std::make_shared<Screens>(app.files());
@@ -69,6 +75,11 @@ protected:
     const auto path = resources() / name;
     std::filesystem::create_directories(path.parent_path());
     ASSERT_TRUE(engine::writeFileAtomic(path, content));
+  }
+  // A blank PNG picture of that size in the resources.
+  void picture(const std::string& name, int w, int h) {
+    std::filesystem::create_directories((resources() / name).parent_path());
+    ASSERT_TRUE(engine::Bitmap::blank(w, h)->savePng((resources() / name).string()));
   }
   void writeLayout(const std::string& screen, const std::string& buffer, const Value& file) {
     writeResource(Screens::getScreenPath(screen, buffer), file.dump());

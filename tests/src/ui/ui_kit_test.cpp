@@ -11,10 +11,6 @@ namespace {
 
 class Kit : public UiFixture {
 protected:
-  void picture(const std::string& name, int w, int h) {
-    std::filesystem::create_directories((resources() / name).parent_path());
-    ASSERT_TRUE(engine::Bitmap::blank(w, h)->savePng((resources() / name).string()));
-  }
 };
 
 TEST_F(Kit, PhoneImagesUseTheFrameSize) {
