@@ -42,13 +42,15 @@ std::vector<ClassRules> buildRules() {
   user.read = ReadAccess::Public;
   user.create = WriteAccess::Public;  // through sign-up only
   user.update = WriteAccess::Self;
-  user.publicFields = {"username", "displayName", "firstName", "lastName", "country", "gender", "picture",
-                       "useFacebookPicture", "isFacebook", "facebookId", "fbUsername", "fbPicture", "level",
-                       "elo", "win", "loose", "cancel"};
-  user.clientFields = {{"username", F::Text},    {"password", F::Text},      {"email", F::Text},
-                       {"displayName", F::Text}, {"firstName", F::Text},     {"lastName", F::Text},
-                       {"country", F::Text},     {"gender", F::Number},      {"picture", F::Text},
-                       {"useFacebookPicture", F::Boolean}};
+  user.publicFields = {
+      "username",   "displayName", "firstName",  "lastName",  "country", "gender", "picture", "useFacebookPicture",
+      "isFacebook", "facebookId",  "fbUsername", "fbPicture", "level",   "elo",    "win",     "loose",
+      "cancel"};
+  user.clientFields = {{"username", F::Text},  {"password", F::Text},
+                       {"email", F::Text},     {"displayName", F::Text},
+                       {"firstName", F::Text}, {"lastName", F::Text},
+                       {"country", F::Text},   {"gender", F::Number},
+                       {"picture", F::Text},   {"useFacebookPicture", F::Boolean}};
   rules.push_back(user);
 
   ClassRules installation;
@@ -56,9 +58,9 @@ std::vector<ClassRules> buildRules() {
   installation.read = ReadAccess::Nobody;
   installation.create = WriteAccess::Public;
   installation.update = WriteAccess::Public;
-  installation.clientFields = {{"deviceType", F::Text},  {"deviceToken", F::Text},    {"channels", F::TextList},
-                               {"pushType", F::Text},    {"GCMSenderId", F::Text},    {"installationId", F::Text},
-                               {"appName", F::Text},     {"appVersion", F::Text},     {"appIdentifier", F::Text},
+  installation.clientFields = {{"deviceType", F::Text},  {"deviceToken", F::Text},      {"channels", F::TextList},
+                               {"pushType", F::Text},    {"GCMSenderId", F::Text},      {"installationId", F::Text},
+                               {"appName", F::Text},     {"appVersion", F::Text},       {"appIdentifier", F::Text},
                                {"timeZone", F::Text},    {"localeIdentifier", F::Text}, {"badge", F::Number},
                                {"parseVersion", F::Text}};
   rules.push_back(installation);
@@ -106,11 +108,16 @@ std::vector<ClassRules> buildRules() {
 
 bool typeMatches(FieldType type, const Value& v) {
   switch (type) {
-    case FieldType::Text: return v.is_string();
-    case FieldType::Number: return v.is_number();
-    case FieldType::Boolean: return v.is_boolean();
-    case FieldType::Object: return v.is_object();
-    case FieldType::UserPointer: return isPointer(v) && v["className"] == "_User";
+    case FieldType::Text:
+      return v.is_string();
+    case FieldType::Number:
+      return v.is_number();
+    case FieldType::Boolean:
+      return v.is_boolean();
+    case FieldType::Object:
+      return v.is_object();
+    case FieldType::UserPointer:
+      return isPointer(v) && v["className"] == "_User";
     case FieldType::TextList:
       return v.is_array() && std::all_of(v.begin(), v.end(), [](const Value& e) { return e.is_string(); });
   }
@@ -143,10 +150,14 @@ bool isOwner(const ClassRules& rules, const Value& object, const std::optional<s
 
 bool canRead(const ClassRules& rules, const Value& object, const std::optional<std::string>& callerId) {
   switch (rules.read) {
-    case ReadAccess::Public: return true;
-    case ReadAccess::SignedIn: return callerId.has_value();
-    case ReadAccess::Owner: return isOwner(rules, object, callerId);
-    case ReadAccess::Nobody: return false;
+    case ReadAccess::Public:
+      return true;
+    case ReadAccess::SignedIn:
+      return callerId.has_value();
+    case ReadAccess::Owner:
+      return isOwner(rules, object, callerId);
+    case ReadAccess::Nobody:
+      return false;
   }
   return false;
 }
@@ -166,8 +177,7 @@ Value visibleObject(const ClassRules& rules, const Value& object, const std::opt
 std::optional<ApiError> checkClientFields(const ClassRules& rules, const Value& fields, bool allowDelete) {
   for (const auto& item : fields.items()) {
     const std::string& key = item.key();
-    if (!isValidFieldName(key))
-      return ApiError{ParseCode::INVALID_KEY_NAME, "invalid field name: " + key};
+    if (!isValidFieldName(key)) return ApiError{ParseCode::INVALID_KEY_NAME, "invalid field name: " + key};
     const auto it = std::find_if(rules.clientFields.begin(), rules.clientFields.end(),
                                  [&](const ClientField& f) { return f.name == key; });
     if (it == rules.clientFields.end())
@@ -175,15 +185,15 @@ std::optional<ApiError> checkClientFields(const ClassRules& rules, const Value& 
                       "field " + key + " of " + rules.className + " cannot be set by clients"};
     const Value& v = item.value();
     if (allowDelete && v.is_object() && v.value("__op", "") == "Delete") continue;
-    if (!typeMatches(it->type, v))
-      return ApiError{ParseCode::INCORRECT_TYPE, "field " + key + " has the wrong type"};
+    if (!typeMatches(it->type, v)) return ApiError{ParseCode::INCORRECT_TYPE, "field " + key + " has the wrong type"};
   }
   return std::nullopt;
 }
 
 std::optional<ApiError> checkQueryFields(const ClassRules& rules, const std::vector<std::string>& fields) {
   for (const auto& field : fields) {
-    if (isHiddenField(field) || (!rules.publicFields.empty() && !isRecordKey(field) && !contains(rules.publicFields, field)))
+    if (isHiddenField(field) ||
+        (!rules.publicFields.empty() && !isRecordKey(field) && !contains(rules.publicFields, field)))
       return ApiError{ParseCode::OPERATION_FORBIDDEN, "field " + field + " cannot be queried"};
   }
   return std::nullopt;

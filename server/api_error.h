@@ -45,11 +45,16 @@ struct ApiError {
 // HTTP status that goes with a Parse code.
 inline int httpStatusFor(int code) {
   switch (code) {
-    case ParseCode::INTERNAL_SERVER_ERROR: return 500;
-    case ParseCode::OBJECT_NOT_FOUND: return 404;
-    case ParseCode::OPERATION_FORBIDDEN: return 403;
-    case ParseCode::OBJECT_TOO_LARGE: return 413;
-    default: return 400;
+    case ParseCode::INTERNAL_SERVER_ERROR:
+      return 500;
+    case ParseCode::OBJECT_NOT_FOUND:
+      return 404;
+    case ParseCode::OPERATION_FORBIDDEN:
+      return 403;
+    case ParseCode::OBJECT_TOO_LARGE:
+      return 413;
+    default:
+      return 400;
   }
 }
 

@@ -20,11 +20,16 @@ std::optional<ApiError> checkClassName(const std::string& name, bool reading) {
 bool writeAllowed(WriteAccess access, const ClassRules& rules, const Value& object,
                   const std::optional<std::string>& callerId) {
   switch (access) {
-    case WriteAccess::Public: return true;
-    case WriteAccess::SignedIn: return callerId.has_value();
-    case WriteAccess::Owner: return isOwner(rules, object, callerId);
-    case WriteAccess::Self: return callerId && object.value("objectId", "") == *callerId;
-    case WriteAccess::Nobody: return false;
+    case WriteAccess::Public:
+      return true;
+    case WriteAccess::SignedIn:
+      return callerId.has_value();
+    case WriteAccess::Owner:
+      return isOwner(rules, object, callerId);
+    case WriteAccess::Self:
+      return callerId && object.value("objectId", "") == *callerId;
+    case WriteAccess::Nobody:
+      return false;
   }
   return false;
 }
@@ -115,8 +120,10 @@ HttpReply updateObject(Call& call) {
   auto object = writableObject(call, *tx, rules, rules.update, "changed");
   if (!object) return errorReply(object.error());
   for (auto& item : body.value().items()) {
-    if (item.value().is_object() && item.value().value("__op", "") == "Delete") object.value().erase(item.key());
-    else object.value()[item.key()] = item.value();
+    if (item.value().is_object() && item.value().value("__op", "") == "Delete")
+      object.value().erase(item.key());
+    else
+      object.value()[item.key()] = item.value();
   }
   object.value()["updatedAt"] = formatIsoTime(call.services.clock.nowMs());
   tx->replaceObject(className, object.value());

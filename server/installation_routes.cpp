@@ -42,7 +42,8 @@ HttpReply createInstallation(Call& call) {
       const Value updated = merged(std::move(*existing), body.value(), now);
       tx->replaceObject(INSTALLATION, updated);
       tx->commit();
-      return jsonReply(Value{{"objectId", updated["objectId"]}, {"createdAt", updated["createdAt"]}, {"updatedAt", now}});
+      return jsonReply(
+          Value{{"objectId", updated["objectId"]}, {"createdAt", updated["createdAt"]}, {"updatedAt", now}});
     }
   }
   Value object = body.value();
@@ -52,8 +53,8 @@ HttpReply createInstallation(Call& call) {
   tx->insertObject(INSTALLATION, object);
   tx->commit();
   HttpReply reply = jsonReply(Value{{"objectId", object["objectId"]}, {"createdAt", now}}, 201);
-  reply.headers.emplace_back("Location",
-                             call.services.settings.mountPath + "/installations/" + object["objectId"].get<std::string>());
+  reply.headers.emplace_back(
+      "Location", call.services.settings.mountPath + "/installations/" + object["objectId"].get<std::string>());
   return reply;
 }
 

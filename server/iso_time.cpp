@@ -60,9 +60,9 @@ std::string formatIsoTime(std::int64_t ms) {
   civilFromDays(days, y, m, d);
   const auto h = rest / 3600000, mi = rest / 60000 % 60, s = rest / 1000 % 60, f = rest % 1000;
   char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%03lldZ",
-                static_cast<long long>(y), m, d, static_cast<long long>(h),
-                static_cast<long long>(mi), static_cast<long long>(s), static_cast<long long>(f));
+  std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%03lldZ", static_cast<long long>(y), m, d,
+                static_cast<long long>(h), static_cast<long long>(mi), static_cast<long long>(s),
+                static_cast<long long>(f));
   return buffer;
 }
 
@@ -89,14 +89,11 @@ std::optional<std::int64_t> parseIsoTime(std::string_view text) {
   const std::string_view zone = text.substr(pos);
   if (zone != "Z" && zone != "+00:00") return std::nullopt;
   static constexpr int monthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (mo < 1 || mo > 12 || d < 1 || d > monthDays[mo - 1] || h > 23 || mi > 59 || s > 60)
-    return std::nullopt;
+  if (mo < 1 || mo > 12 || d < 1 || d > monthDays[mo - 1] || h > 23 || mi > 59 || s > 60) return std::nullopt;
   const std::int64_t days = daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
   return ((days * 24 + h) * 60 + mi) * 60000LL + s * 1000LL + millis;
 }
 
-Value dateValue(std::int64_t ms) {
-  return Value{{"__type", "Date"}, {"iso", formatIsoTime(ms)}};
-}
+Value dateValue(std::int64_t ms) { return Value{{"__type", "Date"}, {"iso", formatIsoTime(ms)}}; }
 
 }  // namespace backend

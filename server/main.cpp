@@ -1,8 +1,8 @@
+#include <pthread.h>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <pthread.h>
 
 #include "catalogue.h"
 #include "catalogue_seed.h"
@@ -36,8 +36,10 @@ SeedOptions takeSeedOptions(std::vector<std::string>& args) {
         options.error = a + " needs a value";
         break;
       }
-      if (a == "--catalogue") options.catalogueDir = args[++i];
-      else options.filesUrl = args[++i];
+      if (a == "--catalogue")
+        options.catalogueDir = args[++i];
+      else
+        options.filesUrl = args[++i];
     } else {
       rest.push_back(a);
     }

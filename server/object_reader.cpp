@@ -70,8 +70,7 @@ Result<Value> ObjectReader::get(const std::string& className, const std::string&
   if (auto refused = checkReadable(className)) return *refused;
   const ClassRules& rules = rulesFor(className);
   auto object = tx_.getObject(className, objectId);
-  if (!object || !canRead(rules, *object, callerId_))
-    return ApiError{ParseCode::OBJECT_NOT_FOUND, "object not found"};
+  if (!object || !canRead(rules, *object, callerId_)) return ApiError{ParseCode::OBJECT_NOT_FOUND, "object not found"};
   std::vector<Value> one{visibleObject(rules, *object, callerId_)};
   include(one, paths);
   return std::move(one.front());
@@ -91,14 +90,16 @@ void ObjectReader::include(std::vector<Value>& objects, const std::vector<std::s
       for (const auto& [field, child] : node->children) {
         const auto it = target->find(field);
         if (it == target->end()) continue;
-        if (isPointer(*it)) slots.emplace_back(&*it, &child);
+        if (isPointer(*it))
+          slots.emplace_back(&*it, &child);
         else if (it->is_array())
           for (Value& element : *it)
             if (isPointer(element)) slots.emplace_back(&element, &child);
       }
     }
     std::map<std::string, std::set<std::string>> wanted;
-    for (auto [slot, node] : slots) wanted[(*slot)["className"].get<std::string>()].insert((*slot)["objectId"].get<std::string>());
+    for (auto [slot, node] : slots)
+      wanted[(*slot)["className"].get<std::string>()].insert((*slot)["objectId"].get<std::string>());
     std::map<std::pair<std::string, std::string>, Value> found;
     for (const auto& [className, ids] : wanted) {
       const ClassRules& rules = rulesFor(className);

@@ -14,9 +14,7 @@ constexpr int MAX_LIMIT = 1000;
 constexpr int MAX_DEPTH = 8;
 constexpr size_t MAX_IN_ITEMS = 1000;
 
-ApiError invalidQuery(std::string message) {
-  return ApiError{ParseCode::INVALID_QUERY, std::move(message)};
-}
+ApiError invalidQuery(std::string message) { return ApiError{ParseCode::INVALID_QUERY, std::move(message)}; }
 
 // A Date record with its iso text rewritten in the stored form, or an error.
 Result<Value> normaliseDate(const Value& record) {
@@ -49,10 +47,10 @@ Result<Value> parseOperand(const Value& v, bool ordered) {
 
 Result<Condition> parseField(const std::string& field, const Value& v) {
   if (!isValidFieldName(field)) return ApiError{ParseCode::INVALID_KEY_NAME, "invalid field name: " + field};
-  const bool isOperatorRecord =
-      v.is_object() && !v.empty() && !v.contains("__type") &&
-      std::all_of(v.items().begin(), v.items().end(),
-                  [](const auto& item) { return !item.key().empty() && item.key()[0] == '$'; });
+  const bool isOperatorRecord = v.is_object() && !v.empty() && !v.contains("__type") &&
+                                std::all_of(v.items().begin(), v.items().end(), [](const auto& item) {
+                                  return !item.key().empty() && item.key()[0] == '$';
+                                });
   if (!isOperatorRecord) {
     auto operand = parseOperand(v, false);
     if (!operand) return operand.error();
@@ -74,11 +72,16 @@ Result<Condition> parseField(const std::string& field, const Value& v) {
       continue;
     }
     Op ordered;
-    if (op == "$gt") ordered = Op::Gt;
-    else if (op == "$gte") ordered = Op::Gte;
-    else if (op == "$lt") ordered = Op::Lt;
-    else if (op == "$lte") ordered = Op::Lte;
-    else return invalidQuery("unsupported operator: " + op);
+    if (op == "$gt")
+      ordered = Op::Gt;
+    else if (op == "$gte")
+      ordered = Op::Gte;
+    else if (op == "$lt")
+      ordered = Op::Lt;
+    else if (op == "$lte")
+      ordered = Op::Lte;
+    else
+      return invalidQuery("unsupported operator: " + op);
     auto operand = parseOperand(item.value(), true);
     if (!operand) return operand.error();
     all.children.push_back(Condition::match(field, ordered, std::move(operand.value())));
@@ -92,8 +95,7 @@ Result<Condition> parseWhereAt(const Value& where, int depth) {
   Condition all;
   for (const auto& item : where.items()) {
     if (item.key() == "$or") {
-      if (!item.value().is_array() || item.value().empty())
-        return invalidQuery("$or needs a non-empty list");
+      if (!item.value().is_array() || item.value().empty()) return invalidQuery("$or needs a non-empty list");
       Condition any;
       any.kind = Condition::Kind::AnyOf;
       for (const Value& branch : item.value()) {
@@ -140,9 +142,8 @@ std::vector<std::string> splitCommas(const std::string& text) {
 
 bool isValidFieldName(const std::string& name) {
   if (name.empty() || name.size() > 64 || !std::isalpha(static_cast<unsigned char>(name[0]))) return false;
-  return std::all_of(name.begin(), name.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-  });
+  return std::all_of(name.begin(), name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
 Result<Condition> parseWhere(const Value& where) { return parseWhereAt(where, 0); }
@@ -197,8 +198,10 @@ Result<QueryRequest> parseQueryParams(const std::multimap<std::string, std::stri
       if (!skip || *skip < 0) return invalidQuery("skip must be a number of 0 or more");
       request.query.skip = *skip;
     } else if (key == "count") {
-      if (text == "1" || text == "true") request.count = true;
-      else if (text != "0" && text != "false") return invalidQuery("count must be 1 or 0");
+      if (text == "1" || text == "true")
+        request.count = true;
+      else if (text != "0" && text != "false")
+        return invalidQuery("count must be 1 or 0");
     } else if (key == "include") {
       auto include = parseInclude(text);
       if (!include) return include.error();

@@ -42,8 +42,8 @@ std::string newSessionToken() {
 std::string tokenDigest(std::string_view token) {
   initCrypto();
   unsigned char digest[32];
-  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(token.data()),
-                     token.size(), nullptr, 0);
+  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(token.data()), token.size(), nullptr,
+                     0);
   return toHex(digest, sizeof digest);
 }
 

@@ -57,8 +57,10 @@ HttpReply Router::dispatch(const HttpRequest& request, Services& services) const
     std::vector<std::string> params;
     bool matches = true;
     for (size_t i = 0; i < segments.size() && matches; ++i) {
-      if (route.segments[i][0] == ':') params.push_back(segments[i]);
-      else matches = route.segments[i] == segments[i];
+      if (route.segments[i][0] == ':')
+        params.push_back(segments[i]);
+      else
+        matches = route.segments[i] == segments[i];
     }
     if (!matches) continue;
     pathKnown = true;
@@ -68,7 +70,8 @@ HttpReply Router::dispatch(const HttpRequest& request, Services& services) const
       return route.handler(call);
     } catch (const std::exception& e) {
       // Storage failures end here; the transaction has rolled back on the way out.
-      std::fprintf(stderr, "vantrel-server: %s %s failed: %s\n", request.method.c_str(), request.path.c_str(), e.what());
+      std::fprintf(stderr, "vantrel-server: %s %s failed: %s\n", request.method.c_str(), request.path.c_str(),
+                   e.what());
       return errorReply(ApiError{ParseCode::INTERNAL_SERVER_ERROR, "internal server error"});
     }
   }

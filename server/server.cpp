@@ -49,7 +49,8 @@ Server::Server(Settings settings, std::shared_ptr<Store> store, std::shared_ptr<
   social_ = std::make_unique<TestAccountVerifier>(settings_.testSocialAccounts);
   hasher_ = std::make_unique<PasswordHasher>(settings_.passwordCost);
   outbox_ = std::make_unique<Outbox>(settings_.dataDir / "outbox");
-  services_ = std::make_unique<Services>(Services{settings_, *store_, *clock_, functions_, *social_, *hasher_, *outbox_});
+  services_ =
+      std::make_unique<Services>(Services{settings_, *store_, *clock_, functions_, *social_, *hasher_, *outbox_});
   router_ = std::make_unique<Router>();
   addAllRoutes(*router_);
   http_ = std::make_unique<httplib::Server>();
@@ -87,10 +88,14 @@ int Server::start() {
     if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
     ApiError error{ParseCode::INTERNAL_SERVER_ERROR, "request failed"};
     if (res.status == 413)
-      error = {ParseCode::OBJECT_TOO_LARGE, "request body too large (limit " + std::to_string(settings_.maxBodyBytes) + " bytes)"};
-    else if (res.status == 404) error = {ParseCode::OBJECT_NOT_FOUND, "unknown route"};
-    else if (res.status < 500) error = {ParseCode::INVALID_JSON, "bad request"};
-    res.set_content(dumpValue(Value{{"code", error.code}, {"error", error.message}}), "application/json; charset=utf-8");
+      error = {ParseCode::OBJECT_TOO_LARGE,
+               "request body too large (limit " + std::to_string(settings_.maxBodyBytes) + " bytes)"};
+    else if (res.status == 404)
+      error = {ParseCode::OBJECT_NOT_FOUND, "unknown route"};
+    else if (res.status < 500)
+      error = {ParseCode::INVALID_JSON, "bad request"};
+    res.set_content(dumpValue(Value{{"code", error.code}, {"error", error.message}}),
+                    "application/json; charset=utf-8");
     return httplib::Server::HandlerResponse::Handled;
   }));
   http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {

@@ -21,10 +21,9 @@ bool readString(const Value& record, const char* key, std::string& out, std::str
 bool readPositive(const Value& record, const char* key, long long min, long long max, long long& out,
                   std::string& error) {
   if (!record.contains(key)) return true;
-  if (!record[key].is_number_integer() || record[key].get<long long>() < min ||
-      record[key].get<long long>() > max) {
-    error = std::string("settings: \"") + key + "\" must be an integer from " +
-            std::to_string(min) + " to " + std::to_string(max);
+  if (!record[key].is_number_integer() || record[key].get<long long>() < min || record[key].get<long long>() > max) {
+    error = std::string("settings: \"") + key + "\" must be an integer from " + std::to_string(min) + " to " +
+            std::to_string(max);
     return false;
   }
   out = record[key].get<long long>();
@@ -32,9 +31,12 @@ bool readPositive(const Value& record, const char* key, long long min, long long
 }
 
 bool parseCost(const std::string& text, PasswordCost& cost) {
-  if (text == "interactive") cost = PasswordCost::Interactive;
-  else if (text == "fast") cost = PasswordCost::Fast;
-  else return false;
+  if (text == "interactive")
+    cost = PasswordCost::Interactive;
+  else if (text == "fast")
+    cost = PasswordCost::Fast;
+  else
+    return false;
   return true;
 }
 
@@ -59,14 +61,11 @@ bool applySettingsText(Settings& settings, const std::string& text, std::string&
     return false;
   }
   std::string dataDir = settings.dataDir.string(), cost;
-  long long port = settings.port, maxBody = static_cast<long long>(settings.maxBodyBytes),
-            workers = settings.workers;
-  if (!readString(record, "host", settings.host, error) ||
-      !readString(record, "appId", settings.appId, error) ||
+  long long port = settings.port, maxBody = static_cast<long long>(settings.maxBodyBytes), workers = settings.workers;
+  if (!readString(record, "host", settings.host, error) || !readString(record, "appId", settings.appId, error) ||
       !readString(record, "restKey", settings.restKey, error) ||
       !readString(record, "mountPath", settings.mountPath, error) ||
-      !readString(record, "passwordHashing", cost, error) ||
-      !readPositive(record, "port", 0, 65535, port, error) ||
+      !readString(record, "passwordHashing", cost, error) || !readPositive(record, "port", 0, 65535, port, error) ||
       !readPositive(record, "maxBodyBytes", 1024, 64LL << 20, maxBody, error) ||
       !readPositive(record, "workers", 2, 1024, workers, error))
     return false;
@@ -124,10 +123,14 @@ SettingsOutcome loadSettings(const std::vector<std::string>& args) {
       return outcome;
     }
     const std::string& value = args[++i];
-    if (option == "--host") settings.host = value;
-    else if (option == "--data") settings.dataDir = value;
-    else if (option == "--app-id") settings.appId = value;
-    else if (option == "--rest-key") settings.restKey = value;
+    if (option == "--host")
+      settings.host = value;
+    else if (option == "--data")
+      settings.dataDir = value;
+    else if (option == "--app-id")
+      settings.appId = value;
+    else if (option == "--rest-key")
+      settings.restKey = value;
     else if (option == "--port") {
       if (!parsePort(value, settings.port)) {
         outcome.error = "--port needs a number from 0 to 65535";

@@ -18,7 +18,8 @@ HttpReply signedInReply(const Value& user, const std::string& token, int status)
 
 HttpReply createdReply(const Call& call, const Value& user, const std::string& token) {
   HttpReply reply = signedInReply(user, token, 201);
-  reply.headers.emplace_back("Location", call.services.settings.mountPath + "/users/" + user["objectId"].get<std::string>());
+  reply.headers.emplace_back("Location",
+                             call.services.settings.mountPath + "/users/" + user["objectId"].get<std::string>());
   return reply;
 }
 
@@ -60,7 +61,8 @@ HttpReply socialSignIn(Call& call, Value fields) {
     return signedInReply(*user, token, 200);
   }
   if (!fields.contains("username")) fields["username"] = "fb_" + newObjectId();
-  if (tx->userIdByUsername(fields["username"].get<std::string>())) return errorReply({ParseCode::USERNAME_TAKEN, "Account already exists for this username."});
+  if (tx->userIdByUsername(fields["username"].get<std::string>()))
+    return errorReply({ParseCode::USERNAME_TAKEN, "Account already exists for this username."});
   if (fields.contains("email") && tx->userIdByEmail(fields["email"].get<std::string>()))
     return errorReply({ParseCode::EMAIL_TAKEN, "Account already exists for this email address."});
   Value user = newUserRecord(std::move(fields), call.services.clock);
@@ -91,7 +93,8 @@ HttpReply signUp(Call& call) {
   if (!fields.contains("displayName")) fields["displayName"] = fields["username"];
 
   auto tx = call.services.store.begin(TxMode::Write);
-  if (tx->userIdByUsername(fields["username"].get<std::string>())) return errorReply({ParseCode::USERNAME_TAKEN, "Account already exists for this username."});
+  if (tx->userIdByUsername(fields["username"].get<std::string>()))
+    return errorReply({ParseCode::USERNAME_TAKEN, "Account already exists for this username."});
   if (fields.contains("email") && tx->userIdByEmail(fields["email"].get<std::string>()))
     return errorReply({ParseCode::EMAIL_TAKEN, "Account already exists for this email address."});
   const Value user = newUserRecord(std::move(fields), call.services.clock);
@@ -147,7 +150,8 @@ HttpReply logOut(Call& call) {
   const auto& token = call.http.sessionToken;
   if (!token || token->empty()) return errorReply({ParseCode::INVALID_SESSION_TOKEN, "a session token is required"});
   auto tx = call.services.store.begin(TxMode::Write);
-  if (!tx->removeSession(tokenDigest(*token))) return errorReply({ParseCode::INVALID_SESSION_TOKEN, "invalid session token"});
+  if (!tx->removeSession(tokenDigest(*token)))
+    return errorReply({ParseCode::INVALID_SESSION_TOKEN, "invalid session token"});
   tx->commit();
   return jsonReply(Value::object());
 }
@@ -172,8 +176,8 @@ HttpReply requestPasswordReset(Call& call) {
   const Mail mail{address.value(), "Reset your Vantrel password",
                   "Hello " + user->value("username", std::string()) +
                       ",\n\nSomeone asked to reset the password of your Vantrel account.\n"
-                      "Your reset code, valid for 24 hours: " + code +
-                      "\n\nIf you did not ask for it, you can ignore this mail.\n"};
+                      "Your reset code, valid for 24 hours: " +
+                      code + "\n\nIf you did not ask for it, you can ignore this mail.\n"};
   if (!call.services.outbox.send(mail, now))
     return errorReply({ParseCode::INTERNAL_SERVER_ERROR, "the reset mail could not be written"});
   tx->commit();

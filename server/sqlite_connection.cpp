@@ -22,9 +22,12 @@ SqliteStatement::~SqliteStatement() {
 SqliteStatement& SqliteStatement::bind(const SqlValue& value) {
   const int index = next_++;
   int rc = SQLITE_OK;
-  if (std::holds_alternative<std::nullptr_t>(value)) rc = sqlite3_bind_null(stmt_, index);
-  else if (const auto* i = std::get_if<std::int64_t>(&value)) rc = sqlite3_bind_int64(stmt_, index, *i);
-  else if (const auto* d = std::get_if<double>(&value)) rc = sqlite3_bind_double(stmt_, index, *d);
+  if (std::holds_alternative<std::nullptr_t>(value))
+    rc = sqlite3_bind_null(stmt_, index);
+  else if (const auto* i = std::get_if<std::int64_t>(&value))
+    rc = sqlite3_bind_int64(stmt_, index, *i);
+  else if (const auto* d = std::get_if<double>(&value))
+    rc = sqlite3_bind_double(stmt_, index, *d);
   else {
     const auto& s = std::get<std::string>(value);
     rc = sqlite3_bind_text(stmt_, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);

@@ -54,8 +54,8 @@ class SqliteConnection {
   // How long a statement waits for a lock held elsewhere before failing with SQLITE_BUSY.
   void setBusyLimit(std::chrono::milliseconds limit) { busyLimit_ = limit; }
   struct CheckpointResult {
-    bool complete = false;    // every frame of the log is in the database file
-    int logFrames = 0;        // frames in the log
+    bool complete = false;  // every frame of the log is in the database file
+    int logFrames = 0;      // frames in the log
   };
   // Checkpoints the write-ahead log in `mode` (an SQLITE_CHECKPOINT_ value); busy is not an error.
   CheckpointResult checkpoint(int mode);

@@ -18,11 +18,16 @@ bool isDate(const Value& v) { return v.is_object() && v.value("__type", "") == "
 
 const char* sqlOperator(Op op) {
   switch (op) {
-    case Op::Gt: return " > ";
-    case Op::Gte: return " >= ";
-    case Op::Lt: return " < ";
-    case Op::Lte: return " <= ";
-    default: return " = ";
+    case Op::Gt:
+      return " > ";
+    case Op::Gte:
+      return " >= ";
+    case Op::Lt:
+      return " < ";
+    case Op::Lte:
+      return " <= ";
+    default:
+      return " = ";
   }
 }
 
@@ -57,14 +62,13 @@ class Compiler {
     compare(k.field, k.op, k.value);
   }
 
-  void path(const std::string& field, const char* suffix = "") {
-    out_.binds.emplace_back("$." + field + suffix);
-  }
+  void path(const std::string& field, const char* suffix = "") { out_.binds.emplace_back("$." + field + suffix); }
 
   // The comparable text of a field holding a date record or a text.
   void textOrDateExpression(const std::string& field) {
-    out_.sql += "(CASE json_type(o.doc, ?) WHEN 'text' THEN json_extract(o.doc, ?) "
-                "WHEN 'object' THEN json_extract(o.doc, ?) END)";
+    out_.sql +=
+        "(CASE json_type(o.doc, ?) WHEN 'text' THEN json_extract(o.doc, ?) "
+        "WHEN 'object' THEN json_extract(o.doc, ?) END)";
     path(field);
     path(field);
     path(field, ".iso");
@@ -75,8 +79,9 @@ class Compiler {
     const char* sqlOp = sqlOperator(op);
     if (isPointer(v)) {
       // Pointer equality uses the index of pointers; it also matches lists holding the pointer.
-      out_.sql += "o.rid IN (SELECT object_rid FROM pointers WHERE class_name = ? AND field = ? "
-                  "AND target_id = ? AND target_class = ?)";
+      out_.sql +=
+          "o.rid IN (SELECT object_rid FROM pointers WHERE class_name = ? AND field = ? "
+          "AND target_id = ? AND target_class = ?)";
       out_.binds.emplace_back(className_);
       out_.binds.emplace_back(field);
       out_.binds.emplace_back(v["objectId"].get<std::string>());
@@ -106,7 +111,8 @@ class Compiler {
       path(field);
       if (v.is_number_float() || (v.is_number_unsigned() && v.get<std::uint64_t>() > INT64_MAX))
         out_.binds.emplace_back(v.get<double>());
-      else out_.binds.emplace_back(v.get<std::int64_t>());
+      else
+        out_.binds.emplace_back(v.get<std::int64_t>());
     } else if (isDate(v)) {
       out_.sql += "(";
       textOrDateExpression(field);

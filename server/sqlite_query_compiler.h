@@ -22,8 +22,7 @@ SqlFragment compileCondition(const std::string& className, const Condition& wher
 // pointer constraints; none when some branch has no pointer to narrow it. Letting it
 // drive the search keeps pointer-bound queries off a scan of the whole class. *exact
 // tells whether its rows are exactly the matching ones (only pointer equalities).
-std::optional<SqlFragment> compileDriver(const std::string& className, const Condition& where,
-                                         bool* exact = nullptr);
+std::optional<SqlFragment> compileDriver(const std::string& className, const Condition& where, bool* exact = nullptr);
 
 // " ORDER BY ..." (always ends with the row id, so that skip pages are stable).
 SqlFragment compileOrder(const std::vector<OrderKey>& order);

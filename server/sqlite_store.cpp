@@ -136,8 +136,9 @@ class SqliteTransaction : public StoreTransaction {
     std::vector<StoredText> texts;
     if (objectIds.empty()) return texts;
     Value ids = objectIds;
-    auto stmt = db_->prepare(std::string(SELECT_COLUMNS) +
-                             "WHERE o.class_name = CAST(? AS TEXT) AND o.object_id IN (SELECT value FROM json_each(?))");
+    auto stmt =
+        db_->prepare(std::string(SELECT_COLUMNS) +
+                     "WHERE o.class_name = CAST(? AS TEXT) AND o.object_id IN (SELECT value FROM json_each(?))");
     stmt.bind(className).bind(dumpValue(ids));
     while (stmt.step()) texts.push_back(rowToText(stmt));
     return texts;
@@ -152,8 +153,8 @@ class SqliteTransaction : public StoreTransaction {
   }
 
   void insertObject(const std::string& className, const Value& object) override {
-    auto stmt = db_->prepare(
-        "INSERT INTO objects(class_name, object_id, created_at, updated_at, doc) VALUES(?, ?, ?, ?, ?)");
+    auto stmt =
+        db_->prepare("INSERT INTO objects(class_name, object_id, created_at, updated_at, doc) VALUES(?, ?, ?, ?, ?)");
     stmt.bind(className)
         .bind(object["objectId"].get<std::string>())
         .bind(object["createdAt"].get<std::string>())
@@ -186,15 +187,17 @@ class SqliteTransaction : public StoreTransaction {
 
   std::optional<std::string> userIdByUsername(const std::string& username) override {
     // The literal class name lets SQLite use the partial unique index.
-    return singleText("SELECT object_id FROM objects WHERE class_name = '_User' AND "
-                      "json_extract(doc, '$.username') = ?",
-                      username);
+    return singleText(
+        "SELECT object_id FROM objects WHERE class_name = '_User' AND "
+        "json_extract(doc, '$.username') = ?",
+        username);
   }
 
   std::optional<std::string> userIdByEmail(const std::string& email) override {
-    return singleText("SELECT object_id FROM objects WHERE class_name = '_User' AND "
-                      "json_extract(doc, '$.email') = ?",
-                      email);
+    return singleText(
+        "SELECT object_id FROM objects WHERE class_name = '_User' AND "
+        "json_extract(doc, '$.email') = ?",
+        email);
   }
 
   std::optional<std::string> linkedUser(const std::string& provider, const std::string& providerId) override {
@@ -329,7 +332,8 @@ class SqliteTransaction : public StoreTransaction {
   // Top-level pointers and pointers inside top-level lists are indexed for equality queries.
   void writePointers(std::int64_t rid, const std::string& className, const Value& object) {
     for (const auto& item : object.items()) {
-      if (isPointer(item.value())) addPointer(rid, className, item.key(), item.value());
+      if (isPointer(item.value()))
+        addPointer(rid, className, item.key(), item.value());
       else if (item.value().is_array())
         for (const Value& element : item.value())
           if (isPointer(element)) addPointer(rid, className, item.key(), element);
@@ -338,7 +342,7 @@ class SqliteTransaction : public StoreTransaction {
 
   SqliteStore& store_;
   std::uint64_t seenCommit_ = 0;
-  std::vector<ChangeKey> changed_;  // by this transaction, counted when it commits
+  std::vector<ChangeKey> changed_;          // by this transaction, counted when it commits
   std::unique_lock<std::mutex> writeLock_;  // declared before db_: held until the rollback is done
   std::unique_ptr<SqliteConnection> db_;
   bool done_ = false;

@@ -96,7 +96,8 @@ class StoreTransaction {
   virtual void addSession(const std::string& tokenDigest, const std::string& userId, const std::string& createdAt) = 0;
   virtual std::optional<std::string> sessionUser(const std::string& tokenDigest) = 0;
   virtual bool removeSession(const std::string& tokenDigest) = 0;
-  virtual void addPasswordReset(const std::string& tokenDigest, const std::string& userId, const std::string& expiresAt) = 0;
+  virtual void addPasswordReset(const std::string& tokenDigest, const std::string& userId,
+                                const std::string& expiresAt) = 0;
 
   virtual void commit() = 0;
 

@@ -66,7 +66,8 @@ HttpReply updateUser(Call& call) {
       auto tx = call.services.store.begin(TxMode::Read);
       auto caller = requireCaller(call, *tx);
       if (!caller) return errorReply(caller.error());
-      if (caller.value()["objectId"] != id) return errorReply({ParseCode::OPERATION_FORBIDDEN, "cannot modify another user"});
+      if (caller.value()["objectId"] != id)
+        return errorReply({ParseCode::OPERATION_FORBIDDEN, "cannot modify another user"});
     }
     hash = call.services.hasher.hash(fields["password"].get_ref<const std::string&>());
     if (!hash) return errorReply({ParseCode::INTERNAL_SERVER_ERROR, "password hashing failed"});
@@ -85,7 +86,8 @@ HttpReply updateUser(Call& call) {
   }
   if (fields.contains("email") && fields["email"].is_string()) {
     const auto owner = tx->userIdByEmail(fields["email"].get<std::string>());
-    if (owner && *owner != id) return errorReply({ParseCode::EMAIL_TAKEN, "Account already exists for this email address."});
+    if (owner && *owner != id)
+      return errorReply({ParseCode::EMAIL_TAKEN, "Account already exists for this email address."});
   }
   if (link) {
     const auto owner = tx->linkedUser(link->provider, link->providerId);
@@ -95,8 +97,10 @@ HttpReply updateUser(Call& call) {
     tx->linkUser(link->provider, link->providerId, id);
   }
   for (auto& item : fields.items()) {
-    if (isDeleteOp(item.value())) user.erase(item.key());
-    else user[item.key()] = item.value();
+    if (isDeleteOp(item.value()))
+      user.erase(item.key());
+    else
+      user[item.key()] = item.value();
   }
   if (hash) tx->setPasswordHash(id, *hash);
   user["updatedAt"] = formatIsoTime(call.services.clock.nowMs());

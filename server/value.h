@@ -11,9 +11,7 @@ namespace backend {
 using Value = nlohmann::json;
 
 // Dumps without throwing on invalid UTF-8 that may sit in stored data.
-inline std::string dumpValue(const Value& value) {
-  return value.dump(-1, ' ', false, Value::error_handler_t::replace);
-}
+inline std::string dumpValue(const Value& value) { return value.dump(-1, ' ', false, Value::error_handler_t::replace); }
 
 // Client JSON nested deeper than this is refused: printing or copying a value recurses.
 constexpr int MAX_JSON_DEPTH = 64;
@@ -24,9 +22,12 @@ inline Value parseClientJson(std::string_view text) {
   bool inString = false, escaped = false;
   for (const char c : text) {
     if (inString) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') inString = false;
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
     } else if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {

@@ -13,6 +13,8 @@
 #include "engine/app.hpp"
 #include "engine/plugins/push.hpp"
 #include "engine/plugins/social_network.hpp"
+#include "engine/scene/scene_library.hpp"
+#include "engine/testing/script_driver.hpp"
 #include "model/achievements_manager.hpp"
 #include "model/player.hpp"
 #include "online/fb_manager.hpp"
@@ -21,8 +23,6 @@
 #include "popups/popup_classes.hpp"
 #include "ui/screens.hpp"
 #include "ui/splash_screen_popup.hpp"
-#include "engine/scene/scene_library.hpp"
-#include "engine/testing/script_driver.hpp"
 
 namespace {
 
@@ -32,7 +32,7 @@ constexpr const char* kVersion = "1.0";
 
 // The backend client as start-up reaches it.
 class ServerApiBackend final : public vantrel::BackendHooks {
-public:
+ public:
   explicit ServerApiBackend(vantrel::ServerAPI& api) : api_(api) {}
   void setUserId(const std::string& objectId) override { api_.userId = objectId; }
   vantrel::Executor checkToken(const std::string& sessionToken, const std::string& objectId) override {
@@ -42,17 +42,17 @@ public:
     api_.promiseRequest(std::move(deferred), name, payload);
   }
 
-private:
+ private:
   vantrel::ServerAPI& api_;
 };
 
 // The achievements' banner as their queue sees it.
 class NotificationBanner final : public vantrel::AchievementBanner {
-public:
+ public:
   explicit NotificationBanner(std::shared_ptr<vantrel::AchievementNotification> banner) : banner_(std::move(banner)) {}
   void disappear() override { banner_->disappear(); }
 
-private:
+ private:
   std::shared_ptr<vantrel::AchievementNotification> banner_;
 };
 
@@ -97,21 +97,32 @@ bool parse(int argc, char** argv, Options& o) {
       return true;
     };
     std::string v;
-    if (arg == "--device" && value(v)) o.device = v;
-    else if (arg == "--profile" && value(v)) o.profile = v;
-    else if (arg == "--resources" && value(v)) o.resources = v;
-    else if (arg == "--documents" && value(v)) o.documents = v;
-    else if (arg == "--temporary" && value(v)) o.temporary = v;
-    else if (arg == "--headless") o.headless = true;
-    else if (arg == "--real-clock") o.realClock = true;
-    else if (arg == "--script" && value(v)) o.script = v;
-    else return false;
+    if (arg == "--device" && value(v))
+      o.device = v;
+    else if (arg == "--profile" && value(v))
+      o.profile = v;
+    else if (arg == "--resources" && value(v))
+      o.resources = v;
+    else if (arg == "--documents" && value(v))
+      o.documents = v;
+    else if (arg == "--temporary" && value(v))
+      o.temporary = v;
+    else if (arg == "--headless")
+      o.headless = true;
+    else if (arg == "--real-clock")
+      o.realClock = true;
+    else if (arg == "--script" && value(v))
+      o.script = v;
+    else
+      return false;
   }
   // Headless runs need a script to drive them, and a script needs a headless run.
   if (o.headless != !o.script.empty()) return false;
   // A profile name becomes a folder name: keep it to one plain component.
-  if (o.profile.empty() || o.profile.find('/') != std::string::npos || o.profile == "." || o.profile == "..") return false;
-  if (o.documents.empty()) o.documents = xdgFolder("XDG_DATA_HOME", ".local/share") / "vantrel" / o.profile / "documents";
+  if (o.profile.empty() || o.profile.find('/') != std::string::npos || o.profile == "." || o.profile == "..")
+    return false;
+  if (o.documents.empty())
+    o.documents = xdgFolder("XDG_DATA_HOME", ".local/share") / "vantrel" / o.profile / "documents";
   if (o.temporary.empty()) o.temporary = xdgFolder("XDG_CACHE_HOME", ".cache") / "vantrel" / o.profile;
   return true;
 }

@@ -10,7 +10,7 @@
 // generator's clients on the others, so the clients do not compete with what is
 // measured. Threads inherit the mask of the thread that starts them.
 class CorePinning {
-public:
+ public:
   // Call on the main thread before the server starts; false when K does not fit.
   bool pinServer(int serverCores) {
     cores_ = static_cast<int>(std::thread::hardware_concurrency());
@@ -25,7 +25,7 @@ public:
     if (serverCores_ > 0) pin(serverCores_, cores_);
   }
 
-private:
+ private:
   static bool pin(int first, int end) {
     cpu_set_t set;
     CPU_ZERO(&set);

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "catalogue.h"
-#include "core_pinning.h"
 #include "catalogue_seed.h"
 #include "clock.h"
+#include "core_pinning.h"
 #include "game_functions.h"
 #include "listing_cache.h"
 #include "match_view_cache.h"
@@ -75,7 +75,9 @@ double processCpuSeconds() {
 Value answersFor(const Value& round) {
   Value answers = Value::array();
   for (const Value& q : round["questions"])
-    answers.push_back({{"score", 0}, {"time", 2.5}, {"isGood", true},
+    answers.push_back({{"score", 0},
+                       {"time", 2.5},
+                       {"isGood", true},
                        {"answer", q["music"][q["type"] == "artist" ? "artist" : "title"]}});
   return answers;
 }
@@ -86,11 +88,16 @@ int main(int argc, char** argv) {
   int clients = 64, matches = 50, runs = 20, serverCores = 0;
   double seconds = 10;
   for (int i = 1; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--clients")) clients = std::atoi(argv[i + 1]);
-    else if (!std::strcmp(argv[i], "--seconds")) seconds = std::atof(argv[i + 1]);
-    else if (!std::strcmp(argv[i], "--matches")) matches = std::atoi(argv[i + 1]);
-    else if (!std::strcmp(argv[i], "--runs")) runs = std::atoi(argv[i + 1]);
-    else if (!std::strcmp(argv[i], "--server-cores")) serverCores = std::atoi(argv[i + 1]);
+    if (!std::strcmp(argv[i], "--clients"))
+      clients = std::atoi(argv[i + 1]);
+    else if (!std::strcmp(argv[i], "--seconds"))
+      seconds = std::atof(argv[i + 1]);
+    else if (!std::strcmp(argv[i], "--matches"))
+      matches = std::atoi(argv[i + 1]);
+    else if (!std::strcmp(argv[i], "--runs"))
+      runs = std::atoi(argv[i + 1]);
+    else if (!std::strcmp(argv[i], "--server-cores"))
+      serverCores = std::atoi(argv[i + 1]);
   }
   CorePinning pinning;
   if (!pinning.pinServer(serverCores)) return 1;
@@ -129,11 +136,11 @@ int main(int argc, char** argv) {
     const std::string opponentToken = signUp(port, settings, "opponent" + std::to_string(m));
     Http opponent(port, settings, opponentToken);
     const std::string opponentId = call(opponent, "me", Value::object())["objectId"];
-    const std::string matchId =
-        call(ann, "createFriendMatch", {{"friend", {{"user", opponentId}}}})["objectId"];
+    const std::string matchId = call(ann, "createFriendMatch", {{"friend", {{"user", opponentId}}}})["objectId"];
     for (int r = 1; r <= 6; ++r) {
       Http& chooser = r == 1 ? ann : ((r - 1) % 2 == 1 ? opponent : ann);
-      const Value round = call(chooser, "choosePlaylist", {{"matchId", matchId}, {"playlistId", free[(m + r) % free.size()]}});
+      const Value round =
+          call(chooser, "choosePlaylist", {{"matchId", matchId}, {"playlistId", free[(m + r) % free.size()]}});
       call(ann, "endRound", {{"roundId", round["objectId"]}, {"answers", answersFor(round)}});
       call(opponent, "endRound", {{"roundId", round["objectId"]}, {"answers", answersFor(round)}});
     }
@@ -142,7 +149,10 @@ int main(int argc, char** argv) {
   const Value state = call(ann, "me", Value::object());
   if (const char* path = std::getenv("ME_LOAD_DUMP")) {
     std::FILE* f = std::fopen(path, "w");
-    if (f) { std::fputs(state.dump(1).c_str(), f); std::fclose(f); }
+    if (f) {
+      std::fputs(state.dump(1).c_str(), f);
+      std::fclose(f);
+    }
   }
   std::printf("setup: %d matches of 6 rounds in %.1f s; me answer %zu bytes, %zu matches\n", matches,
               std::chrono::duration<double>(Steady::now() - setupStart).count(), state.dump().size(),
@@ -167,9 +177,12 @@ int main(int argc, char** argv) {
     std::vector<Value> ms;
     time("match query", [&] { ms = tx->findObjects("Match", q); });
     std::vector<std::string> ids;
-    for (auto& m : ms) for (auto& r : m["rounds"]) ids.push_back(r["objectId"]);
+    for (auto& m : ms)
+      for (auto& r : m["rounds"]) ids.push_back(r["objectId"]);
     time("rounds by id", [&] { tx->getObjects("Round", ids); });
-    time("rounds one by one", [&] { for (auto& i : ids) tx->getObject("Round", i); });
+    time("rounds one by one", [&] {
+      for (auto& i : ids) tx->getObject("Round", i);
+    });
     Query f;
     f.where.children.push_back(Condition::match("user1", Op::Eq, pointerValue("_User", annId)));
     time("friends", [&] { tx->findObjects("UserFriend", f); });
@@ -194,14 +207,16 @@ int main(int argc, char** argv) {
       const std::string text = context.resultText ? *context.resultText : dumpValue(result.value());
       tx.reset();
       const double ms = std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
-      if (i == 0) firstMs = ms;
+      if (i == 0)
+        firstMs = ms;
       else {
         warmMs += ms;
         functionMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
       }
     }
-    std::printf("in-process me with its transaction: first call %.2f ms, then %.3f ms on average (function alone %.3f ms)\n",
-                firstMs, warmMs / std::max(1, runs), functionMs / std::max(1, runs));
+    std::printf(
+        "in-process me with its transaction: first call %.2f ms, then %.3f ms on average (function alone %.3f ms)\n",
+        firstMs, warmMs / std::max(1, runs), functionMs / std::max(1, runs));
   }
 
   std::atomic<bool> stop{false};
@@ -248,10 +263,14 @@ int main(int argc, char** argv) {
   std::vector<double> all;
   for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
   std::sort(all.begin(), all.end());
-  auto pct = [&](double p) { return all.empty() ? 0.0 : all[std::min(all.size() - 1, static_cast<std::size_t>(p * all.size()))]; };
-  std::printf("me: %d clients, %zu requests in %.1f s = %.0f req/s, failures %ld; p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms\n",
-              clients, all.size(), elapsed, all.size() / elapsed, failures.load(), pct(0.5), pct(0.9), pct(0.99),
-              all.empty() ? 0.0 : all.back());
+  auto pct = [&](double p) {
+    return all.empty() ? 0.0 : all[std::min(all.size() - 1, static_cast<std::size_t>(p * all.size()))];
+  };
+  std::printf(
+      "me: %d clients, %zu requests in %.1f s = %.0f req/s, failures %ld; p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max "
+      "%.2f ms\n",
+      clients, all.size(), elapsed, all.size() / elapsed, failures.load(), pct(0.5), pct(0.9), pct(0.99),
+      all.empty() ? 0.0 : all.back());
   // Less sensitive to other load on the machine than the latencies; clients included.
   std::printf("process CPU per request (server and clients): %.3f ms\n", all.empty() ? 0.0 : cpu * 1000 / all.size());
   server.stop();

@@ -70,31 +70,37 @@ Seeded seed(Store& store, PasswordHasher& hasher, std::int64_t now) {
   auto tx = store.begin(TxMode::Write);
   for (int i = 0; i < USERS; ++i) {
     seeded.users.push_back(id("u", i));
-    tx->insertObject("_User", record(seeded.users.back(), now, {{"username", "user" + std::to_string(i)},
-                                                                 {"displayName", "User " + std::to_string(i)},
-                                                                 {"country", "FR"}, {"email", "user" + std::to_string(i) + "@example.com"},
-                                                                 {"level", pick(50)}}));
+    tx->insertObject("_User", record(seeded.users.back(), now,
+                                     {{"username", "user" + std::to_string(i)},
+                                      {"displayName", "User " + std::to_string(i)},
+                                      {"country", "FR"},
+                                      {"email", "user" + std::to_string(i) + "@example.com"},
+                                      {"level", pick(50)}}));
     tx->setPasswordHash(seeded.users.back(), hash);
   }
   for (int i = 0; i < PLAYLISTS; ++i)
-    tx->insertObject("Playlist", record(id("p", i), now, {{"title", "Playlist " + std::to_string(i)}, {"weight", pick(100)}}));
+    tx->insertObject("Playlist",
+                     record(id("p", i), now, {{"title", "Playlist " + std::to_string(i)}, {"weight", pick(100)}}));
   for (int i = 0; i < MUSICS; ++i)
     tx->insertObject("Music", record(id("m", i), now, {{"title", "Song " + std::to_string(i)}, {"preview", "x.mp3"}}));
   for (int i = 0; i < QUESTIONS; ++i)
-    tx->insertObject("Question", record(id("q", i), now, {{"music", pointerValue("Music", id("m", pick(MUSICS)))},
-                                                          {"answers", {"a", "b", "c", "d"}}}));
+    tx->insertObject("Question", record(id("q", i), now,
+                                        {{"music", pointerValue("Music", id("m", pick(MUSICS)))},
+                                         {"answers", {"a", "b", "c", "d"}}}));
   for (int i = 0; i < ROUNDS; ++i) {
     Value questions = Value::array();
     for (int k = 0; k < 5; ++k) questions.push_back(pointerValue("Question", id("q", pick(QUESTIONS))));
     seeded.rounds.push_back(id("r", i));
-    tx->insertObject("Round", record(seeded.rounds.back(), now, {{"questions", questions},
-                                                                 {"category", pointerValue("Playlist", id("p", pick(PLAYLISTS)))}}));
+    tx->insertObject(
+        "Round", record(seeded.rounds.back(), now,
+                        {{"questions", questions}, {"category", pointerValue("Playlist", id("p", pick(PLAYLISTS)))}}));
   }
   for (int i = 0; i < GIFTS; ++i)
-    tx->insertObject("Gift", record(id("g", i), now - pick(3 * 86400) * 1000LL,
-                                    {{"status", pick(2) ? "pending" : "accepted"},
-                                     {"userFrom", pointerValue("_User", seeded.users[static_cast<size_t>(pick(USERS))])},
-                                     {"userTo", pointerValue("_User", seeded.users[static_cast<size_t>(pick(USERS))])}}));
+    tx->insertObject("Gift",
+                     record(id("g", i), now - pick(3 * 86400) * 1000LL,
+                            {{"status", pick(2) ? "pending" : "accepted"},
+                             {"userFrom", pointerValue("_User", seeded.users[static_cast<size_t>(pick(USERS))])},
+                             {"userTo", pointerValue("_User", seeded.users[static_cast<size_t>(pick(USERS))])}}));
   tx->commit();
   return seeded;
 }
@@ -123,7 +129,8 @@ double percentile(std::vector<double>& values, double p) {
 // One run at one hashing cost on a new store; false when a request failed.
 bool run(const Options& options, PasswordCost cost) {
   std::printf("password hashing: %s, load average %s\n",
-              cost == PasswordCost::Fast ? "fast (load runs only)" : "interactive (the default)", loadAverage().c_str());
+              cost == PasswordCost::Fast ? "fast (load runs only)" : "interactive (the default)",
+              loadAverage().c_str());
   const auto dir = std::filesystem::temp_directory_path() / ("vantrel-server-load-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
@@ -148,7 +155,8 @@ bool run(const Options& options, PasswordCost cost) {
   const httplib::Headers keys{{"X-Parse-Application-Id", settings.appId}, {"X-Parse-REST-API-Key", settings.restKey}};
   std::atomic<long> issued{0};
   const auto start = Steady::now();
-  const auto deadline = start + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(options.seconds));
+  const auto deadline =
+      start + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(options.seconds));
   std::vector<std::vector<Sample>> samples(static_cast<size_t>(options.clients));
   std::vector<std::thread> threads;
   for (int c = 0; c < options.clients; ++c) {
@@ -174,9 +182,12 @@ bool run(const Options& options, PasswordCost cost) {
           std::this_thread::sleep_until(due);
         }
         int kind = static_cast<int>(n % 3);
-        if (token.empty() || options.mix == "login") kind = 0;
-        else if (options.mix == "read") kind = 1;
-        else if (options.mix == "query") kind = 2;
+        if (token.empty() || options.mix == "login")
+          kind = 0;
+        else if (options.mix == "read")
+          kind = 1;
+        else if (options.mix == "query")
+          kind = 2;
         httplib::Headers headers = keys;
         if (!token.empty()) headers.emplace("X-Parse-Session-Token", token);
         const auto t0 = options.rate > 0 ? due : Steady::now();
@@ -194,7 +205,8 @@ bool run(const Options& options, PasswordCost cost) {
           where["$or"][1]["userFrom"] = ptr;
           where["$or"][1]["updatedAt"] = Value{{"$gt", formatIsoTime(realClock.nowMs() - 86400000)}};
           return client.Get("/parse/classes/Gift",
-                            {{"where", where.dump()}, {"include", "userFrom,userTo"}, {"order", "-updatedAt"}}, headers);
+                            {{"where", where.dump()}, {"include", "userFrom,userTo"}, {"order", "-updatedAt"}},
+                            headers);
         };
         const httplib::Result result = send();
         const double ms = std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
@@ -219,8 +231,8 @@ bool run(const Options& options, PasswordCost cost) {
       failures += !s.ok;
     }
   std::printf("%d clients, %zu requests in %.2f s: %.0f req/s, p50 %.2f ms, p99 %.2f ms, %ld failed\n", options.clients,
-              all.size(), elapsed, static_cast<double>(all.size()) / elapsed, percentile(all, 0.5), percentile(all, 0.99),
-              failures);
+              all.size(), elapsed, static_cast<double>(all.size()) / elapsed, percentile(all, 0.5),
+              percentile(all, 0.99), failures);
   for (int k = 0; k < 3; ++k)
     if (!byKind[k].empty())
       std::printf("  %-40s %7zu requests, p50 %.2f ms, p99 %.2f ms\n", names[k], byKind[k].size(),
@@ -236,14 +248,22 @@ int main(int argc, char** argv) {
   Options options;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string key = argv[i], value = argv[i + 1];
-    if (key == "--clients") options.clients = std::stoi(value);
-    else if (key == "--requests") options.requests = std::stol(value);
-    else if (key == "--seconds") options.seconds = std::stod(value);
-    else if (key == "--hashing" && value == "fast") options.costs = {PasswordCost::Fast};
-    else if (key == "--hashing" && value == "interactive") options.costs = {PasswordCost::Interactive};
-    else if (key == "--mix") options.mix = value;
-    else if (key == "--server-cores") options.serverCores = std::stoi(value);
-    else if (key == "--rate") options.rate = std::stod(value);
+    if (key == "--clients")
+      options.clients = std::stoi(value);
+    else if (key == "--requests")
+      options.requests = std::stol(value);
+    else if (key == "--seconds")
+      options.seconds = std::stod(value);
+    else if (key == "--hashing" && value == "fast")
+      options.costs = {PasswordCost::Fast};
+    else if (key == "--hashing" && value == "interactive")
+      options.costs = {PasswordCost::Interactive};
+    else if (key == "--mix")
+      options.mix = value;
+    else if (key == "--server-cores")
+      options.serverCores = std::stoi(value);
+    else if (key == "--rate")
+      options.rate = std::stod(value);
   }
   if (!options.pinning.pinServer(options.serverCores)) return 1;
   bool ok = true;

@@ -21,8 +21,10 @@ using vantrel::Value;
 const char* const kDevices[] = {"iphone5", "iphone", "ipad", "android-long", "android-large"};
 
 Value demoData() {
-  return {{"title", "Vantrel"}, {"subtitle", "A music quiz"}, {"score", 1200}, {"score_from", 0},
-          {"name", "Ann"},      {"rich_key", "demo_ok"},      {"state", 1},    {"card_label", "Track"},
+  return {{"title", "Vantrel"}, {"subtitle", "A music quiz"},
+          {"score", 1200},      {"score_from", 0},
+          {"name", "Ann"},      {"rich_key", "demo_ok"},
+          {"state", 1},         {"card_label", "Track"},
           {"badge", "3"},       {"progress", 0.4}};
 }
 

@@ -75,16 +75,16 @@ double linear(double t, double b, double c, double d) {
   return ease(t, b, c, d, [](double p) { return p; });
 }
 
-#define VANTREL_EASING_FAMILY(Name, inCurve, inOutCurve)                                            \
-  double in##Name(double t, double b, double c, double d) { return ease(t, b, c, d, inCurve); }   \
-  double out##Name(double t, double b, double c, double d) {                                     \
-    return ease(t, b, c, d, [](double p) { return outOf(inCurve, p); });                          \
-  }                                                                                               \
-  double inOut##Name(double t, double b, double c, double d) {                                   \
-    return ease(t, b, c, d, [](double p) { return inOutOf(inOutCurve, p); });                     \
-  }                                                                                               \
-  double outIn##Name(double t, double b, double c, double d) {                                   \
-    return ease(t, b, c, d, [](double p) { return outInOf(inCurve, p); });                        \
+#define VANTREL_EASING_FAMILY(Name, inCurve, inOutCurve)                                        \
+  double in##Name(double t, double b, double c, double d) { return ease(t, b, c, d, inCurve); } \
+  double out##Name(double t, double b, double c, double d) {                                    \
+    return ease(t, b, c, d, [](double p) { return outOf(inCurve, p); });                        \
+  }                                                                                             \
+  double inOut##Name(double t, double b, double c, double d) {                                  \
+    return ease(t, b, c, d, [](double p) { return inOutOf(inOutCurve, p); });                   \
+  }                                                                                             \
+  double outIn##Name(double t, double b, double c, double d) {                                  \
+    return ease(t, b, c, d, [](double p) { return outInOf(inCurve, p); });                      \
   }
 
 VANTREL_EASING_FAMILY(Quad, quadIn, quadIn)
@@ -108,9 +108,9 @@ const std::map<std::string, EasingFunction>& easingFunctions() {
       {"linear", linear},
 #define VANTREL_EASING_NAMES(Name) \
   {"in" #Name, in##Name}, {"out" #Name, out##Name}, {"inOut" #Name, inOut##Name}, {"outIn" #Name, outIn##Name}
-      VANTREL_EASING_NAMES(Quad),  VANTREL_EASING_NAMES(Cubic), VANTREL_EASING_NAMES(Quart),
-      VANTREL_EASING_NAMES(Quint), VANTREL_EASING_NAMES(Sine),  VANTREL_EASING_NAMES(Expo),
-      VANTREL_EASING_NAMES(Circ),  VANTREL_EASING_NAMES(Back),  VANTREL_EASING_NAMES(Elastic),
+      VANTREL_EASING_NAMES(Quad),   VANTREL_EASING_NAMES(Cubic), VANTREL_EASING_NAMES(Quart),
+      VANTREL_EASING_NAMES(Quint),  VANTREL_EASING_NAMES(Sine),  VANTREL_EASING_NAMES(Expo),
+      VANTREL_EASING_NAMES(Circ),   VANTREL_EASING_NAMES(Back),  VANTREL_EASING_NAMES(Elastic),
       VANTREL_EASING_NAMES(Bounce),
 #undef VANTREL_EASING_NAMES
   };

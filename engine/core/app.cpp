@@ -30,9 +30,12 @@ std::unique_ptr<Renderer> makeRenderer(const AppOptions& o) {
   const int w = o.outputWidth > 0 ? o.outputWidth : o.device.pixelWidth;
   const int h = o.outputHeight > 0 ? o.outputHeight : o.device.pixelHeight;
   switch (o.renderer) {
-    case RendererKind::Null: return makeNullRenderer(w, h);
-    case RendererKind::Software: return makeSoftwareRenderer(w, h);
-    case RendererKind::Window: break;
+    case RendererKind::Null:
+      return makeNullRenderer(w, h);
+    case RendererKind::Software:
+      return makeSoftwareRenderer(w, h);
+    case RendererKind::Window:
+      break;
   }
   if (auto window = WindowRenderer::open(o.title, o.device.windowWidth, o.device.windowHeight)) return window;
   std::fprintf(stderr, "no display: running without a window\n");
@@ -63,8 +66,10 @@ App::App(const AppOptions& options)
     native_ = std::make_unique<FakeNative>(loop_);
   } else {
     http_ = std::make_unique<CurlHttp>(loop_);
-    if (auto sdl = SdlAudio::open(loop_)) audio_ = std::move(sdl);
-    else audio_ = std::make_unique<RecordingAudio>(loop_);
+    if (auto sdl = SdlAudio::open(loop_))
+      audio_ = std::move(sdl);
+    else
+      audio_ = std::make_unique<RecordingAudio>(loop_);
     auto* window = dynamic_cast<WindowRenderer*>(renderer_.get());
     native_ = std::make_unique<DesktopNative>(
         loop_, window ? window->window() : nullptr, nullptr,
@@ -99,12 +104,16 @@ void App::pollEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_QUIT: loop_.requestQuit(); break;
+      case SDL_QUIT:
+        loop_.requestQuit();
+        break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) loop_.emitSystem("applicationSuspend");
         if (e.window.event == SDL_WINDOWEVENT_RESTORED) loop_.emitSystem("applicationResume");
         break;
-      case SDL_TEXTINPUT: textInput_.insertText(e.text.text); break;
+      case SDL_TEXTINPUT:
+        textInput_.insertText(e.text.text);
+        break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
         // While a text field has the focus, Backspace and Return edit it instead.
@@ -139,7 +148,8 @@ void App::pollEvents() {
         input_.touch(phase, p.x, p.y, 0);
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
 }

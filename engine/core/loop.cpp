@@ -17,7 +17,8 @@ TimerId Loop::performWithDelay(double delayMs, std::function<void(const TimerEve
 }
 
 TimerId Loop::performWithDelay(double delayMs, std::function<void()> fn, int iterations) {
-  return performWithDelay(delayMs, [fn = std::move(fn)](const TimerEvent&) { fn(); }, iterations);
+  return performWithDelay(
+      delayMs, [fn = std::move(fn)](const TimerEvent&) { fn(); }, iterations);
 }
 
 bool Loop::cancel(TimerId id) { return timers_.erase(id) > 0; }

@@ -15,9 +15,7 @@ Display::~Display() {
   stage_->removeSelf();
 }
 
-double Display::contentScale() const {
-  return letterbox(settings_, device_.pixelWidth, device_.pixelHeight).scale;
-}
+double Display::contentScale() const { return letterbox(settings_, device_.pixelWidth, device_.pixelHeight).scale; }
 
 Bounds Display::screenBounds() const {
   const Viewport v = letterbox(settings_, device_.pixelWidth, device_.pixelHeight);

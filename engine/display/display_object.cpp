@@ -29,25 +29,44 @@ std::optional<double> numberFromText(const std::string& text) {
 }  // namespace
 
 bool DisplayObject::setProperty(const std::string& key, double v) {
-  if (key == "x") x = v;
-  else if (key == "y") y = v;
-  else if (key == "anchorX") anchorX = v;
-  else if (key == "anchorY") anchorY = v;
-  else if (key == "xScale") xScale = v;
-  else if (key == "yScale") yScale = v;
-  else if (key == "rotation") rotation = v;
-  else if (key == "alpha") alpha = std::clamp(v, 0.0, 1.0);
-  else if (key == "width") setWidth(v);
-  else if (key == "height") setHeight(v);
-  else if (key == "strokeWidth") strokeWidth = v;
-  else if (key == "maskX") maskX = v;
-  else if (key == "maskY") maskY = v;
-  else if (key == "maskScaleX") maskScaleX = v;
-  else if (key == "maskScaleY") maskScaleY = v;
-  else if (key == "maskRotation") maskRotation = v;
-  else if (key == "isVisible") isVisible = v != 0;
-  else if (key == "isHitTestable") isHitTestable = v != 0;
-  else return false;
+  if (key == "x")
+    x = v;
+  else if (key == "y")
+    y = v;
+  else if (key == "anchorX")
+    anchorX = v;
+  else if (key == "anchorY")
+    anchorY = v;
+  else if (key == "xScale")
+    xScale = v;
+  else if (key == "yScale")
+    yScale = v;
+  else if (key == "rotation")
+    rotation = v;
+  else if (key == "alpha")
+    alpha = std::clamp(v, 0.0, 1.0);
+  else if (key == "width")
+    setWidth(v);
+  else if (key == "height")
+    setHeight(v);
+  else if (key == "strokeWidth")
+    strokeWidth = v;
+  else if (key == "maskX")
+    maskX = v;
+  else if (key == "maskY")
+    maskY = v;
+  else if (key == "maskScaleX")
+    maskScaleX = v;
+  else if (key == "maskScaleY")
+    maskScaleY = v;
+  else if (key == "maskRotation")
+    maskRotation = v;
+  else if (key == "isVisible")
+    isVisible = v != 0;
+  else if (key == "isHitTestable")
+    isHitTestable = v != 0;
+  else
+    return false;
   return true;
 }
 
@@ -154,7 +173,9 @@ ListenerId DisplayObject::addTouchListener(std::function<bool(const TouchEvent&)
   return id * 2;
 }
 
-ListenerId DisplayObject::addTapListener(std::function<bool(const TapEvent&)> fn) { return tap_.add(std::move(fn)) * 2 + 1; }
+ListenerId DisplayObject::addTapListener(std::function<bool(const TapEvent&)> fn) {
+  return tap_.add(std::move(fn)) * 2 + 1;
+}
 
 bool DisplayObject::removeListener(ListenerId id) {
   return (id % 2 == 0) ? touch_.remove(id / 2) : tap_.remove(id / 2);

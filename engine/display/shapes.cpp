@@ -65,9 +65,7 @@ Line::Line(const std::vector<Point>& points) : DisplayObject(ObjectKind::Line) {
   strokeWidth = 1;
 }
 
-std::shared_ptr<Line> Line::create(const std::vector<Point>& points) {
-  return std::shared_ptr<Line>(new Line(points));
-}
+std::shared_ptr<Line> Line::create(const std::vector<Point>& points) { return std::shared_ptr<Line>(new Line(points)); }
 
 void Line::append(Point p) { points_.push_back({p.x - x, p.y - y}); }
 

@@ -19,7 +19,8 @@ constexpr double kMeasureScale = 2.0;
 int pixelSize(double fontSize, double scale) { return std::max(1, static_cast<int>(std::lround(fontSize * scale))); }
 }  // namespace
 
-Text::Text(FontRegistry& fonts, const TextOptions& options) : DisplayObject(ObjectKind::Text), fonts_(fonts), options_(options) {}
+Text::Text(FontRegistry& fonts, const TextOptions& options)
+    : DisplayObject(ObjectKind::Text), fonts_(fonts), options_(options) {}
 
 std::shared_ptr<Text> Text::create(FontRegistry& fonts, const TextOptions& options) {
   return std::shared_ptr<Text>(new Text(fonts, options));
@@ -63,7 +64,8 @@ void Text::measure() const {
   int widest = 0;
   for (const auto& line : lines) widest = std::max(widest, lineWidth(font, line));
   measuredWidth_ = options_.width > 0 ? options_.width : widest / kMeasureScale;
-  const double natural = static_cast<double>(TTF_FontLineSkip(font)) * static_cast<double>(lines.size()) / kMeasureScale;
+  const double natural =
+      static_cast<double>(TTF_FontLineSkip(font)) * static_cast<double>(lines.size()) / kMeasureScale;
   measuredHeight_ = options_.height > 0 ? options_.height : natural;
 }
 
@@ -115,12 +117,16 @@ std::shared_ptr<Bitmap> Text::raster(double pixelsPerUnit) const {
     // here than where it was measured is narrowed to fit rather than cut.
     const int lineW = std::min(line->w, w);
     int x = 0;
-    if (options_.align == "center") x = (w - lineW) / 2;
-    else if (options_.align == "right") x = w - lineW;
+    if (options_.align == "center")
+      x = (w - lineW) / 2;
+    else if (options_.align == "right")
+      x = w - lineW;
     SDL_Rect dst{x, static_cast<int>(std::lround(static_cast<double>(i) * skip)), lineW, line->h};
     SDL_SetSurfaceBlendMode(line, SDL_BLENDMODE_NONE);
-    if (lineW == line->w) SDL_BlitSurface(line, nullptr, bitmap->surface(), &dst);
-    else SDL_BlitScaled(line, nullptr, bitmap->surface(), &dst);
+    if (lineW == line->w)
+      SDL_BlitSurface(line, nullptr, bitmap->surface(), &dst);
+    else
+      SDL_BlitScaled(line, nullptr, bitmap->surface(), &dst);
     SDL_FreeSurface(line);
   }
   raster_ = bitmap;

@@ -10,9 +10,7 @@ namespace {
 // Below this an object is squashed to a line or a point and covers nothing.
 constexpr double kFlat = 1e-12;
 
-bool counts(const DisplayObject& object) {
-  return (object.isVisible && object.alpha > 0) || object.isHitTestable;
-}
+bool counts(const DisplayObject& object) { return (object.isVisible && object.alpha > 0) || object.isHitTestable; }
 
 // Nothing outside the mask's picture is hit. As drawn, the mask sits at
 // (maskX, maskY) from a group's origin or from another object's centre.
@@ -42,8 +40,7 @@ bool insideShape(const DisplayObject& object, Point local) {
   return dx * dx + dy * dy <= 1;
 }
 
-void collect(DisplayObject& object, const Affine& parentToContent, Point content,
-             std::vector<DisplayObject*>& hits) {
+void collect(DisplayObject& object, const Affine& parentToContent, Point content, std::vector<DisplayObject*>& hits) {
   if (!counts(object)) return;
   const Affine toContent = parentToContent * object.transform();
   if (std::abs(toContent.determinant()) < kFlat) return;

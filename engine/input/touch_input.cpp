@@ -154,7 +154,8 @@ void TouchInput::takeFocus(DisplayObject& newOwner, const TouchEvent& event) {
 
   // Cancel first: an old owner that clears the focus on "cancelled" must not
   // clear the new owner's.
-  if (old && old != owner) deliver(*old, TouchEvent{"cancelled", event.x, event.y, xStart, yStart, event.id, now, nullptr});
+  if (old && old != owner)
+    deliver(*old, TouchEvent{"cancelled", event.x, event.y, xStart, yStart, event.id, now, nullptr});
 
   live = findLive(event.id);
   if (!live || owner->isRemoved()) return;

@@ -29,8 +29,8 @@ struct CurlHttp::Transfer {
   fs::path target;
   fs::path tempPath;
   TimerId timer = 0;
-  bool running = false;  // added to the multi handle
-  bool done = false;     // the answer waits for delivery
+  bool running = false;       // added to the multi handle
+  bool done = false;          // the answer waits for delivery
   bool keepDownload = false;  // the finished file becomes the target at delivery
   char errorText[CURL_ERROR_SIZE] = {};
 };
@@ -104,7 +104,8 @@ bool validHeader(const std::string& name, const std::string& value) {
 
 bool validMethod(const std::string& method) {
   if (method.empty()) return false;
-  return std::all_of(method.begin(), method.end(), [](unsigned char c) { return std::isupper(c) || c == '-' || c == '_'; });
+  return std::all_of(method.begin(), method.end(),
+                     [](unsigned char c) { return std::isupper(c) || c == '-' || c == '_'; });
 }
 
 std::string upper(std::string s) {
@@ -208,8 +209,8 @@ RequestId CurlHttp::request(HttpRequest request, std::function<void(const HttpRe
     std::error_code ec;
     if (t.target.has_parent_path()) fs::create_directories(t.target.parent_path(), ec);
     // The body goes to a hidden name beside the target and is renamed only when complete.
-    t.tempPath = t.target.parent_path() /
-                 ("." + t.target.filename().string() + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(id));
+    t.tempPath = t.target.parent_path() / ("." + t.target.filename().string() + ".part-" + std::to_string(::getpid()) +
+                                           "-" + std::to_string(id));
     t.file = std::fopen(t.tempPath.c_str(), "wb");
     if (!t.file) {
       t.tempPath.clear();
@@ -233,7 +234,8 @@ bool CurlHttp::cancel(RequestId id) {
 }
 
 void CurlHttp::waitForActivity(int maxMs) {
-  const bool anyRunning = std::any_of(transfers_.begin(), transfers_.end(), [](const auto& p) { return p.second->running; });
+  const bool anyRunning =
+      std::any_of(transfers_.begin(), transfers_.end(), [](const auto& p) { return p.second->running; });
   if (!anyRunning || maxMs <= 0) return;
   curl_multi_poll(multiOf(multi_), nullptr, 0, maxMs, nullptr);
 }

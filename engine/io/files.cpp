@@ -1,11 +1,11 @@
 #include "engine/io/files.hpp"
 
+#include <unistd.h>
 #include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <system_error>
-#include <unistd.h>
 
 namespace engine {
 
@@ -16,9 +16,12 @@ Files::Files(fs::path resource, fs::path documents, fs::path temporary)
 
 const fs::path& Files::folder(Folder folder) const {
   switch (folder) {
-    case Folder::Documents: return documents_;
-    case Folder::Temporary: return temporary_;
-    case Folder::Resource: break;
+    case Folder::Documents:
+      return documents_;
+    case Folder::Temporary:
+      return temporary_;
+    case Folder::Resource:
+      break;
   }
   return resource_;
 }

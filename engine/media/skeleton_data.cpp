@@ -18,8 +18,8 @@ int SlotData::findAttachment(const std::string& attachmentName) const {
 
 std::array<double, 4> Timeline::sample(double time) const {
   // The last key at or before `time`.
-  auto after = std::upper_bound(keys.begin(), keys.end(), time,
-                                [](double t, const Keyframe& key) { return t < key.time; });
+  auto after =
+      std::upper_bound(keys.begin(), keys.end(), time, [](double t, const Keyframe& key) { return t < key.time; });
   if (after == keys.begin()) return keys.front().values;
   const Keyframe& key = *(after - 1);
   if (after == keys.end() || key.curve == Curve::Stepped || kind == TimelineKind::Attachment) return key.values;
@@ -57,7 +57,7 @@ namespace {
 
 // Walks one file and keeps the first fault with where it was found.
 class Reader {
-public:
+ public:
   explicit Reader(double scale) : scale_(scale) {}
 
   std::optional<std::string> error;
@@ -107,10 +107,14 @@ public:
       int v = 0;
       for (char ch : hex.substr(i * 2, 2)) {
         int d;
-        if (ch >= '0' && ch <= '9') d = ch - '0';
-        else if (ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
-        else if (ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
-        else return fail(where, "a colour is written rrggbb or rrggbbaa");
+        if (ch >= '0' && ch <= '9')
+          d = ch - '0';
+        else if (ch >= 'a' && ch <= 'f')
+          d = ch - 'a' + 10;
+        else if (ch >= 'A' && ch <= 'F')
+          d = ch - 'A' + 10;
+        else
+          return fail(where, "a colour is written rrggbb or rrggbbaa");
         v = v * 16 + d;
       }
       parts[i] = v / 255.0;
@@ -131,7 +135,8 @@ public:
 
   bool bones(const Json& root, SkeletonData& data) {
     const auto it = root.find("bones");
-    if (it == root.end() || !it->is_array() || it->empty()) return fail("bones", "a list of at least one bone is needed");
+    if (it == root.end() || !it->is_array() || it->empty())
+      return fail("bones", "a list of at least one bone is needed");
     for (std::size_t i = 0; i < it->size(); ++i) {
       const Json& b = (*it)[i];
       const std::string where = "bones[" + std::to_string(i) + "]";
@@ -203,9 +208,12 @@ public:
   bool curve(const Json& key, Keyframe& frame, const std::string& where) {
     std::string name = "linear";
     if (!text(key, "curve", name, where, false)) return false;
-    if (name == "linear") frame.curve = Curve::Linear;
-    else if (name == "stepped") frame.curve = Curve::Stepped;
-    else return fail(where, "\"curve\" is \"linear\" or \"stepped\"");
+    if (name == "linear")
+      frame.curve = Curve::Linear;
+    else if (name == "stepped")
+      frame.curve = Curve::Stepped;
+    else
+      return fail(where, "\"curve\" is \"linear\" or \"stepped\"");
     return true;
   }
 
@@ -272,7 +280,7 @@ public:
     static const std::pair<const char*, TimelineKind> boneKinds[] = {
         {"rotate", TimelineKind::Rotate}, {"translate", TimelineKind::Translate}, {"scale", TimelineKind::Scale}};
     static const std::pair<const char*, TimelineKind> slotKinds[] = {{"colour", TimelineKind::Colour},
-                                                                    {"attachment", TimelineKind::Attachment}};
+                                                                     {"attachment", TimelineKind::Attachment}};
     for (const auto& [name, body] : it->items()) {
       const std::string where = "animations." + name;
       if (!body.is_object()) return fail(where, "an animation is an object");
@@ -307,7 +315,7 @@ public:
     return true;
   }
 
-private:
+ private:
   double scale_;
 };
 

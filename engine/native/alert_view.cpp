@@ -37,8 +37,7 @@ std::shared_ptr<Group> showAlertView(Display& display, Group& layer, Loop& loop,
   titleText->setFillColor(0.1, 0.1, 0.15);
   messageText->setFillColor(0.25, 0.25, 0.3);
   const bool sideBySide = labels.size() <= 2;
-  const double buttonsH = sideBySide ? kButtonHeight
-                                     : labels.size() * kButtonHeight + (labels.size() - 1) * kGap;
+  const double buttonsH = sideBySide ? kButtonHeight : labels.size() * kButtonHeight + (labels.size() - 1) * kGap;
   const double panelH = kPadding + titleText->height() + kGap + messageText->height() + kPadding + buttonsH + kPadding;
 
   const double cx = display.contentCenterX(), cy = display.contentCenterY();

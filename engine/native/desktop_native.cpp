@@ -19,7 +19,8 @@ DesktopNative::~DesktopNative() {
 }
 
 void DesktopNative::showAlert(const std::string& title, const std::string& message,
-                              const std::vector<std::string>& buttons, std::function<void(const AlertAnswer&)> onAnswer) {
+                              const std::vector<std::string>& buttons,
+                              std::function<void(const AlertAnswer&)> onAnswer) {
   std::vector<std::string> labels = buttons.empty() ? std::vector<std::string>{"OK"} : buttons;
   std::weak_ptr<bool> alive = alive_;
   if (presenter_) {
@@ -37,7 +38,7 @@ void DesktopNative::showAlert(const std::string& title, const std::string& messa
       if (i == 0) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
       data.push_back({flags, static_cast<int>(i), labels[i].c_str()});
     }
-    const SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION, window_, title.c_str(), message.c_str(),
+    const SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION,    window_,     title.c_str(), message.c_str(),
                                  static_cast<int>(data.size()), data.data(), nullptr};
     int pressed = -1;
     AlertAnswer answer;

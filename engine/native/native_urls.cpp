@@ -53,8 +53,8 @@ std::string percentEncode(const std::string& text) {
 }
 
 std::string htmlToText(const std::string& html) {
-  static const std::pair<const char*, const char*> entities[] = {
-      {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&nbsp;", " "}};
+  static const std::pair<const char*, const char*> entities[] = {{"&amp;", "&"},   {"&lt;", "<"},  {"&gt;", ">"},
+                                                                 {"&quot;", "\""}, {"&#39;", "'"}, {"&nbsp;", " "}};
   std::string out;
   for (std::size_t i = 0; i < html.size();) {
     if (html[i] == '<') {
@@ -67,8 +67,8 @@ std::string htmlToText(const std::string& html) {
       while (p < end && std::isalnum(static_cast<unsigned char>(html[p]))) {
         name.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(html[p++]))));
       }
-      const bool block = name == "p" || name == "div" || name == "li" || (name.size() == 2 && name[0] == 'h' &&
-                                                                          name[1] >= '1' && name[1] <= '6');
+      const bool block = name == "p" || name == "div" || name == "li" ||
+                         (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6');
       if (name == "br" || (closing && block)) out.push_back('\n');
       i = end + 1;
       continue;
@@ -113,9 +113,8 @@ std::optional<std::string> storePageUrl(const StoreOptions& options, bool review
   const auto& stores = options.supportedAndroidStores;
   const bool google = std::find(stores.begin(), stores.end(), "google") != stores.end();
   const std::string& package = options.androidAppPackageName;
-  const bool packageOk = std::all_of(package.begin(), package.end(), [](unsigned char c) {
-    return std::isalnum(c) || c == '.' || c == '_';
-  });
+  const bool packageOk = std::all_of(package.begin(), package.end(),
+                                     [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '_'; });
   if (google && !package.empty() && packageOk) return "https://play.google.com/store/apps/details?id=" + package;
   if (allOf(options.iOSAppId, &isdigit)) {
     return "https://apps.apple.com/app/id" + options.iOSAppId + (review ? "?action=write-review" : "");

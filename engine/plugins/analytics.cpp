@@ -4,9 +4,12 @@ namespace engine {
 
 const char* severityName(ErrorSeverity severity) {
   switch (severity) {
-    case ErrorSeverity::Warning: return "warning";
-    case ErrorSeverity::Critical: return "critical";
-    case ErrorSeverity::Error: break;
+    case ErrorSeverity::Warning:
+      return "warning";
+    case ErrorSeverity::Critical:
+      return "critical";
+    case ErrorSeverity::Error:
+      break;
   }
   return "error";
 }

@@ -36,7 +36,9 @@ void UnavailableSocialNetwork::logout() {
   send(e);
 }
 
-void UnavailableSocialNetwork::request(const std::string&, const std::string&, const Json&) { send(failure("request")); }
+void UnavailableSocialNetwork::request(const std::string&, const std::string&, const Json&) {
+  send(failure("request"));
+}
 
 void UnavailableSocialNetwork::showDialog(const std::string&, const Json&) { send(failure("dialog")); }
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <tuple>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 

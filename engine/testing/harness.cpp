@@ -1,8 +1,8 @@
 #include "engine/testing/harness.hpp"
 
+#include <unistd.h>
 #include <atomic>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace engine::testing {
 
@@ -12,8 +12,8 @@ namespace {
 
 fs::path freshFolder() {
   static std::atomic<int> counter{0};
-  const fs::path base = fs::temp_directory_path() /
-                        ("vantrel-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  const fs::path base =
+      fs::temp_directory_path() / ("vantrel-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
   fs::remove_all(base);
   fs::create_directories(base);
   return base;

@@ -34,7 +34,8 @@ std::shared_ptr<PushButton> PushButton::create(App& app, Group* parent, const Pu
 void PushButton::build() {
   Display& display = app_.display();
   if (options_.width <= 0 || options_.height <= 0) {
-    const auto picture = options_.defaultFile.empty() ? nullptr : display.loadBitmap(options_.defaultFile, options_.folder);
+    const auto picture =
+        options_.defaultFile.empty() ? nullptr : display.loadBitmap(options_.defaultFile, options_.folder);
     if (options_.width <= 0) options_.width = picture ? picture->width() : 100;
     if (options_.height <= 0) options_.height = picture ? picture->height() : 40;
   }

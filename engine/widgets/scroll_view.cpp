@@ -101,13 +101,9 @@ double ScrollView::scrollHeight() const {
 void ScrollView::setScrollWidth(double w) { options_.scrollWidth = w; }
 void ScrollView::setScrollHeight(double h) { options_.scrollHeight = h; }
 
-double ScrollView::minX() const {
-  return std::min(maxX(), options_.width - options_.rightPadding - scrollWidth());
-}
+double ScrollView::minX() const { return std::min(maxX(), options_.width - options_.rightPadding - scrollWidth()); }
 
-double ScrollView::minY() const {
-  return std::min(maxY(), options_.height - options_.bottomPadding - scrollHeight());
-}
+double ScrollView::minY() const { return std::min(maxY(), options_.height - options_.bottomPadding - scrollHeight()); }
 
 void ScrollView::setIsLocked(bool locked, const std::string& axis) {
   if (axis.empty() || axis == "horizontal") lockedX_ = locked;
@@ -193,8 +189,10 @@ bool ScrollView::onTouch(const TouchEvent& touch) {
     };
     // The rest limits are measured from where the drag started, so content
     // pulled past an edge before this drag is not thrown back under the finger.
-    const double px = follow(startX_, touch.x - touchX_, std::min(minX(), startX_), std::max(maxX(), startX_), lockedX_);
-    const double py = follow(startY_, touch.y - touchY_, std::min(minY(), startY_), std::max(maxY(), startY_), lockedY_);
+    const double px =
+        follow(startX_, touch.x - touchX_, std::min(minX(), startX_), std::max(maxX(), startX_), lockedX_);
+    const double py =
+        follow(startY_, touch.y - touchY_, std::min(minY(), startY_), std::max(maxY(), startY_), lockedY_);
     setPosition(px, py);
     samples_.push_back({now, touch.x, touch.y});
     while (samples_.size() > 2 && now - samples_.front().time > kVelocityWindowMs) samples_.erase(samples_.begin());
@@ -240,8 +238,9 @@ void ScrollView::scrollToPosition(std::optional<double> px, std::optional<double
     startMotion();  // springs back if that position lies past an edge
     return;
   }
-  scrollTo_ = ScrollTo{content_->x, content_->y, toX, toY, app_.loop().now(), timeMs,
-                       ease ? ease : easing::linear, std::move(onComplete)};
+  scrollTo_ =
+      ScrollTo{content_->x,          content_->y, toX, toY, app_.loop().now(), timeMs, ease ? ease : easing::linear,
+               std::move(onComplete)};
   startMotion();
 }
 
@@ -289,8 +288,10 @@ bool ScrollView::step(double now) {
     stepAxis(true, dt, now, hitLimit);
     if (vx != 0 || vy != 0) {
       ScrollEvent event;
-      if (std::abs(vy) >= std::abs(vx)) event.direction = vy < 0 ? "up" : "down";
-      else event.direction = vx < 0 ? "left" : "right";
+      if (std::abs(vy) >= std::abs(vx))
+        event.direction = vy < 0 ? "up" : "down";
+      else
+        event.direction = vx < 0 ? "left" : "right";
       if (hitLimit && !limitTold_) {
         limitTold_ = true;
         event.limitReached = true;
@@ -339,8 +340,10 @@ bool ScrollView::stepAxis(bool vertical, double dt, double now, bool& hitLimit) 
     a.springFrom = p;
     a.springStart = now;
   }
-  if (vertical) setPosition(content_->x, p);
-  else setPosition(p, content_->y);
+  if (vertical)
+    setPosition(content_->x, p);
+  else
+    setPosition(p, content_->y);
   return true;
 }
 

@@ -25,8 +25,8 @@ void Spinner::build() {
   std::shared_ptr<ImageSheet> sheet = options_.sheet;
   if (!sheet && !options_.path.empty()) {
     if (auto bitmap = display.loadBitmap(options_.path, options_.folder)) {
-      sheet = std::make_shared<ImageSheet>(bitmap, std::vector<PixelRect>{{0, 0, bitmap->width(), bitmap->height()}},
-                                           1.0);
+      sheet =
+          std::make_shared<ImageSheet>(bitmap, std::vector<PixelRect>{{0, 0, bitmap->width(), bitmap->height()}}, 1.0);
     }
   }
   if (!sheet || options_.startFrame >= sheet->frames().size()) return;  // nothing to draw: an empty spinner

@@ -96,8 +96,10 @@ void TableView::updateRows() {
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     TableRow& row = *rows_[i];
     const bool shown = static_cast<bool>(row.view);
-    if (inView(row) && !shown) render(row);
-    else if (!inView(row) && shown) release(row);
+    if (inView(row) && !shown)
+      render(row);
+    else if (!inView(row) && shown)
+      release(row);
   }
 }
 
@@ -143,7 +145,8 @@ void TableView::paintRow(TableRow& row, bool pressed) {
 }
 
 bool TableView::onRowTouch(TableRow* row, const TouchEvent& touch) {
-  if (std::none_of(rows_.begin(), rows_.end(), [&](const auto& r) { return r.get() == row; }) || !row->view) return true;
+  if (std::none_of(rows_.begin(), rows_.end(), [&](const auto& r) { return r.get() == row; }) || !row->view)
+    return true;
   const auto keep = shared_from_this();
   TouchInput& input = app().input();
   const auto tell = [&](const std::string& phase) {
@@ -164,8 +167,8 @@ bool TableView::onRowTouch(TableRow* row, const TouchEvent& touch) {
     if (tableOptions_.rowTouchDelay <= 0) {
       press();
     } else {
-      touch_.pressTimer = app().loop().performWithDelay(
-          tableOptions_.rowTouchDelay, [weak = widgets::weakOf(*this), row] {
+      touch_.pressTimer =
+          app().loop().performWithDelay(tableOptions_.rowTouchDelay, [weak = widgets::weakOf(*this), row] {
             auto self = std::static_pointer_cast<TableView>(widgets::liveOrNull(weak));
             if (!self || self->touch_.row != row || self->touch_.pressed) return;
             self->touch_.pressed = true;

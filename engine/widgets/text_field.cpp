@@ -33,8 +33,10 @@ std::vector<char32_t> decode(const std::string& s) {
     bool ok = i + extra < s.size();
     for (int k = 1; ok && k <= extra; ++k) {
       const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) ok = false;
-      else cp = (cp << 6) | (cc & 0x3F);
+      if ((cc & 0xC0) != 0x80)
+        ok = false;
+      else
+        cp = (cp << 6) | (cc & 0x3F);
     }
     // Overlong forms, surrogates and values past Unicode are not text.
     static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};

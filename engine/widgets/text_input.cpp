@@ -33,7 +33,8 @@ void TextInput::add(const std::shared_ptr<TextField>& field) { fields_.push_back
 void TextInput::setFocus(TextField* field) {
   TextField* old = focus();
   if (old == field) return;
-  focus_ = field ? Handle<TextField>(std::static_pointer_cast<TextField>(field->shared_from_this())) : Handle<TextField>();
+  focus_ =
+      field ? Handle<TextField>(std::static_pointer_cast<TextField>(field->shared_from_this())) : Handle<TextField>();
   if (old) {
     old->redraw();
     old->fire({"ended", old->text_, "", "", 0, 0, old});
@@ -52,7 +53,8 @@ bool TextInput::insertText(const std::string& utf8) {
   const std::string accepted = field->filter(utf8);
   if (accepted.empty()) return true;
   const auto keep = field->shared_from_this();
-  UserInputEvent event{"editing", field->text_ + accepted, field->text_, accepted, countCharacters(field->text_), 0, field};
+  UserInputEvent event{"editing", field->text_ + accepted, field->text_, accepted, countCharacters(field->text_), 0,
+                       field};
   field->text_ = event.text;
   field->redraw();
   field->fire(std::move(event));

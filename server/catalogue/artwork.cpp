@@ -59,7 +59,8 @@ std::string motif(const std::string& name, const std::string& ink, const std::st
   } else if (name == "star") {
     s << "<polygon " << fill << " points=\"" << starPoints() << "\"/>";
   } else if (name == "bell") {
-    s << "<g " << fill << "><path d=\"M50 12 C36 12 29 25 29 40 L29 58 L18 74 L82 74 L71 58 L71 40 C71 25 64 12 50 12 Z\"/>"
+    s << "<g " << fill
+      << "><path d=\"M50 12 C36 12 29 25 29 40 L29 58 L18 74 L82 74 L71 58 L71 40 C71 25 64 12 50 12 Z\"/>"
       << "<circle cx=\"50\" cy=\"83\" r=\"7\"/></g>";
   } else if (name == "crown") {
     s << "<g " << fill << "><path d=\"M18 70 L12 28 L34 46 L50 18 L66 46 L88 28 L82 70 Z\"/>"
@@ -74,11 +75,13 @@ std::string motif(const std::string& name, const std::string& ink, const std::st
       << "<path d=\"M47 56 L53 56 C54 70 60 80 68 88 L62 90 C54 82 48 72 47 56 Z\"/></g>";
   } else if (name == "guitar") {
     s << "<g " << fill << "><circle cx=\"50\" cy=\"70\" r=\"21\"/><circle cx=\"50\" cy=\"46\" r=\"15\"/>"
-      << "<rect x=\"46\" y=\"8\" width=\"8\" height=\"40\"/><rect x=\"43\" y=\"4\" width=\"14\" height=\"10\" rx=\"2\"/></g>"
+      << "<rect x=\"46\" y=\"8\" width=\"8\" height=\"40\"/><rect x=\"43\" y=\"4\" width=\"14\" height=\"10\" "
+         "rx=\"2\"/></g>"
       << "<circle cx=\"50\" cy=\"60\" r=\"7\" fill=\"" << ground << "\"/>"
       << "<rect x=\"40\" y=\"78\" width=\"20\" height=\"4\" fill=\"" << ground << "\"/>";
   } else if (name == "tower") {
-    s << "<g " << fill << "><path d=\"M50 8 L55 38 L61 38 L76 90 L62 90 C60 76 40 76 38 90 L24 90 L39 38 L45 38 Z\"/></g>"
+    s << "<g " << fill
+      << "><path d=\"M50 8 L55 38 L61 38 L76 90 L62 90 C60 76 40 76 38 90 L24 90 L39 38 L45 38 Z\"/></g>"
       << "<rect x=\"36\" y=\"54\" width=\"28\" height=\"4\" fill=\"" << ground << "\"/>";
   } else if (name == "swirl") {
     s << "<path fill=\"none\" stroke=\"" << ink << "\" stroke-width=\"6\" stroke-linecap=\"round\" "
@@ -87,7 +90,8 @@ std::string motif(const std::string& name, const std::string& ink, const std::st
     s << "<g " << fill << "><rect x=\"39\" y=\"42\" width=\"22\" height=\"46\" rx=\"3\"/>"
       << "<path d=\"M50 10 C61 24 61 33 50 37 C39 33 39 24 50 10 Z\"/></g>";
   } else {  // balloon
-    s << "<g " << fill << "><ellipse cx=\"50\" cy=\"38\" rx=\"24\" ry=\"29\"/><polygon points=\"45,68 55,68 50,74\"/></g>"
+    s << "<g " << fill
+      << "><ellipse cx=\"50\" cy=\"38\" rx=\"24\" ry=\"29\"/><polygon points=\"45,68 55,68 50,74\"/></g>"
       << "<path fill=\"none\" stroke=\"" << ink << "\" stroke-width=\"3\" d=\"M50 74 C42 82 58 88 50 96\"/>";
   }
   return s.str();
@@ -130,8 +134,8 @@ std::string coverSvg(const Category& category, std::size_t songIndex) {
       break;
     default:  // rays
       for (int i = 0; i < 12; i += 2)
-        s << "<path d=\"M50 50 L130 " << (50 - 22) << " L130 " << (50 + 22) << " Z\" transform=\"rotate("
-          << i * 30 << " 50 50)\"/>";
+        s << "<path d=\"M50 50 L130 " << (50 - 22) << " L130 " << (50 + 22) << " Z\" transform=\"rotate(" << i * 30
+          << " 50 50)\"/>";
       break;
   }
   // Where the disc sits moves with the song too.

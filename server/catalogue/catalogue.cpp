@@ -18,9 +18,8 @@ constexpr const char* SOUND_STYLE = "sound-1";
 constexpr const char* ART_STYLE = "art-1";
 
 const std::set<std::string>& knownMotifs() {
-  static const std::set<std::string> motifs = {"note",   "notes", "star",   "bell",  "crown",
-                                               "globe",  "clover", "guitar", "tower", "swirl",
-                                               "candle", "balloon"};
+  static const std::set<std::string> motifs = {"note",   "notes",  "star",  "bell",  "crown",  "globe",
+                                               "clover", "guitar", "tower", "swirl", "candle", "balloon"};
   return motifs;
 }
 
@@ -59,9 +58,8 @@ std::string folded(const std::string& text) {
 
 bool validLabel(const std::string& label) {
   if (label.empty() || label.size() > 40) return false;
-  return std::all_of(label.begin(), label.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-  });
+  return std::all_of(label.begin(), label.end(),
+                     [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; });
 }
 
 bool validColour(const std::string& colour) {
@@ -90,9 +88,7 @@ std::string songFingerprint(const Song& song) {
 
 }  // namespace
 
-std::string previewPath(const Song& song) {
-  return "previews/" + song.id + "-" + songFingerprint(song) + ".mp3";
-}
+std::string previewPath(const Song& song) { return "previews/" + song.id + "-" + songFingerprint(song) + ".mp3"; }
 
 std::string coverPath(const Category& category, const Song& song) {
   std::string basis = std::string(ART_STYLE) + ' ' + category.icon + ' ' + category.colour + ' ' + song.id;
@@ -168,8 +164,8 @@ Value Catalogue::playlistRecord(const Category& category) {
 }
 
 Value Catalogue::musicRecord(const Category& category, const Song& song) {
-  return {{"title", song.title}, {"artist", song.artist}, {"cover", coverPath(category, song)},
-          {"url", previewPath(song)}};
+  return {
+      {"title", song.title}, {"artist", song.artist}, {"cover", coverPath(category, song)}, {"url", previewPath(song)}};
 }
 
 std::optional<Category> parseCategory(const std::string& text, const std::string& source,

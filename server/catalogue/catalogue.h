@@ -15,7 +15,7 @@ namespace backend {
 using Value = nlohmann::json;
 
 struct Song {
-  std::string id;      // "<category label>-<number from 01>", stable while songs are only appended
+  std::string id;  // "<category label>-<number from 01>", stable while songs are only appended
   std::string title;
   std::string artist;  // composer, or the tune's origin for traditional songs
   double tempo = 120;  // beats per minute
@@ -31,8 +31,8 @@ struct Category {
   int weight = 0;                      // list order, highest first
   int iconVersion = 1;
   std::vector<std::string> anims;  // the client's loading animations; empty: its default
-  std::string icon;    // motif drawn on the icon and the covers
-  std::string colour;  // "#rrggbb"
+  std::string icon;                // motif drawn on the icon and the covers
+  std::string colour;              // "#rrggbb"
   std::vector<Song> songs;
 };
 

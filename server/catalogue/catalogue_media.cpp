@@ -17,8 +17,8 @@ MediaJob startFile(const CatalogueFile& file, const std::filesystem::path& outpu
   const std::filesystem::path target = outputDir / file.path;
   switch (file.kind) {
     case FileKind::Preview:
-      return MediaJob::encodeMp3(synthesiseMelody(file.song->notes, file.song->tempo, synth), synth.sampleRate,
-                                 target, tools);
+      return MediaJob::encodeMp3(synthesiseMelody(file.song->notes, file.song->tempo, synth), synth.sampleRate, target,
+                                 tools);
     case FileKind::Cover: {
       std::size_t index = static_cast<std::size_t>(file.song - file.category->songs.data());
       return MediaJob::rasteriseSvg(coverSvg(*file.category, index), COVER_SIZE, COVER_SIZE, target, tools);

@@ -137,8 +137,9 @@ MediaJob MediaJob::rasteriseSvg(const std::string& svg, int width, int height, c
   state->target = target;
   state->what = "drawing " + target.filename().string();
   state->start(svg, ".svg", ".png", [&](const std::string& in, const std::string& out) {
-    return std::vector<std::string>{tools.rsvgConvert, "--format", "png", "--width", std::to_string(width),
-                                    "--height", std::to_string(height), "--output", out, in};
+    return std::vector<std::string>{
+        tools.rsvgConvert,      "--format", "png", "--width", std::to_string(width), "--height",
+        std::to_string(height), "--output", out,   in};
   });
   return MediaJob(std::move(state));
 }
@@ -164,8 +165,8 @@ MediaOutcome writeFileAtomically(const std::filesystem::path& target, const std:
   return publish(temporary, target, "writing");
 }
 
-MediaOutcome encodeMp3(const std::vector<std::int16_t>& samples, int sampleRate,
-                       const std::filesystem::path& target, const MediaTools& tools) {
+MediaOutcome encodeMp3(const std::vector<std::int16_t>& samples, int sampleRate, const std::filesystem::path& target,
+                       const MediaTools& tools) {
   return MediaJob::encodeMp3(samples, sampleRate, target, tools).finish();
 }
 

@@ -49,11 +49,11 @@ class MediaJob {
 MediaOutcome writeFileAtomically(const std::filesystem::path& target, const std::string& bytes);
 
 // Mono 16-bit samples to an MP3 file at `target`.
-MediaOutcome encodeMp3(const std::vector<std::int16_t>& samples, int sampleRate,
-                       const std::filesystem::path& target, const MediaTools& tools);
+MediaOutcome encodeMp3(const std::vector<std::int16_t>& samples, int sampleRate, const std::filesystem::path& target,
+                       const MediaTools& tools);
 
 // An SVG text to a PNG of the given size at `target`.
-MediaOutcome rasteriseSvg(const std::string& svg, int width, int height,
-                          const std::filesystem::path& target, const MediaTools& tools);
+MediaOutcome rasteriseSvg(const std::string& svg, int width, int height, const std::filesystem::path& target,
+                          const MediaTools& tools);
 
 }  // namespace backend

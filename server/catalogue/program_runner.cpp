@@ -1,8 +1,8 @@
 #include "program_runner.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 
 #include <cerrno>
 #include <cstring>
@@ -32,8 +32,7 @@ std::optional<RunningProgram> startProgram(const std::vector<std::string>& argv,
   }
   const std::string& name = argv[0];
   SpawnSetup setup;
-  if (!setup.ready ||
-      posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0) != 0 ||
+  if (!setup.ready || posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0) != 0 ||
       posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0) != 0 ||
       posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0) != 0) {
     error = "cannot prepare to start " + name;

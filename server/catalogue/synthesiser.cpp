@@ -9,8 +9,8 @@ namespace backend {
 namespace {
 
 struct Voice {
-  double start;     // seconds
-  double length;    // seconds the key is held
+  double start;   // seconds
+  double length;  // seconds the key is held
   double frequency;
 };
 
@@ -23,8 +23,7 @@ constexpr double REPEAT_GAP_BEATS = 1.0;
 double frequencyOf(int pitch) { return 440.0 * std::pow(2.0, (pitch - 69) / 12.0); }
 
 // Lays the tune out in time, repeated until it fills the minimum length.
-std::vector<Voice> schedule(const std::vector<Note>& notes, double tempo, const SynthOptions& options,
-                            double& end) {
+std::vector<Voice> schedule(const std::vector<Note>& notes, double tempo, const SynthOptions& options, double& end) {
   std::vector<Voice> voices;
   const double beat = 60.0 / tempo;
   double time = 0;
@@ -109,8 +108,7 @@ void render(const Voice& voice, std::vector<float>& out, int rate) {
 
 }  // namespace
 
-std::vector<std::int16_t> synthesiseMelody(const std::vector<Note>& notes, double tempo,
-                                           const SynthOptions& options) {
+std::vector<std::int16_t> synthesiseMelody(const std::vector<Note>& notes, double tempo, const SynthOptions& options) {
   const int rate = options.sampleRate;
   if (notes.empty() || !(tempo > 0) || rate <= 0) return {};
   double end = 0;

@@ -13,10 +13,13 @@ void addGameFunctions(FunctionRegistry& registry) {
   const FunctionOptions reader{true, true};
   auto views = std::make_shared<MatchViewCache>();
   auto listings = std::make_shared<ListingCache>();
-  registry.add("me", [views, listings](CallContext& call) {
-    StateCaches caches{*views, *listings};
-    return playerState(call, caches);
-  }, reader);
+  registry.add(
+      "me",
+      [views, listings](CallContext& call) {
+        StateCaches caches{*views, *listings};
+        return playerState(call, caches);
+      },
+      reader);
   registry.add("joinAnonymousMatch", joinAnonymousMatch, writer);
   registry.add("createFriendMatch", createFriendMatch, writer);
   registry.add("choosePlaylist", choosePlaylist, writer);

@@ -47,7 +47,9 @@ std::optional<ApiError> spendLife(GameCall& g, Value& user) {
 }
 
 Value newMatch(GameCall& g, const std::string& player1, const std::string& player2) {
-  Value fields{{"player1", userPointer(player1)}, {"status", "choose_playlist"}, {"rounds", Value::array()},
+  Value fields{{"player1", userPointer(player1)},
+               {"status", "choose_playlist"},
+               {"rounds", Value::array()},
                {"open", player2.empty()}};
   if (!player2.empty()) fields["player2"] = userPointer(player2);
   return insertNew(g, "Match", std::move(fields));
@@ -236,8 +238,10 @@ Result<Value> endRound(CallContext& call) {
 
   if (roundDone) {
     settleRound(g, state, *round);
-    if (static_cast<int>(state.rounds.size()) >= ROUNDS_PER_MATCH) state.match["status"] = "finished";
-    else state.match["status"] = "choose_playlist";
+    if (static_cast<int>(state.rounds.size()) >= ROUNDS_PER_MATCH)
+      state.match["status"] = "finished";
+    else
+      state.match["status"] = "choose_playlist";
   }
   save(g, "Match", state.match);
   if (state.match["status"] == "finished") settleFinished(g, state);
@@ -254,8 +258,7 @@ Result<Value> cancelMatch(CallContext& call) {
   const int side = played.value().side;
   const std::string cancelled = "cancelled_" + std::to_string(side);
   if (state.match.value("status", "") == cancelled) return matchAnswer(g, state, userId);
-  if (expiryDue(state, g.nowMs) || isOver(state.match))
-    return gameError(GameCode::NOT_YOUR_TURN, "the match is over");
+  if (expiryDue(state, g.nowMs) || isOver(state.match)) return gameError(GameCode::NOT_YOUR_TURN, "the match is over");
   state.match["status"] = cancelled;
   state.match["open"] = false;
   save(g, "Match", state.match);

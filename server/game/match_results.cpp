@@ -23,8 +23,11 @@ void addCategoryResult(GameCall& g, const std::string& userId, const std::string
   std::vector<Value> rows = g.tx.findObjects("UserStat", query);
   if (rows.empty()) {
     insertNew(g, "UserStat",
-              Value{{"user", userPointer(userId)}, {"playlist", pointerValue("Playlist", playlistId)},
-                    {"win", win}, {"loose", loose}, {"forfait", forfait}});
+              Value{{"user", userPointer(userId)},
+                    {"playlist", pointerValue("Playlist", playlistId)},
+                    {"win", win},
+                    {"loose", loose},
+                    {"forfait", forfait}});
     return;
   }
   Value& row = rows.front();
@@ -61,10 +64,14 @@ void applyMatchOutcome(GameCall& g, const MatchState& state, double outcome1, bo
   for (int side = 1; side <= 2; ++side) {
     Value& user = *users[side];
     const double outcome = outcomes[side];
-    if (forfeit && side == forfeitSide) user["cancel"] = intField(user, "cancel") + 1;
-    else if (outcome == 1) user["win"] = intField(user, "win") + 1;
-    else if (outcome == 0) user["loose"] = intField(user, "loose") + 1;
-    user["elo"] = intField(user, "elo", START_ELO) + eloChange(side == 1 ? elo1 : elo2, side == 1 ? elo2 : elo1, outcome);
+    if (forfeit && side == forfeitSide)
+      user["cancel"] = intField(user, "cancel") + 1;
+    else if (outcome == 1)
+      user["win"] = intField(user, "win") + 1;
+    else if (outcome == 0)
+      user["loose"] = intField(user, "loose") + 1;
+    user["elo"] =
+        intField(user, "elo", START_ELO) + eloChange(side == 1 ? elo1 : elo2, side == 1 ? elo2 : elo1, outcome);
     if (!forfeit) {
       grantXp(user, outcome == 1 ? WIN_XP : FINISH_XP);
       if (outcome == 1) user["coins"] = intField(user, "coins") + WIN_COINS;

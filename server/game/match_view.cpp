@@ -47,7 +47,8 @@ void MatchView::prepare(const std::vector<MatchState>& states) {
       for (const Value& q : r.value("questions", Value::array())) questionIds.push_back(pointerId(q));
   }
   loadInto(users_, userIds, [&](const std::vector<std::string>& ids) { return loadUsers(g_, ids); });
-  loadInto(questions_, questionIds, [&](const std::vector<std::string>& ids) { return g_.tx.getObjects("Question", ids); });
+  loadInto(questions_, questionIds,
+           [&](const std::vector<std::string>& ids) { return g_.tx.getObjects("Question", ids); });
   for (const auto& [id, q] : questions_) musicIds.push_back(pointerId(q.value("music", Value())));
   loadInto(music_, musicIds, [&](const std::vector<std::string>& ids) { return g_.tx.getObjects("Music", ids); });
 }
@@ -82,18 +83,20 @@ Value MatchView::match(const MatchState& state) {
   if (!out.contains("playlists")) out["playlists"] = Value::array();
   out["player1"] = user(playerId(state.match, 1));
   const std::string second = playerId(state.match, 2);
-  if (second.empty()) out.erase("player2");
-  else out["player2"] = user(second);
+  if (second.empty())
+    out.erase("player2");
+  else
+    out["player2"] = user(second);
   Value rounds = Value::array();
   for (const Value& r : state.rounds) rounds.push_back(round(r));
-  if (rounds.empty()) out.erase("rounds");
-  else out["rounds"] = std::move(rounds);
+  if (rounds.empty())
+    out.erase("rounds");
+  else
+    out["rounds"] = std::move(rounds);
   return out;
 }
 
-Value listedRound(const Value& round) {
-  return pick(round, {"objectId", "state", "playlist", "answers1", "answers2"});
-}
+Value listedRound(const Value& round) { return pick(round, {"objectId", "state", "playlist", "answers1", "answers2"}); }
 
 Value listedMatch(const MatchState& state) {
   Value out = pick(state.match, {"objectId", "updatedAt", "status", "playlists"});

@@ -25,7 +25,7 @@ class MatchViewCache {
     std::string updatedAt, fields;  // what it was made from
     std::int64_t revision = 0;
     std::string status, player1, player2;
-    Text view;  // the members of the listed match without its players
+    Text view;                      // the members of the listed match without its players
     std::vector<ChangeKey> rounds;  // the change keys of its rounds
   };
 

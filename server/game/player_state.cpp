@@ -5,9 +5,9 @@
 
 #include "game_functions.h"
 #include "game_rules.h"
+#include "listing_cache.h"
 #include "lives.h"
 #include "match_view.h"
-#include "listing_cache.h"
 #include "match_view_cache.h"
 
 namespace backend::game {
@@ -131,7 +131,8 @@ void listMatches(GameCall& g, const Value& caller, std::vector<Listed>& matches,
       entry->player1 = playerId(record, 1);
       entry->player2 = playerId(record, 2);
       entry->view = std::make_shared<const std::string>(members(listedMatch(state)));
-      for (const Value& round : state.rounds) entry->rounds.push_back(objectChangeKey("Round", round.value("objectId", "")));
+      for (const Value& round : state.rounds)
+        entry->rounds.push_back(objectChangeKey("Round", round.value("objectId", "")));
       if (!m.settled) entry->fields = m.text.fields;
       m.cached = entry;
       // Only what a read transaction saw is committed for sure.
@@ -263,12 +264,12 @@ Result<Value> playerState(CallContext& call, StateCaches& caches) {
   }
   // The match list is most of the answer and seldom changes between two calls.
   const ListingCache::Text matchList =
-      cachedListing(g, call.readOnly, caches.listings, "matches " + userId, [&](ListingCache::Entry& made) {
-        return matchListOf(g, call.readOnly, user, caches.views, made);
-      });
+      cachedListing(g, call.readOnly, caches.listings, "matches " + userId,
+                    [&](ListingCache::Entry& made) { return matchListOf(g, call.readOnly, user, caches.views, made); });
   if (!matchList) return needsWrite();
-  const ListingCache::Text friends = cachedListing(g, call.readOnly, caches.listings, "friends " + userId,
-                                                   [&](ListingCache::Entry& made) { return friendsOf(g, userId, made); });
+  const ListingCache::Text friends =
+      cachedListing(g, call.readOnly, caches.listings, "friends " + userId,
+                    [&](ListingCache::Entry& made) { return friendsOf(g, userId, made); });
 
   const Lives lives = currentLives(user, g.nowMs);
   const std::int64_t xp = user.value("xp", std::int64_t{0});
@@ -283,8 +284,8 @@ Result<Value> playerState(CallContext& call, StateCaches& caches) {
   state["xpNextLevel"] = xpForLevel(level + 1);
   state["xp"] = xp;
   state["lives"] = livesRecord(lives, g.nowMs);
-  state["stats"] = {{"win", intField(user, "win")}, {"loose", intField(user, "loose")},
-                    {"cancel", intField(user, "cancel")}};
+  state["stats"] = {
+      {"win", intField(user, "win")}, {"loose", intField(user, "loose")}, {"cancel", intField(user, "cancel")}};
   state["jokers"] = {{"bomb", JOKER_PRICE}, {"cheat", JOKER_PRICE}, {"timer", JOKER_PRICE}};
   state["params"] = {{"rate", {{"nb_starts", RATE_NB_STARTS}, {"nb_rounds_win", RATE_NB_ROUNDS_WIN}}}};
   state["serverVersion"] = SERVER_VERSION;

@@ -62,8 +62,11 @@ int sendLives(GameCall& g, const std::string& userId, const std::vector<std::str
     recent.children.push_back(Condition::match("userTo", Op::Eq, userPointer(target)));
     recent.children.push_back(Condition::match("createdAt", Op::Gt, dateValue(g.nowMs - GIFT_INTERVAL_MS)));
     if (g.tx.countObjects("Gift", recent) > 0) continue;
-    insertNew(g, "Gift", Value{{"type", "life"}, {"status", "pending"}, {"userFrom", userPointer(userId)},
-                               {"userTo", userPointer(target)}});
+    insertNew(g, "Gift",
+              Value{{"type", "life"},
+                    {"status", "pending"},
+                    {"userFrom", userPointer(userId)},
+                    {"userTo", userPointer(target)}});
     ++sent;
   }
   return sent;
@@ -134,7 +137,9 @@ Result<Value> leaderboard(CallContext& call) {
     if (f.value("objectId", "") == userId) rankFriends = entry["rank"];
     friendsBoard.push_back(std::move(entry));
   }
-  return Value{{"rankGlobal", rankGlobal}, {"rankFriends", rankFriends}, {"leaderboard", general},
+  return Value{{"rankGlobal", rankGlobal},
+               {"rankFriends", rankFriends},
+               {"leaderboard", general},
                {"leaderboardFriends", friendsBoard}};
 }
 

@@ -1,6 +1,5 @@
 #include "avatar/avatar_cache.hpp"
 
-
 #include "core/log.hpp"
 #include "engine/app.hpp"
 #include "ui/picture_capture.hpp"
@@ -55,8 +54,8 @@ std::shared_ptr<engine::DisplayObject> AvatarCache::loadCopy(const std::string& 
     log("AVATAR", "Cannot load " + copyName(key) + ", drawing the layers", 2);
     return nullptr;
   }
-  auto image = engine::Image::create(bitmap, {0, 0, bitmap->width(), bitmap->height()}, AvatarView::kWidth,
-                                     AvatarView::kWidth);
+  auto image =
+      engine::Image::create(bitmap, {0, 0, bitmap->width(), bitmap->height()}, AvatarView::kWidth, AvatarView::kWidth);
   image->name = "cached_avatar";
   display.stage().insert(image);
   return image;

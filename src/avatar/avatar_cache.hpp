@@ -22,7 +22,7 @@ struct AvatarFrame {
 // the temporary folder, so that later drawings load one image instead of the layers.
 // One per run: its marks last for the whole run.
 class AvatarCache : public std::enable_shared_from_this<AvatarCache> {
-public:
+ public:
   // Between placing the copy and saving it, and between saving and using it.
   static constexpr double kCopyDelay = 100;
 
@@ -45,7 +45,7 @@ public:
   bool cached(const std::string& key) const { return flag(cached_, key); }
   bool started(const std::string& key) const { return flag(started_, key); }
 
-private:
+ private:
   static bool flag(const std::map<std::string, bool>& marks, const std::string& key) {
     auto it = marks.find(key);
     return it != marks.end() && it->second;

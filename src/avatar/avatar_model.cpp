@@ -28,17 +28,16 @@ std::vector<int> range(int from, int to) {
 
 const std::vector<AvatarColor> skinPalette = {{239, 212, 195}, {240, 211, 181}, {210, 151, 90}, {113, 80, 53},
                                               {113, 102, 89},  {86, 187, 100},  {175, 191, 191}};
-const std::vector<AvatarColor> hairPalette = {{113, 102, 89}, {35, 31, 32},    {59, 36, 22},    {244, 204, 82},
-                                              {202, 160, 61}, {168, 123, 83},  {211, 118, 86},  {157, 87, 57},
-                                              {85, 40, 43},   {184, 184, 184}, {144, 138, 224}, {223, 112, 184},
-                                              {77, 170, 118}};
+const std::vector<AvatarColor> hairPalette = {
+    {113, 102, 89}, {35, 31, 32}, {59, 36, 22},    {244, 204, 82},  {202, 160, 61},  {168, 123, 83}, {211, 118, 86},
+    {157, 87, 57},  {85, 40, 43}, {184, 184, 184}, {144, 138, 224}, {223, 112, 184}, {77, 170, 118}};
 // The n-th tone is the darker one that goes with the n-th skin colour.
-const std::vector<AvatarColor> featurePalette = {{163, 113, 92}, {101, 64, 32}, {88, 47, 12},   {45, 23, 7},
+const std::vector<AvatarColor> featurePalette = {{163, 113, 92}, {101, 64, 32}, {88, 47, 12},  {45, 23, 7},
                                                  {68, 56, 50},   {0, 140, 67},  {95, 127, 127}};
 const std::vector<AvatarColor> eyePalette = {{45, 68, 119}, {28, 76, 43}, {0, 103, 135},
                                              {95, 66, 23},  {45, 23, 7},  {35, 31, 32}};
-const std::vector<AvatarColor> backgroundPalette = {{140, 255, 181}, {126, 198, 0}, {64, 156, 75},  {248, 202, 0},
-                                                    {238, 89, 47},   {192, 0, 37},  {64, 208, 223}, {60, 135, 192},
+const std::vector<AvatarColor> backgroundPalette = {{140, 255, 181}, {126, 198, 0},  {64, 156, 75},   {248, 202, 0},
+                                                    {238, 89, 47},   {192, 0, 37},   {64, 208, 223},  {60, 135, 192},
                                                     {19, 81, 188},   {206, 93, 175}, {129, 123, 252}, {110, 56, 174}};
 
 std::string tags(std::initializer_list<std::pair<int, char>> runs) {
@@ -69,16 +68,32 @@ std::vector<AvatarCategory> buildCatalogue() {
                {1},
                std::nullopt,
                tags({{4, 'n'}, {1, 'f'}, {1, 'n'}})});
-  c.push_back({"eyebrows", join({{"none"}, numbered("preview_eyebrows_", 1, 5)}), featurePalette, {1, 2},
-               std::nullopt, ""});
-  c.push_back({"facialhair", join({{"none"}, numbered("preview_facialhair_", 1, 6)}), hairPalette, {1},
-               std::nullopt, tags({{1, 'n'}, {6, 'h'}})});
-  c.push_back({"faceextras", join({{"none"}, numbered("preview_faceextras_", 1, 6)}), {}, {1}, std::nullopt,
+  c.push_back(
+      {"eyebrows", join({{"none"}, numbered("preview_eyebrows_", 1, 5)}), featurePalette, {1, 2}, std::nullopt, ""});
+  c.push_back({"facialhair",
+               join({{"none"}, numbered("preview_facialhair_", 1, 6)}),
+               hairPalette,
+               {1},
+               std::nullopt,
+               tags({{1, 'n'}, {6, 'h'}})});
+  c.push_back({"faceextras",
+               join({{"none"}, numbered("preview_faceextras_", 1, 6)}),
+               {},
+               {1},
+               std::nullopt,
                tags({{1, 'n'}, {5, 'f'}, {1, 'h'}})});
   c.push_back({"glasses", join({{"none"}, numbered("preview_glasses_", 1, 5)}), {}, {1}, std::nullopt, ""});
-  c.push_back({"accessories", join({{"none"}, numbered("preview_accessory_", 1, 12)}), {}, {1}, std::nullopt,
+  c.push_back({"accessories",
+               join({{"none"}, numbered("preview_accessory_", 1, 12)}),
+               {},
+               {1},
+               std::nullopt,
                tags({{1, 'n'}, {3, 'f'}, {1, 'n'}, {5, 'h'}, {3, 'n'}})});
-  c.push_back({"clothes", numbered("preview_clothes", 1, 21), {}, {7, 15}, std::nullopt,
+  c.push_back({"clothes",
+               numbered("preview_clothes", 1, 21),
+               {},
+               {7, 15},
+               std::nullopt,
                tags({{1, 'n'}, {5, 'h'}, {8, 'n'}, {5, 'f'}, {1, 'n'}, {1, 'h'}})});
   c.push_back({"background", {"none"}, backgroundPalette, {1}, std::nullopt, ""});
   return c;
@@ -134,9 +149,12 @@ RandomAvatar AvatarModel::getRandomAvatar(std::mt19937_64& random, std::optional
     allItems = percent(random) > 52 + 3 * level;
   }
   char gender = 0;
-  if (genderIndex == 1) gender = 'h';
-  else if (genderIndex == 2) gender = 'f';
-  else gender = std::uniform_int_distribution<int>(0, 1)(random) == 0 ? 'h' : 'f';
+  if (genderIndex == 1)
+    gender = 'h';
+  else if (genderIndex == 2)
+    gender = 'f';
+  else
+    gender = std::uniform_int_distribution<int>(0, 1)(random) == 0 ? 'h' : 'f';
 
   RandomAvatar result;
   for (const auto& category : getElements()) {

@@ -51,7 +51,7 @@ struct RandomAvatar {
 
 // The fixed avatar catalogue and the text form of an avatar ("1;e,c;...").
 class AvatarModel {
-public:
+ public:
   static constexpr int categoryCount = 12;
 
   AvatarModel() = default;

@@ -4,9 +4,7 @@
 
 namespace vantrel {
 
-bool AvatarPicturesAdapter::isValidCode(const std::string& code) const {
-  return AvatarModel().isValidCode(code);
-}
+bool AvatarPicturesAdapter::isValidCode(const std::string& code) const { return AvatarModel().isValidCode(code); }
 
 std::shared_ptr<engine::DisplayObject> AvatarPicturesAdapter::getAvatar(const std::string& code, engine::Group& group,
                                                                         const Value& frame,

@@ -10,7 +10,7 @@ namespace vantrel {
 
 // The avatar widget's view of the avatar pictures, over the run's cache.
 class AvatarPicturesAdapter final : public AvatarPictures {
-public:
+ public:
   explicit AvatarPicturesAdapter(std::shared_ptr<AvatarCache> cache) : cache_(std::move(cache)) {}
 
   bool isValidCode(const std::string& code) const override;
@@ -20,7 +20,7 @@ public:
 
   const std::shared_ptr<AvatarCache>& cache() const { return cache_; }
 
-private:
+ private:
   std::shared_ptr<AvatarCache> cache_;
 };
 

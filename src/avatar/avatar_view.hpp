@@ -45,7 +45,7 @@ struct AvatarLayer {
 
 // Stacks and tints one layer picture per category of an avatar code.
 class AvatarView {
-public:
+ public:
   // The width of a picture at scale 1.
   static constexpr double kWidth = 380;
 
@@ -68,7 +68,7 @@ public:
   // "_composed" and "_notcolored" marks ("preview_mouth_8_composed" -> "mouth_8").
   static std::string stemOf(std::string_view item);
 
-private:
+ private:
   double defaultScale_;
 };
 

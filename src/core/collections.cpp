@@ -74,8 +74,10 @@ std::string val_to_str(const Value& value) {
   if (value.is_string()) {
     std::string text;
     for (char c : value.get_ref<const std::string&>()) {
-      if (c == '\n') text += "\\n";
-      else text += c;
+      if (c == '\n')
+        text += "\\n";
+      else
+        text += c;
     }
     if (text.find('"') != std::string::npos && text.find('\'') == std::string::npos) return "'" + text + "'";
     std::string quoted = "\"";
@@ -89,7 +91,9 @@ std::string val_to_str(const Value& value) {
   return valueToText(value);
 }
 
-std::string key_to_str(const std::string& key) { return isIdentifier(key) ? key : std::string("[").append(val_to_str(key)).append("]"); }
+std::string key_to_str(const std::string& key) {
+  return isIdentifier(key) ? key : std::string("[").append(val_to_str(key)).append("]");
+}
 
 std::string tostring(const Value& record) {
   std::string out = "{";

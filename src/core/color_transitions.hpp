@@ -10,7 +10,7 @@ namespace vantrel {
 
 // Fill-colour transitions driven from the loop's frame event for the whole run.
 class ColorTransitions {
-public:
+ public:
   explicit ColorTransitions(engine::Loop& loop);
   ~ColorTransitions();
   ColorTransitions(const ColorTransitions&) = delete;
@@ -21,7 +21,7 @@ public:
                        const engine::Color& finish, double timeMs, std::function<void()> callback = {});
   std::size_t active() const { return entries_.size(); }
 
-private:
+ private:
   struct Entry {
     engine::Handle<engine::DisplayObject> element;
     engine::Color start;

@@ -20,9 +20,12 @@ std::string defaultLanguage() {
 
 const std::string& Dictionary::japaneseParagraph() {
   static const std::string paragraph =
-      "音楽は私たちの心を動かす不思議な力を持っています。朝の静かな時間に聞く穏やかな旋律は、一日の始まりを優しく包んでくれます。友達"
-      "と一緒に歌を当てる遊びはとても楽しく、曲の最初の数秒だけで題名を思い出せた時の喜びは格別です。古い名曲から新しい人気曲まで、た"
-      "くさんの歌が私たちを待っています。さあ、耳を澄ませて次の問題に挑戦しましょう。きっと素敵な発見があるはずです。皆で楽しんでね。";
+      "音楽は私たちの心を動かす不思議な力を持っています。朝の静かな時間に聞く穏やかな旋律は、一日の始まりを優しく包んで"
+      "くれます。友達"
+      "と一緒に歌を当てる遊びはとても楽しく、曲の最初の数秒だけで題名を思い出せた時の喜びは格別です。古い名曲から新しい"
+      "人気曲まで、た"
+      "くさんの歌が私たちを待っています。さあ、耳を澄ませて次の問題に挑戦しましょう。きっと素敵な発見があるはずです。皆"
+      "で楽しんでね。";
   return paragraph;
 }
 
@@ -86,11 +89,17 @@ std::string Dictionary::manageSpecialChar(const std::string& text) {
     if (static_cast<unsigned char>(c) == 0xC3 && i + 1 < text.size()) {
       const auto next = static_cast<unsigned char>(text[i + 1]);
       switch (next) {
-        case 0x88: case 0x89: case 0x8B:  // È É Ë
+        case 0x88:
+        case 0x89:
+        case 0x8B:  // È É Ë
           out += 'e';
           ++i;
           continue;
-        case 0x8F: case 0x8E: case 0x94: case 0x96: case 0x87:  // Ï Î Ô Ö Ç
+        case 0x8F:
+        case 0x8E:
+        case 0x94:
+        case 0x96:
+        case 0x87:  // Ï Î Ô Ö Ç
           out += static_cast<char>(0xC3);
           out += static_cast<char>(next + 0x20);
           ++i;

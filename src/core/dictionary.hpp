@@ -16,7 +16,7 @@ namespace vantrel {
 // "data/strings/achievements_<lang>.json"; each kind missing for the language
 // falls back to its default-language file on its own.
 class Dictionary final : public TextSource {
-public:
+ public:
   // An empty language means config defaultLang.
   Dictionary(const engine::Files& files, const std::string& language);
 
@@ -39,7 +39,7 @@ public:
   // The fixed Japanese paragraph of the jap mode (189 characters, 567 bytes).
   static const std::string& japaneseParagraph();
 
-private:
+ private:
   std::string language_;
   Value data_;
 };

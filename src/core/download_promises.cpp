@@ -23,9 +23,8 @@ Executor loadPromise(const std::string& url, const std::string& name, engine::Fo
 }
 
 Executor downloadPromise(const std::string& url, const std::string& name, engine::Folder folder) {
-  return [url, name, folder](Deferred deferred, const Values&) {
-    downloadFile(url, 30, name, folder, settle(deferred));
-  };
+  return
+      [url, name, folder](Deferred deferred, const Values&) { downloadFile(url, 30, name, folder, settle(deferred)); };
 }
 
 }  // namespace vantrel

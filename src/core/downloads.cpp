@@ -139,8 +139,7 @@ void downloadFile(const std::string& url, double timeoutSeconds, const std::stri
       return;
     }
     std::error_code ec;
-    if (response.status < 200 || response.status > 299 || !response.file ||
-        !fs::is_regular_file(d->partPath, ec)) {
+    if (response.status < 200 || response.status > 299 || !response.file || !fs::is_regular_file(d->partPath, ec)) {
       d->fail(networkError());
       return;
     }

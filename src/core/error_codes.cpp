@@ -107,7 +107,8 @@ ErrorMessage getErrorMessage(const Value& response, const std::string& family, c
   const Value* error = &response;
   const Value& text = field(response, "error");
   if (text.is_string()) {
-    if (auto parsed = engine::parseJson(text.get<std::string>()); parsed && (parsed->is_object() || parsed->is_array())) {
+    if (auto parsed = engine::parseJson(text.get<std::string>());
+        parsed && (parsed->is_object() || parsed->is_array())) {
       decoded = std::move(*parsed);
       error = &decoded;
       source = "vtl";

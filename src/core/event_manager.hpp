@@ -27,7 +27,7 @@ struct Subscription {
 
 // Publish/subscribe by topic name ("system" carries the app lifecycle events).
 class EventManager {
-public:
+ public:
   EventManager();
   EventManager(const EventManager&) = delete;
   EventManager& operator=(const EventManager&) = delete;
@@ -41,7 +41,7 @@ public:
 
   std::size_t subscriberCount(const std::string& name) const;
 
-private:
+ private:
   std::map<std::string, std::map<std::string, Subscription>> events_;
   std::shared_ptr<EventManager*> self_;
 };

@@ -24,7 +24,7 @@ double keep14(double x) {
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 class Parser {
-public:
+ public:
   explicit Parser(const std::string& text) : text_(text) {}
 
   double parse() {
@@ -33,7 +33,7 @@ public:
     return value;
   }
 
-private:
+ private:
   bool take(const char* token) {
     const std::size_t length = std::char_traits<char>::length(token);
     if (text_.compare(pos_, length, token) != 0) return false;
@@ -69,12 +69,18 @@ private:
       const std::string op = text_.substr(start, pos_ - start);
       const double right = parseSum();
       bool holds = false;
-      if (op == ">") holds = left > right;
-      else if (op == ">=") holds = left >= right;
-      else if (op == "<") holds = left < right;
-      else if (op == "<=") holds = left <= right;
-      else if (op == "==") holds = left == right;
-      else if (op == "~=") holds = left != right;
+      if (op == ">")
+        holds = left > right;
+      else if (op == ">=")
+        holds = left >= right;
+      else if (op == "<")
+        holds = left < right;
+      else if (op == "<=")
+        holds = left <= right;
+      else if (op == "==")
+        holds = left == right;
+      else if (op == "~=")
+        holds = left != right;
       left = holds ? 1 : 0;  // any other run of these characters gives 0
     }
   }
@@ -125,8 +131,10 @@ private:
     const std::size_t start = pos_;
     std::size_t points = 0, digits = 0;
     while (pos_ < text_.size() && (std::isdigit(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '.')) {
-      if (text_[pos_] == '.') ++points;
-      else ++digits;
+      if (text_[pos_] == '.')
+        ++points;
+      else
+        ++digits;
       ++pos_;
     }
     if (digits == 0 || points > 1) throw Malformed{};

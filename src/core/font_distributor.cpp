@@ -6,17 +6,18 @@
 namespace vantrel {
 
 namespace {
-// Debian's fonts-dejavu-core and fonts-dejavu-extra.
-constexpr const char* kFontFolder = "/usr/share/fonts/truetype/dejavu/";
+// The closest packaged families to the typefaces the layouts name: Lato for
+// the sans weights, League Spartan for the condensed bold of numbers and
+// scores (Debian's fonts-lato and fonts-league-spartan).
+constexpr const char* kLato = "/usr/share/fonts/truetype/lato/";
+constexpr const char* kSpartan = "/usr/share/fonts/opentype/league-spartan/";
 }  // namespace
 
 FontDistributor::FontDistributor(const std::string& deviceModel)
     : device_(deviceModel.rfind("iP", 0) == 0 ? "apple" : "android"),
       fonts_{
-          {"cb", {"futuracb", "AvenirNextCondensed-Bold"}},
-          {"m", {"Montserrat-Regular", "Montserrat-Regular"}},
-          {"h", {"Montserrat-Light", "Montserrat-Light"}},
-          {"b", {"Montserrat-Bold", "Montserrat-Bold"}},
+          {"cb", {"futuracb", "AvenirNextCondensed-Bold"}}, {"m", {"Montserrat-Regular", "Montserrat-Regular"}},
+          {"h", {"Montserrat-Light", "Montserrat-Light"}},  {"b", {"Montserrat-Bold", "Montserrat-Bold"}},
           {"prem", {"Montserrat-Bold", "AvenirNext-Bold"}},
       } {}
 
@@ -30,13 +31,13 @@ std::string FontDistributor::getFont(const std::string& key) const {
 
 const std::map<std::string, std::string>& FontDistributor::fontFiles() {
   static const std::map<std::string, std::string> files = {
-      {"futuracb", std::string(kFontFolder) + "DejaVuSansCondensed-Bold.ttf"},
-      {"AvenirNextCondensed-Bold", std::string(kFontFolder) + "DejaVuSansCondensed-Bold.ttf"},
-      {"Montserrat-Regular", std::string(kFontFolder) + "DejaVuSans.ttf"},
-      {"Montserrat-Light", std::string(kFontFolder) + "DejaVuSans-ExtraLight.ttf"},
-      {"Montserrat-Bold", std::string(kFontFolder) + "DejaVuSans-Bold.ttf"},
-      {"AvenirNext-Bold", std::string(kFontFolder) + "DejaVuSans-Bold.ttf"},
-      {"Arial", std::string(kFontFolder) + "DejaVuSans.ttf"},
+      {"futuracb", std::string(kSpartan) + "LeagueSpartan-Bold.otf"},
+      {"AvenirNextCondensed-Bold", std::string(kSpartan) + "LeagueSpartan-Bold.otf"},
+      {"Montserrat-Regular", std::string(kLato) + "Lato-Regular.ttf"},
+      {"Montserrat-Light", std::string(kLato) + "Lato-Light.ttf"},
+      {"Montserrat-Bold", std::string(kLato) + "Lato-Bold.ttf"},
+      {"AvenirNext-Bold", std::string(kLato) + "Lato-Heavy.ttf"},
+      {"Arial", std::string(kLato) + "Lato-Regular.ttf"},
   };
   return files;
 }

@@ -14,7 +14,7 @@ namespace vantrel {
 // The layout font keys ("cb", "m", "h", "b", "prem") to the font names of each
 // platform, and those names to the font files installed here.
 class FontDistributor {
-public:
+ public:
   struct Names {
     std::string android;
     std::string apple;
@@ -35,7 +35,7 @@ public:
   // Tells the engine where each font name's file is.
   static void installFonts(engine::FontRegistry& registry);
 
-private:
+ private:
   std::string device_;
   std::map<std::string, Names> fonts_;
 };

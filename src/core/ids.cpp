@@ -19,8 +19,10 @@ std::string uuid(std::mt19937_64& random) {
   std::uniform_int_distribution<int> variant(8, 11);
   std::string id = "xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx";
   for (char& c : id) {
-    if (c == 'x') c = kHex[hex(random)];
-    else if (c == 'y') c = kHex[variant(random)];
+    if (c == 'x')
+      c = kHex[hex(random)];
+    else if (c == 'y')
+      c = kHex[variant(random)];
   }
   return id;
 }

@@ -19,7 +19,7 @@ namespace vantrel {
 // owner (the scene's view, say) is skipped once its owner is gone, so a handler
 // of a removed scene never reaches freed memory.
 class KeysManager {
-public:
+ public:
   using Callback = std::function<void()>;
 
   // Listens to the loop's keys on Android and in the simulator (config read now).
@@ -38,7 +38,7 @@ public:
 
   bool listening() const { return listener_ != 0; }
 
-private:
+ private:
   struct Registration {
     Callback callback;
     std::string sceneName;

@@ -13,7 +13,7 @@ namespace vantrel {
 // The small settings that survive a restart, kept whole in memory and written whole
 // to "local_storage.json" in the documents folder.
 class LocalStorage {
-public:
+ public:
   static constexpr const char* kFileName = "local_storage.json";
 
   // Defaults from config (taken now, so after the "build.json" merge), then the file.
@@ -32,7 +32,7 @@ public:
 
   const Value& data() const { return data_; }
 
-private:
+ private:
   const engine::Files& files_;
   Value data_;
 };

@@ -38,7 +38,8 @@ std::optional<std::string> shortPath(const char* file) {
 Log::Log(const Value& config, engine::Loop& loop, Sink sink) : config_(config), loop_(loop), sink_(std::move(sink)) {
   if (!sink_) sink_ = [](const std::string& text) { std::fputs((text + "\n").c_str(), stdout); };
   // Fixed windows from start, not sliding.
-  windowTimer_ = loop_.performWithDelay(kWindowMs, [this] { sentInWindow_ = 0; }, 0);
+  windowTimer_ = loop_.performWithDelay(
+      kWindowMs, [this] { sentInWindow_ = 0; }, 0);
 }
 
 Log::~Log() { loop_.cancel(windowTimer_); }

@@ -12,7 +12,7 @@ namespace vantrel {
 
 // Where warnings, errors and critical lines are forwarded (the analytics service).
 class ErrorReporter {
-public:
+ public:
   virtual ~ErrorReporter() = default;
   virtual void reportError(const std::string& message, const std::string& severity, const std::string& area) = 0;
 };
@@ -21,7 +21,7 @@ public:
 // the simulator; warnings and worse forwarded to the reporter, at most 10 events in
 // each fixed minute from start. Reads config at every call.
 class Log {
-public:
+ public:
   using Sink = std::function<void(const std::string& text)>;
   static constexpr int kMaxReportsPerWindow = 10;
   static constexpr double kWindowMs = 60000;
@@ -43,7 +43,7 @@ public:
   // Nothing is forwarded while no reporter is set.
   void setReporter(ErrorReporter* reporter) { reporter_ = reporter; }
 
-private:
+ private:
   std::string masked(std::string text) const;
 
   const Value& config_;

@@ -9,7 +9,9 @@
 namespace vantrel {
 
 std::string spaceNumber(const Value& value, const std::optional<std::string>& separator) {
-  std::string text = value.is_number() ? numberToText(value.get<double>()) : value.is_string() ? value.get<std::string>() : "";
+  std::string text = value.is_number()   ? numberToText(value.get<double>())
+                     : value.is_string() ? value.get<std::string>()
+                                         : "";
   const std::string sep = separator ? *separator : textFor("numbers_separator");
 
   std::string sign;

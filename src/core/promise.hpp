@@ -35,15 +35,13 @@ struct DeferredState;
 // times per direction over the resolver's whole life, then dropped silently.
 // Ending it twice runs the stage twice; there is no guard.
 class Deferred {
-public:
+ public:
   template <class... Args>
-    requires(!(std::is_same_v<std::decay_t<Args>, Values> || ...))
-  void success(Args&&... args) const {
+  requires(!(std::is_same_v<std::decay_t<Args>, Values> || ...)) void success(Args&&... args) const {
     successWith(Values{Value(std::forward<Args>(args))...});
   }
   template <class... Args>
-    requires(!(std::is_same_v<std::decay_t<Args>, Values> || ...))
-  void fail(Args&&... args) const {
+  requires(!(std::is_same_v<std::decay_t<Args>, Values> || ...)) void fail(Args&&... args) const {
     failWith(Values{Value(std::forward<Args>(args))...});
   }
   // The same with the values as one list (to pass on what a stage received).
@@ -57,7 +55,7 @@ public:
   // Made by the stages themselves.
   explicit Deferred(std::shared_ptr<detail::DeferredState> state) : state_(std::move(state)) {}
 
-private:
+ private:
   std::shared_ptr<detail::DeferredState> state_;
 };
 
@@ -65,7 +63,7 @@ private:
 // executor during construction. Failures do not travel along a chain: each
 // and_then's onFail hears only failures of the promise it is called on.
 class Promise {
-public:
+ public:
   // Makes a stage; unless deferLaunch, runs the executor at once with the new resolver.
   explicit Promise(Executor executor, bool deferLaunch = false);
 
@@ -82,7 +80,7 @@ public:
 
   Deferred deferred() const;
 
-private:
+ private:
   explicit Promise(std::shared_ptr<detail::PromiseState> state) : state_(std::move(state)) {}
   std::shared_ptr<detail::PromiseState> state_;
 };

@@ -16,7 +16,7 @@ namespace vantrel {
 // blocks further switches for its transition time + 100 ms, so a double tap can't
 // start two transitions.
 class Scenes {
-public:
+ public:
   using ModuleFactory = std::function<std::unique_ptr<engine::Scene>(const std::string& sceneName)>;
   static constexpr double kGuardExtraMs = 100;
   static constexpr std::size_t kTrotterCount = 18;
@@ -51,7 +51,7 @@ public:
   static std::string effectFor(const Value& effect);
   static double timeFor(const Value& time, const Value& config);
 
-private:
+ private:
   void rememberSeen(const std::string& name);
   void ensureFactory(const std::string& name);
 

@@ -87,13 +87,13 @@ bool hasServices();
 
 // Installs a set for its lifetime and puts back the one before (tests, start-up).
 class ScopedServices {
-public:
+ public:
   explicit ScopedServices(Services& installed);
   ~ScopedServices();
   ScopedServices(const ScopedServices&) = delete;
   ScopedServices& operator=(const ScopedServices&) = delete;
 
-private:
+ private:
   Services* previous_;
 };
 

@@ -16,7 +16,7 @@ namespace vantrel {
 
 // The popup manager and the loading overlay.
 class PopupHooks {
-public:
+ public:
   virtual ~PopupHooks() = default;
   // Closes the current popup; true when there was one (the back key then stops there).
   virtual bool backKey() = 0;
@@ -31,7 +31,7 @@ public:
 
 // The splash overlay of the start.
 class SplashHooks {
-public:
+ public:
   virtual ~SplashHooks() = default;
   virtual void show() = 0;  // at full opacity at once, above everything
   virtual void hide() = 0;  // a short fade; nothing when already hidden
@@ -40,7 +40,7 @@ public:
 
 // What screens ask of the achievements; without them nothing moves.
 class AchievementHooks {
-public:
+ public:
   virtual ~AchievementHooks() = default;
   virtual bool unlock(const std::string& name) = 0;
   virtual void increaseValue(const std::string&, long long) {}
@@ -54,7 +54,7 @@ public:
 
 // What start-up reads and sets of the player.
 class PlayerHooks {
-public:
+ public:
   virtual ~PlayerHooks() = default;
   virtual std::string lang() const = 0;
   virtual bool isFacebookConnected() const = 0;
@@ -69,7 +69,7 @@ public:
 
 // What start-up asks of the backend client.
 class BackendHooks {
-public:
+ public:
   virtual ~BackendHooks() = default;
   virtual void setUserId(const std::string& objectId) = 0;
   // A stage that installs the session token and checks it.

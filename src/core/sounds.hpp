@@ -18,7 +18,7 @@ namespace vantrel {
 // The sound effects by name, loaded from "assets/sounds/" 10 ms after start (the
 // first frames find none yet) and kept for the whole run.
 class Sounds {
-public:
+ public:
   static constexpr double kLoadDelayMs = 10;
 
   // Audio may be missing (no device): every effect then fails to load.
@@ -35,7 +35,7 @@ public:
   // The handle to play, nothing before loading or for an effect that failed.
   std::optional<engine::SoundHandle> handle(const std::string& name) const;
 
-private:
+ private:
   engine::Loop& loop_;
   engine::Audio* audio_;
   const engine::Files& files_;

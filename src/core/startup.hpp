@@ -19,11 +19,11 @@ struct Services;
 // The loader steps that build services of later folders. An empty step leaves
 // the start-up's own minimal view of that service (core/startup_views.hpp).
 struct StartupSteps {
-  std::function<void(Services&)> screens;         // the layout store
+  std::function<void(Services&)> screens;  // the layout store
   std::function<void(Services&)> abTester;
-  std::function<void(Services&)> player;          // with the backend client and the social client
-  std::function<void(Services&)> backendSelfTest; // only with config debug and tests.runTests
-  std::function<void(Services&)> analytics;       // sets the log's reporter and config userID
+  std::function<void(Services&)> player;           // with the backend client and the social client
+  std::function<void(Services&)> backendSelfTest;  // only with config debug and tests.runTests
+  std::function<void(Services&)> analytics;        // sets the log's reporter and config userID
   std::function<void(Services&)> achievements;
   std::function<void(Services&)> popupManager;
   std::function<void(Services&)> matchCreation;
@@ -35,7 +35,7 @@ struct StartupOptions {
   engine::DeviceProfile device;
   std::string version = "1.0";
   Value launchArgs = Value::object();  // only `notification` is looked at
-  engine::Push* push = nullptr;         // the push service where the platform has one
+  engine::Push* push = nullptr;        // the push service where the platform has one
   StartupSteps steps;
 };
 
@@ -44,7 +44,7 @@ struct StartupOptions {
 // The services must be installed and hold the engine pieces (loop, files, app,
 // scene library, audio, native) before run().
 class Startup {
-public:
+ public:
   Startup(Services& services, StartupOptions options);
   ~Startup();
   Startup(const Startup&) = delete;
@@ -58,7 +58,7 @@ public:
   // The push handler given to the push service.
   static void didReceiveRemoteNotification(const Value& notification, const Value& data);
 
-private:
+ private:
   void onSystemEvent(const std::string& type);
 
   Services& services_;

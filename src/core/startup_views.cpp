@@ -28,7 +28,8 @@ std::string StartupPlayer::deviceLanguage() {
     if (!value || !*value) continue;
     const std::string text = value;
     if (text.size() >= 2 && std::islower(static_cast<unsigned char>(text[0])) &&
-        std::islower(static_cast<unsigned char>(text[1])) && (text.size() == 2 || !std::isalpha(static_cast<unsigned char>(text[2])))) {
+        std::islower(static_cast<unsigned char>(text[1])) &&
+        (text.size() == 2 || !std::isalpha(static_cast<unsigned char>(text[2])))) {
       return text.substr(0, 2);
     }
     break;  // "C", "POSIX": no language
@@ -156,8 +157,8 @@ void drawLetterboxBars(engine::App& app) {
     double x, y, width, height;
   };
   // Wide enough for any window around the content; the content area stays clear.
-  const Bar bars[] = {{-w / 2, h / 2, w, 3 * h}, {w * 1.5, h / 2, w, 3 * h}, {w / 2, -h / 2, 3 * w, h},
-                      {w / 2, h * 1.5, 3 * w, h}};
+  const Bar bars[] = {
+      {-w / 2, h / 2, w, 3 * h}, {w * 1.5, h / 2, w, 3 * h}, {w / 2, -h / 2, 3 * w, h}, {w / 2, h * 1.5, 3 * w, h}};
   int index = 0;
   for (const Bar& bar : bars) {
     auto rect = display.newRect(nullptr, bar.x, bar.y, bar.width, bar.height);

@@ -24,7 +24,7 @@ namespace vantrel {
 // succeeds only in the simulator, with config simulatorAccount (this view has no
 // social-network client).
 class StartupPlayer final : public PlayerHooks {
-public:
+ public:
   StartupPlayer();
   std::string lang() const override { return lang_; }
   bool isFacebookConnected() const override { return facebookConnected_; }
@@ -41,7 +41,7 @@ public:
   // config defaultLang.
   static std::string deviceLanguage();
 
-private:
+ private:
   std::string lang_;
   bool facebookConnected_ = false;
   bool useFacebookPicture_ = false;
@@ -52,7 +52,7 @@ private:
 // Start-up's view of the backend client: keeps the user id, takes the session token
 // on trust (as the real client does) and answers every request with a network error.
 class StartupBackend final : public BackendHooks {
-public:
+ public:
   void setUserId(const std::string& objectId) override { userId_ = objectId; }
   Executor checkToken(const std::string& sessionToken, const std::string& objectId) override;
   void promiseRequest(Deferred deferred, const std::string& name, const Value& payload) override;
@@ -60,7 +60,7 @@ public:
   const std::optional<std::string>& userId() const { return userId_; }
   bool hasToken() const { return hasToken_; }
 
-private:
+ private:
   std::optional<std::string> userId_;
   bool hasToken_ = false;
 };
@@ -68,7 +68,7 @@ private:
 // Start-up's view of the popup manager: there are no popups yet, so none is ever
 // open; what would open one is logged.
 class StartupPopups final : public PopupHooks {
-public:
+ public:
   bool backKey() override { return false; }
   void closeCurrentPopup() override {}
   void open(const std::string& name, const Value& data, std::function<void(const Values&)> onHidden) override;
@@ -78,14 +78,14 @@ public:
 
 // Start-up's view of the achievements when none are built: nothing moves.
 class StartupAchievements final : public AchievementHooks {
-public:
+ public:
   bool unlock(const std::string&) override { return false; }
 };
 
 // Start-up's view of the splash overlay: a dark full-screen backdrop with the app
 // name, above everything and swallowing touches, that fades out over 200 ms.
 class StartupSplash final : public SplashHooks {
-public:
+ public:
   static constexpr double kFadeMs = 200;
   explicit StartupSplash(engine::App& app);
   ~StartupSplash() override;
@@ -93,7 +93,7 @@ public:
   void hide() override;
   bool isVisible() const override { return group_ && !hiding_; }
 
-private:
+ private:
   engine::App& app_;
   std::shared_ptr<engine::Group> group_;
   bool hiding_ = false;
@@ -101,11 +101,11 @@ private:
 
 // Until the real screens exist, each scene name opens a scene that shows its name.
 class NameScene final : public engine::Scene {
-public:
+ public:
   explicit NameScene(std::string name) : name_(std::move(name)) {}
   void create(const engine::SceneEvent& event) override;
 
-private:
+ private:
   std::string name_;
 };
 

@@ -7,7 +7,7 @@ namespace vantrel {
 
 // Where helpers look texts up by key (the dictionary, once it is loaded).
 class TextSource {
-public:
+ public:
   virtual ~TextSource() = default;
   // The text of the key in the current language, nothing when the key is unknown.
   virtual std::optional<std::string> find(const std::string& key) const = 0;

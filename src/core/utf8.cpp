@@ -5,9 +5,12 @@ namespace vantrel {
 std::size_t utf8CharLength(std::string_view text, std::size_t at) {
   const auto lead = static_cast<unsigned char>(text[at]);
   std::size_t length = 1;
-  if (lead >= 0xF0 && lead < 0xF8) length = 4;
-  else if (lead >= 0xE0) length = lead < 0xF0 ? 3 : 1;
-  else if (lead >= 0xC0) length = 2;
+  if (lead >= 0xF0 && lead < 0xF8)
+    length = 4;
+  else if (lead >= 0xE0)
+    length = lead < 0xF0 ? 3 : 1;
+  else if (lead >= 0xC0)
+    length = 2;
   if (at + length > text.size()) return 1;
   for (std::size_t i = 1; i < length; ++i) {
     if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 1;

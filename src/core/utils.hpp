@@ -14,7 +14,7 @@ namespace vantrel {
 // pull-to-refresh flag and the colour transitions. The helpers themselves are
 // free functions (file_utils, downloads, times, numbers, ids, placeholders, ...).
 class Utils {
-public:
+ public:
   // Reads the scene registry "data/scenes.json"; a missing or broken one is logged
   // and leaves the registry empty.
   Utils(engine::Loop& loop, const engine::Files& files);

@@ -23,13 +23,18 @@ std::string numberToText(double number) {
 
 std::string valueToText(const Value& v) {
   switch (v.type()) {
-    case Value::value_t::string: return v.get_ref<const std::string&>();
-    case Value::value_t::boolean: return v.get<bool>() ? "true" : "false";
+    case Value::value_t::string:
+      return v.get_ref<const std::string&>();
+    case Value::value_t::boolean:
+      return v.get<bool>() ? "true" : "false";
     case Value::value_t::number_integer:
     case Value::value_t::number_unsigned:
-    case Value::value_t::number_float: return numberToText(v.get<double>());
-    case Value::value_t::null: return "nil";
-    default: return v.dump(-1, ' ', false, Value::error_handler_t::replace);
+    case Value::value_t::number_float:
+      return numberToText(v.get<double>());
+    case Value::value_t::null:
+      return "nil";
+    default:
+      return v.dump(-1, ' ', false, Value::error_handler_t::replace);
   }
 }
 

@@ -17,7 +17,7 @@ struct AchievementStep {
 
 // One goal with steps (10, 100, 1000 of something), moved only by progress values.
 class Achievement {
-public:
+ public:
   // Runs after a change worth saving; notify asks for a banner as well.
   using UpdateCallback = std::function<void(Achievement& achievement, bool notify)>;
 
@@ -52,7 +52,7 @@ public:
   // Saved values win over the definition, step thresholds and rewards included.
   void merge(const Value& saved);
 
-private:
+ private:
   int stepFor(long long value) const;
 
   UpdateCallback onUpdate_;

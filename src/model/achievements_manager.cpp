@@ -127,8 +127,8 @@ void AchievementsManager::notifySuccess(Achievement& achievement) {
   if (nextTimer_ && loop_) loop_->cancel(nextTimer_);
   nextTimer_ = 0;
   notifying = true;
-  const Value data = {{"title", achievement.label}, {"description", achievement.description},
-                      {"icon_path", achievement.getIcon()}};
+  const Value data = {
+      {"title", achievement.label}, {"description", achievement.description}, {"icon_path", achievement.getIcon()}};
   std::weak_ptr<bool> alive = alive_;
   if (banners_) {
     banner_ = banners_(data, [this, alive] {

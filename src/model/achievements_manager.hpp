@@ -17,7 +17,7 @@ namespace vantrel {
 
 // A banner on screen, as the queue sees it.
 class AchievementBanner {
-public:
+ public:
   virtual ~AchievementBanner() = default;
   // Fades it out early; nothing when it is already going.
   virtual void disappear() = 0;
@@ -29,7 +29,7 @@ using AchievementBannerFactory =
 
 // Watches the pace of finished rounds (kept in memory only).
 class AddictAchievement {
-public:
+ public:
   static constexpr std::int64_t kWindowSeconds = 300;
   static constexpr std::size_t kRounds = 6;
 
@@ -40,14 +40,14 @@ public:
 
   std::vector<std::int64_t> lastGamesFinished;
 
-private:
+ private:
   std::function<bool(const std::string&)> unlock_;
 };
 
 // The achievements for the whole run: definitions from "data/achievements.json",
 // progress in "player_achievements.json", and the queue of banners for steps reached.
 class AchievementsManager final : public AchievementHooks {
-public:
+ public:
   static constexpr const char* kDefinitionsPath = "data/achievements.json";
   static constexpr const char* kProgressPath = "player_achievements.json";
   static constexpr double kNextBannerDelayMs = 500;
@@ -60,7 +60,7 @@ public:
   AchievementsManager& operator=(const AchievementsManager&) = delete;
 
   std::map<std::string, Achievement> achievements;
-  std::vector<std::string> order;    // the names in definition order
+  std::vector<std::string> order;       // the names in definition order
   std::deque<Achievement*> notifQueue;  // the first is the banner showing or waiting
   bool notifying = false;
   AddictAchievement addictAchievement;
@@ -85,7 +85,7 @@ public:
   // Banners wait while one of these scenes is on screen.
   static bool holdsBanners(const std::string& sceneName);
 
-private:
+ private:
   void onUpdate(Achievement& achievement, bool notify);
 
   AchievementBannerFactory banners_;

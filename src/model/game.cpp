@@ -251,9 +251,12 @@ void Game::refreshTotalScore() {
   for (int side = 1; side <= 2; ++side) {
     scores[side - 1] = 0;
     int k = n - 1;
-    if (answered && myTurn) k = n;
-    else if (answered && side == playerIndex) k = n;
-    else if (isFinished()) k = n;
+    if (answered && myTurn)
+      k = n;
+    else if (answered && side == playerIndex)
+      k = n;
+    else if (isFinished())
+      k = n;
     addRoundScore(side, k);
   }
 }

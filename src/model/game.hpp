@@ -17,7 +17,7 @@ struct ModelContext;
 // The device's copy of one two-player match: the backend's Match record merged
 // with the answers given here and not uploaded yet. Sides are 1 and 2.
 class Game {
-public:
+ public:
   static constexpr const char* kSavedDefaultTime = "2015-07-08T13:48:10.203";
 
   // From a backend Match record: null when the local player (me) is neither side.
@@ -77,7 +77,7 @@ public:
 
   Value toValue() const;
 
-private:
+ private:
   const ModelContext* context_ = nullptr;
 };
 

@@ -18,8 +18,10 @@ void launchGame(Game& game, MatchPlayer& player) {
     return;
   }
   std::string scene;
-  if (game.status == "choose_playlist") scene = "choose_category";
-  else if (game.status == "in_progress") scene = "game_loading";
+  if (game.status == "choose_playlist")
+    scene = "choose_category";
+  else if (game.status == "in_progress")
+    scene = "game_loading";
   if (scene.empty()) return;
   Services& s = services();
   if (!s.scenes) return;

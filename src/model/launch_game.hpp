@@ -6,7 +6,7 @@ class Game;
 
 // What launching a match needs of the player.
 class MatchPlayer {
-public:
+ public:
   virtual ~MatchPlayer() = default;
   virtual void save() = 0;
   // Home refreshes the player state at once the next time it shows.

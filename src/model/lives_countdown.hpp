@@ -21,7 +21,7 @@ struct TimeLeft {
 // A one-second ticker of the time left of a period, on the loop's clock.
 // Listeners are only ever dropped all together (destroy).
 class LivesCountdown {
-public:
+ public:
   using Listener = std::function<void(const TimeLeft&, bool stopped)>;
   static constexpr double kTickMs = 1000;
 
@@ -40,7 +40,7 @@ public:
   bool stopped() const { return stopped_; }
   TimeLeft timeLeft() const;
 
-private:
+ private:
   void tick();
 
   std::int64_t total_;

@@ -76,7 +76,8 @@ std::string Player::cookiePath() { return configPath("cookiePath", "connection_c
 std::string Player::deviceLanguage() {
   const std::string text = localeText();
   if (text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) &&
-      std::isalpha(static_cast<unsigned char>(text[1])) && (text.size() == 2 || !std::isalpha(static_cast<unsigned char>(text[2])))) {
+      std::isalpha(static_cast<unsigned char>(text[1])) &&
+      (text.size() == 2 || !std::isalpha(static_cast<unsigned char>(text[2])))) {
     return {static_cast<char>(std::tolower(static_cast<unsigned char>(text[0]))),
             static_cast<char>(std::tolower(static_cast<unsigned char>(text[1])))};
   }
@@ -168,7 +169,8 @@ std::optional<Value> Player::readSaved() const {
 void Player::applySaved(const Value& saved) {
   // The profile first: every rebuilt match must hold this very object as its local side.
   if (const Value& p = field(saved, "profile"); p.is_object()) profile = User::fromSave(p, &context_);
-  if (const Value& c = field(saved, "country"); c.is_string() && !c.get<std::string>().empty()) country = c.get<std::string>();
+  if (const Value& c = field(saved, "country"); c.is_string() && !c.get<std::string>().empty())
+    country = c.get<std::string>();
   if (!profile->country) profile->country = country;
   if (const Value& list = field(saved, "games"); list.is_array()) {
     for (const Value& record : list) {
@@ -311,7 +313,8 @@ std::string Player::isoUtc(std::int64_t epochSeconds) {
 Value Player::socialSignInParams(const std::string& accessToken, const std::string& socialId,
                                  std::int64_t expiration) const {
   return {{"country", country},
-          {"authData", {{"facebook", {{"access_token", accessToken}, {"id", socialId}, {"expiration_date", isoUtc(expiration)}}}}},
+          {"authData",
+           {{"facebook", {{"access_token", accessToken}, {"id", socialId}, {"expiration_date", isoUtc(expiration)}}}}},
           {"picture", profile ? profile->picture : std::string()}};
 }
 
@@ -340,8 +343,10 @@ void Player::create_account(Deferred resolver, const Value& fields) {
   std::weak_ptr<bool> alive = alive_;
   services().serverAPI->request("account/create", payload, [this, alive, resolver](bool isError, const Value& answer) {
     if (alive.expired()) return;
-    if (isError) resolver.fail(answer);
-    else loggedIn(answer, resolver);
+    if (isError)
+      resolver.fail(answer);
+    else
+      loggedIn(answer, resolver);
   });
 }
 
@@ -373,7 +378,8 @@ namespace {
 
 // The fields of a log-in event worth handing on: never its token.
 Value loginEventValue(const engine::SocialEvent& event) {
-  return {{"type", event.type}, {"phase", event.phase}, {"isError", event.isError}, {"errorMessage", event.errorMessage}};
+  return {
+      {"type", event.type}, {"phase", event.phase}, {"isError", event.isError}, {"errorMessage", event.errorMessage}};
 }
 
 }  // namespace
@@ -389,7 +395,8 @@ void Player::facebook_login(Deferred resolver, const Value&) {
   log(kTag, "Facebook login launch");
   if (!fbManager) {
     services().loop->post([resolver] {
-      resolver.fail(Value{{"type", "session"}, {"phase", "login"}, {"isError", true}, {"errorMessage", "no social network"}});
+      resolver.fail(
+          Value{{"type", "session"}, {"phase", "login"}, {"isError", true}, {"errorMessage", "no social network"}});
     });
     return;
   }
@@ -421,7 +428,9 @@ void Player::facebook_login(Deferred resolver, const Value&) {
       *settled = true;
       services().loop->cancel(timer);
       const Value& id = field(me, "id");
-      const std::string socialId = id.is_string() ? id.get<std::string>() : id.is_number_integer() ? std::to_string(id.get<long long>()) : "";
+      const std::string socialId = id.is_string()           ? id.get<std::string>()
+                                   : id.is_number_integer() ? std::to_string(id.get<long long>())
+                                                            : "";
       resolver.success(socialSignInParams(accessToken, socialId, expiration), true);
     });
   });
@@ -431,20 +440,24 @@ Executor Player::updateProfile(Value fields) {
   return [this, alive = std::weak_ptr<bool>(alive_), fields](Deferred deferred, const Values&) mutable {
     if (!fields.is_object()) fields = Value::object();
     if (fields.contains("username") && textOf(fields["username"]) == profile->username) fields.erase("username");
-    if (fields.contains("displayName") && textOf(fields["displayName"]) == profile->displayName) fields.erase("displayName");
-    services().serverAPI->request("user/update", fields, [this, alive, deferred, fields](bool isError, const Value& answer) {
-      if (alive.expired()) return;
-      if (isError) {
-        deferred.fail(answer);
-        return;
-      }
-      if (fields.contains("username")) profile->username = profile->displayName = textOf(fields["username"]);
-      if (fields.contains("displayName")) profile->displayName = textOf(fields["displayName"]);
-      take(fields, "country", country);
-      take(fields, "gender", profile->gender);
-      take(fields, "picture", profile->picture);
-      deferred.success();
-    });
+    if (fields.contains("displayName") && textOf(fields["displayName"]) == profile->displayName)
+      fields.erase("displayName");
+    services().serverAPI->request("user/update", fields,
+                                  [this, alive, deferred, fields](bool isError, const Value& answer) {
+                                    if (alive.expired()) return;
+                                    if (isError) {
+                                      deferred.fail(answer);
+                                      return;
+                                    }
+                                    if (fields.contains("username"))
+                                      profile->username = profile->displayName = textOf(fields["username"]);
+                                    if (fields.contains("displayName"))
+                                      profile->displayName = textOf(fields["displayName"]);
+                                    take(fields, "country", country);
+                                    take(fields, "gender", profile->gender);
+                                    take(fields, "picture", profile->picture);
+                                    deferred.success();
+                                  });
   };
 }
 
@@ -566,7 +579,9 @@ bool Player::refreshPlayer(const Value& state) {
   const Value& livesRecord = field(state, "lives");
   applyLivesCount(livesRecord);
   if (const Value& totals = field(state, "stats"); totals.is_object()) {
-    auto count = [&](const char* key) { return field(totals, key).is_number() ? field(totals, key).get<long long>() : 0; };
+    auto count = [&](const char* key) {
+      return field(totals, key).is_number() ? field(totals, key).get<long long>() : 0;
+    };
     profile->win = count("win");
     profile->loose = count("loose");
     profile->cancel = count("cancel");
@@ -592,9 +607,12 @@ void Player::receiveGames(const Value& list) {
     }
     if (!built->hasKnownStatus()) continue;
     listed.insert(built->objectId);
-    const auto held = std::find_if(games.begin(), games.end(), [&](const auto& g) { return g->objectId == built->objectId; });
-    if (held != games.end()) (*held)->refresh(record);
-    else games.push_back(built);
+    const auto held =
+        std::find_if(games.begin(), games.end(), [&](const auto& g) { return g->objectId == built->objectId; });
+    if (held != games.end())
+      (*held)->refresh(record);
+    else
+      games.push_back(built);
   }
   std::erase_if(games, [&](const auto& g) { return !listed.count(g->objectId); });
 }

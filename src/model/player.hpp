@@ -24,7 +24,7 @@ class FBManager;
 // The local player for the whole run: profile, matches, friends, coins, lives and
 // experience, kept in "player_profile.json". One object; reset rebuilds it in place.
 class Player final : public MatchPlayer, public PlayerHooks {
-public:
+ public:
   // social: the social network's client; without one only the simulator signs in that way.
   explicit Player(std::shared_ptr<FBManager> social = nullptr);
   ~Player() override;
@@ -149,7 +149,7 @@ public:
   static std::string profilePath();
   static std::string cookiePath();
 
-private:
+ private:
   void create();
   void initialValues();
   void applySaved(const Value& saved);

@@ -58,8 +58,8 @@ bool Playlist::offeredIn(const std::string& country) const {
 }
 
 Value Playlist::toValue() const {
-  return {{"objectId", objectId}, {"label", label},     {"title", title},   {"countries", countries},
-          {"default", isDefault}, {"online", online},   {"price", price},   {"anims", anims},
+  return {{"objectId", objectId},       {"label", label},    {"title", title}, {"countries", countries},
+          {"default", isDefault},       {"online", online},  {"price", price}, {"anims", anims},
           {"iconVersion", iconVersion}, {"preview", preview}};
 }
 

@@ -10,7 +10,7 @@ namespace vantrel {
 
 // One category of music of the catalogue, built from a backend Playlist record.
 class Playlist {
-public:
+ public:
   Playlist() = default;
   explicit Playlist(const Value& record);
 

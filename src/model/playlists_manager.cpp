@@ -7,8 +7,8 @@
 #include "core/log.hpp"
 #include "core/services.hpp"
 #include "engine/core/loop.hpp"
-#include "online/server_api.hpp"
 #include "model/record_fields.hpp"
+#include "online/server_api.hpp"
 
 namespace vantrel {
 
@@ -78,21 +78,22 @@ void PlaylistsManager::load() {
 
 void PlaylistsManager::refresh(Deferred deferred, const std::string&) {
   std::weak_ptr<bool> alive = alive_;
-  services().serverAPI->request("playlists", {{"order", "-weight"}}, [this, alive, deferred](bool isError, const Value& data) {
-    if (alive.expired()) return;
-    if (isError) {
-      log("PLAYLISTS", "Error refreshing " + data.dump(), 4);
-      deferred.fail(data);
-      return;
-    }
-    if (!data.is_array()) {
-      log("PLAYLISTS", "Error refreshing: the answer is no list", 4);
-      deferred.fail(Value{{"code", -2}, {"error", "the category list is not a list"}});
-      return;
-    }
-    setPlaylists(data);
-    downloadFrom(0, deferred);
-  });
+  services().serverAPI->request("playlists", {{"order", "-weight"}},
+                                [this, alive, deferred](bool isError, const Value& data) {
+                                  if (alive.expired()) return;
+                                  if (isError) {
+                                    log("PLAYLISTS", "Error refreshing " + data.dump(), 4);
+                                    deferred.fail(data);
+                                    return;
+                                  }
+                                  if (!data.is_array()) {
+                                    log("PLAYLISTS", "Error refreshing: the answer is no list", 4);
+                                    deferred.fail(Value{{"code", -2}, {"error", "the category list is not a list"}});
+                                    return;
+                                  }
+                                  setPlaylists(data);
+                                  downloadFrom(0, deferred);
+                                });
 }
 
 void PlaylistsManager::downloadFrom(std::size_t index, Deferred deferred) {

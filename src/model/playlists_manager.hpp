@@ -13,7 +13,7 @@ namespace vantrel {
 // The category catalogue: the backend's categories merged by label, cached in the
 // documents file "playlists_list" so that the list is there at start offline.
 class PlaylistsManager {
-public:
+ public:
   static constexpr const char* kCacheFile = "playlists_list";
   static constexpr const char* kFolder = "playlists";
 
@@ -35,7 +35,7 @@ public:
   // Home passes the player's country, which plays no part.
   void refresh(Deferred deferred, const std::string& country = {});
 
-private:
+ private:
   void downloadFrom(std::size_t index, Deferred deferred);
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -58,7 +58,8 @@ std::optional<Question> Question::fromServer(const Value& record, const std::str
   q.good = q.answerType == "artist" ? q.artist : q.title;
   const Value& scores = field(record, "scores");
   if (scores.is_array()) {
-    for (std::size_t i = 0; i < q.scores.size() && i < scores.size(); ++i) q.scores[i] = QuestionScore::fromValue(scores[i]);
+    for (std::size_t i = 0; i < q.scores.size() && i < scores.size(); ++i)
+      q.scores[i] = QuestionScore::fromValue(scores[i]);
   }
   return q;
 }
@@ -78,7 +79,8 @@ Question Question::fromSave(const Value& saved) {
   q.spotifyUrl = records::text(saved, "spotifyUrl");
   const Value& scores = field(saved, "scores");
   if (scores.is_array()) {
-    for (std::size_t i = 0; i < q.scores.size() && i < scores.size(); ++i) q.scores[i] = QuestionScore::fromValue(scores[i]);
+    for (std::size_t i = 0; i < q.scores.size() && i < scores.size(); ++i)
+      q.scores[i] = QuestionScore::fromValue(scores[i]);
   }
   return q;
 }
@@ -109,8 +111,8 @@ long long Question::answer(int side, double seconds, Status status, const std::s
 Value Question::toValue() const {
   Value list = Value::array();
   for (const QuestionScore& s : scores) list.push_back(s.toValue());
-  return {{"objectId", objectId}, {"playlist", playlist}, {"answerType", answerType}, {"good", good},
-          {"bad", bad},           {"title", title},       {"artist", artist},         {"cover", cover},
+  return {{"objectId", objectId}, {"playlist", playlist},   {"answerType", answerType}, {"good", good},
+          {"bad", bad},           {"title", title},         {"artist", artist},         {"cover", cover},
           {"audio", audio},       {"spotifyId", spotifyId}, {"spotifyUrl", spotifyUrl}, {"scores", list}};
 }
 

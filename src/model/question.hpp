@@ -25,7 +25,7 @@ struct QuestionScore {
 
 // One question of a round: a music preview and four answers (one right, three wrong).
 class Question {
-public:
+ public:
   static constexpr std::size_t kWrongAnswers = 3;
 
   // From a backend Question record that carries its round's `badAnswers`; nothing

@@ -75,7 +75,8 @@ void Round::load(const Value& saved) {
   const Value& answers = field(saved, "scores");
   for (int side = 1; side <= 2; ++side) {
     if (totals.is_array() && totals.size() >= static_cast<std::size_t>(side)) {
-      totalScores[side - 1] = {records::integer(totals[side - 1], "score"), records::flag(totals[side - 1], "answered")};
+      totalScores[side - 1] = {records::integer(totals[side - 1], "score"),
+                               records::flag(totals[side - 1], "answered")};
     }
     if (answers.is_array() && answers.size() >= static_cast<std::size_t>(side) && answers[side - 1].is_array()) {
       for (const Value& r : answers[side - 1]) scores[side - 1].push_back(AnswerRecord::fromValue(r));
@@ -98,8 +99,8 @@ std::optional<Value> Round::loadFromServer(const Value& record) {
   // Questions first, so that an unplayable record changes nothing.
   std::vector<Question> built;
   const Value& recordQuestions = field(record, "questions");
-  const bool included = recordQuestions.is_array() && !recordQuestions.empty() &&
-                        field(recordQuestions[0], "type").is_string();
+  const bool included =
+      recordQuestions.is_array() && !recordQuestions.empty() && field(recordQuestions[0], "type").is_string();
   const std::string playlistId = records::pointerId(field(record, "playlist"));
   const std::string categoryId = field(record, "playlist").is_object() ? playlistId : playlist.value_or("");
   if (included) {
@@ -138,7 +139,8 @@ void Round::refresh(const Value& record) {
         mine.time = records::number(*entry, "time");
         mine.isGood = records::flag(*entry, "isGood");
         mine.answered = true;
-        mine.answer = records::hasText(*entry, "answer") ? std::optional(records::text(*entry, "answer")) : std::nullopt;
+        mine.answer =
+            records::hasText(*entry, "answer") ? std::optional(records::text(*entry, "answer")) : std::nullopt;
         totalScores[side - 1].answered = true;
         if (side == playerIndex) currentQuestion = q;
       }
@@ -215,8 +217,7 @@ std::vector<std::string> eligible(const ModelContext* context, const std::string
   std::vector<std::string> ids;
   if (!context || !context->playlists) return ids;
   for (const Playlist& p : context->playlists->playlists) {
-    if (p.isDefault && p.online && p.offeredIn(country) &&
-        std::find(ids.begin(), ids.end(), p.objectId) == ids.end()) {
+    if (p.isDefault && p.online && p.offeredIn(country) && std::find(ids.begin(), ids.end(), p.objectId) == ids.end()) {
       ids.push_back(p.objectId);
     }
   }
@@ -288,10 +289,18 @@ Value Round::toValue() const {
     totals.push_back({{"score", totalScores[side].score}, {"answered", totalScores[side].answered}});
   }
   for (const Question& q : questions) qs.push_back(q.toValue());
-  Value v = {{"objectId", objectId},   {"playerIndex", playerIndex}, {"opponentIndex", opponentIndex},
-             {"questions", qs},        {"currentQuestion", currentQuestion}, {"playlists", playlists},
-             {"scores", answers},      {"totalScores", totals},      {"state", state},
-             {"jokers", jokers.toValue()}, {"shared", shared},      {"isTemp", isTemp}};
+  Value v = {{"objectId", objectId},
+             {"playerIndex", playerIndex},
+             {"opponentIndex", opponentIndex},
+             {"questions", qs},
+             {"currentQuestion", currentQuestion},
+             {"playlists", playlists},
+             {"scores", answers},
+             {"totalScores", totals},
+             {"state", state},
+             {"jokers", jokers.toValue()},
+             {"shared", shared},
+             {"isTemp", isTemp}};
   if (playlist) v["playlist"] = *playlist;
   return v;
 }

@@ -32,7 +32,7 @@ struct Jokers {
 // One round of a match: five questions of one category, both sides' answers and
 // totals, the categories offered for it and the jokers the local player used.
 class Round : public std::enable_shared_from_this<Round> {
-public:
+ public:
   static constexpr int kMissingQuestion = 700;
 
   // From a backend Round record, or (fromSave) from the saved form.
@@ -93,7 +93,7 @@ public:
 
   Value toValue() const;
 
-private:
+ private:
   void load(const Value& saved);
   void ensureRecords();
   int nbQuestions() const;

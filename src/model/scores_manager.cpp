@@ -23,8 +23,9 @@ Value reduceAnswer(const Value& answer) {
 }  // namespace
 
 Value RoundResult::toValue() const {
-  return {{"roundNumber", roundNumber}, {"gameId", gameId}, {"roundId", roundId}, {"scoreData", scoreData},
-          {"jokers", jokers}, {"isGood", isGood}, {"state", static_cast<int>(state)}};
+  return {{"roundNumber", roundNumber},      {"gameId", gameId}, {"roundId", roundId},
+          {"scoreData", scoreData},          {"jokers", jokers}, {"isGood", isGood},
+          {"state", static_cast<int>(state)}};
 }
 
 std::shared_ptr<RoundResult> RoundResult::fromValue(const Value& saved) {
@@ -47,7 +48,9 @@ ScoresManager::~ScoresManager() = default;
 Value ScoresManager::payload(const RoundResult& entry) {
   Value answers = Value::array();
   for (const Value& answer : entry.scoreData) answers.push_back(reduceAnswer(answer));
-  return {{"answers", answers}, {"jokers", entry.jokers}, {"roundId", entry.roundId},
+  return {{"answers", answers},
+          {"jokers", entry.jokers},
+          {"roundId", entry.roundId},
           {"platform", field(services().config, "platform")}};
 }
 
@@ -77,8 +80,10 @@ void ScoresManager::uploadScore(const std::shared_ptr<RoundResult>& entry) {
   services().serverAPI->request("round/finish", body, [this, alive, entry](bool isError, const Value& data) {
     if (alive.expired()) return;
     entry->uploading = false;
-    if (isError) onUploadError(data, entry);
-    else onUploadSuccess(entry, data);
+    if (isError)
+      onUploadError(data, entry);
+    else
+      onUploadSuccess(entry, data);
   });
 }
 

@@ -34,7 +34,7 @@ struct RoundResult {
 // their request leaves until the backend took them, so none is lost when the app
 // stops mid-upload or on the retry question.
 class ScoresManager {
-public:
+ public:
   static constexpr const char* kFile = "scores_to_upload.json";
 
   ScoresManager();
@@ -57,7 +57,7 @@ public:
   // The request payload of an entry.
   static Value payload(const RoundResult& entry);
 
-private:
+ private:
   void onUploadSuccess(const std::shared_ptr<RoundResult>& entry, const Value& answer);
   void onUploadError(const Value& error, const std::shared_ptr<RoundResult>& entry);
 

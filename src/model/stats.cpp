@@ -45,8 +45,8 @@ void Stats::fill(const Value& rows, const PlaylistsManager* catalogue) {
 Value Stats::toValue() const {
   Value list = Value::array();
   for (const PlaylistStats& s : stats_per_playlists) list.push_back(s.toValue());
-  return {{"totalGames", totalGames}, {"totalWin", totalWin},     {"totalLose", totalLose},
-          {"totalForfaits", totalForfaits}, {"loaded", loaded}, {"stats_per_playlists", list}};
+  return {{"totalGames", totalGames},       {"totalWin", totalWin}, {"totalLose", totalLose},
+          {"totalForfaits", totalForfaits}, {"loaded", loaded},     {"stats_per_playlists", list}};
 }
 
 Stats Stats::fromValue(const Value& saved) {

@@ -23,7 +23,7 @@ struct PlaylistStats {
 // A user's match results, in total and per category; filled on demand from the
 // backend's UserStat rows. The totals start as placeholders nothing shows.
 class Stats {
-public:
+ public:
   long long totalGames = 25;
   long long totalWin = 10;
   long long totalLose = 13;

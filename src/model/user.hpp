@@ -16,7 +16,7 @@ struct ModelContext;
 // sides of a match, friends, leaderboard rows. Owned through shared_ptr, so that
 // getStats can tell when its answer outlives the record.
 class User : public std::enable_shared_from_this<User> {
-public:
+ public:
   // From a backend user record (null gives the defaults). A record without a
   // picture gets the context's random free avatar.
   explicit User(const Value& data = nullptr, const ModelContext* context = nullptr);
@@ -55,7 +55,7 @@ public:
   Value toValue() const;
   static std::shared_ptr<User> fromSave(const Value& saved, const ModelContext* context);
 
-private:
+ private:
   const ModelContext* context_ = nullptr;
 };
 

@@ -37,7 +37,8 @@ FBManager::~FBManager() {
 std::string FBManager::appId() {
   const Value& config = services().config;
   const Value& server = field(config, "parseServer");
-  const Value& id = field(field(field(config, "facebook"), server.is_string() ? server.get<std::string>() : "prod"), "id");
+  const Value& id =
+      field(field(field(config, "facebook"), server.is_string() ? server.get<std::string>() : "prod"), "id");
   return id.is_string() ? id.get<std::string>() : std::string();
 }
 
@@ -56,9 +57,12 @@ void FBManager::login(LoginListener listener, const std::vector<std::string>& ex
   permissions.insert(permissions.end(), extraPermissions.begin(), extraPermissions.end());
   logins_.push_back(std::move(listener));
   std::weak_ptr<bool> alive = alive_;
-  network_.login(appId(), [this, alive](const engine::SocialEvent& event) {
-    if (!alive.expired()) onEvent(event);
-  }, permissions);
+  network_.login(
+      appId(),
+      [this, alive](const engine::SocialEvent& event) {
+        if (!alive.expired()) onEvent(event);
+      },
+      permissions);
 }
 
 void FBManager::logout() {
@@ -119,7 +123,8 @@ void FBManager::finish(bool ok, const Value& answer, const std::string& text) {
 }
 
 void FBManager::getProfile(ProfileCallback callback) {
-  enqueue({"me", Value::object(), isProfile, [callback = std::move(callback)](bool ok, const Value& answer, const std::string&) {
+  enqueue({"me", Value::object(), isProfile,
+           [callback = std::move(callback)](bool ok, const Value& answer, const std::string&) {
              if (!ok) {
                log(kTag, "The profile could not be read", 2);
                return;
@@ -147,7 +152,9 @@ void FBManager::getFriends(FriendList& target, const std::string& path, FriendsC
   if (target.waiting.size() > 1) return;  // already asked
   const int session = session_;
   FriendList* list = &target;
-  enqueue({path, {{"fields", "id,name,picture"}}, isList,
+  enqueue({path,
+           {{"fields", "id,name,picture"}},
+           isList,
            [this, list, session](bool ok, const Value& answer, const std::string& text) {
              Value result = Value::array();
              if (ok) {

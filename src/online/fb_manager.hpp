@@ -19,7 +19,7 @@ namespace vantrel {
 // last log-in without saying which request it answers, so requests go out one at
 // a time, each bounded by a time-out.
 class FBManager {
-public:
+ public:
   static constexpr double kRequestTimeoutMs = 20000;
 
   // isError false on success; the event carries the access token (never logged) and its expiry.
@@ -52,7 +52,7 @@ public:
   // A friend record of the graph in the shape the screens read; nothing for a record without id.
   static std::optional<Value> socialFriend(const Value& record);
 
-private:
+ private:
   struct Request {
     std::string path;
     Value params;

@@ -126,12 +126,12 @@ void ParseRestClient::send(Call call, Callback done) {
 
   // The id is only known once request() returns; the answer always comes later.
   auto id = std::make_shared<engine::RequestId>(0);
-  *id = http_.request(std::move(request), [this, id, kind = call.kind, done = std::move(done)](
-                                              const engine::HttpResponse& response) {
-    running_.erase(*id);
-    ParseAnswer answer = decode(response, kind);  // also installs a new session token
-    if (done) done(std::move(answer));
-  });
+  *id = http_.request(std::move(request),
+                      [this, id, kind = call.kind, done = std::move(done)](const engine::HttpResponse& response) {
+                        running_.erase(*id);
+                        ParseAnswer answer = decode(response, kind);  // also installs a new session token
+                        if (done) done(std::move(answer));
+                      });
   running_.insert(*id);
 }
 

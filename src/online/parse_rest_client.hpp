@@ -29,7 +29,7 @@ struct ParseAnswer {
 // exactly once, on a later loop turn: a transport failure or time-out as code -1,
 // a body that is not JSON as code 107.
 class ParseRestClient {
-public:
+ public:
   using Callback = std::function<void(ParseAnswer)>;
   static constexpr double kDefaultTimeoutMs = 30000;
   static constexpr int kNoConnection = -1;
@@ -63,7 +63,7 @@ public:
   void runFunction(const std::string& name, const Value& params, Callback done);
   void createInstallation(const Value& record, Callback done);
 
-private:
+ private:
   enum class Kind { Object, Query, Session };
   struct Call {
     std::string method;

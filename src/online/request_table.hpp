@@ -13,8 +13,8 @@ namespace vantrel {
 // What a row needs to start its backend call.
 struct RequestContext {
   ParseRestClient& rest;
-  const Value& config;                         // for `serverVersion`
-  const std::optional<std::string>& userId;    // the signed-in user
+  const Value& config;                       // for `serverVersion`
+  const std::optional<std::string>& userId;  // the signed-in user
 };
 
 using RequestRow = std::function<void(const RequestContext&, const Value& payload, ParseRestClient::Callback)>;

@@ -10,7 +10,8 @@ namespace {
 
 std::string lowered(std::string_view text) {
   std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
 
@@ -50,10 +51,10 @@ Value cleaned(const Value& value, int depth) {
 
 bool isSecretField(std::string_view name) {
   static const std::array<std::string_view, 22> kNames = {
-      "password",     "_hashed_password", "newpassword",  "sessiontoken", "_session_token", "access_token",
-      "accesstoken",  "auth_token",       "authtoken",    "refresh_token", "id_token",      "token_secret",
-      "appid",        "applicationid",    "apikey",       "restapikey",   "restkey",        "masterkey",
-      "clientkey",    "javascriptkey",    "secret_key",   "game_key"};
+      "password",    "_hashed_password", "newpassword", "sessiontoken",  "_session_token", "access_token",
+      "accesstoken", "auth_token",       "authtoken",   "refresh_token", "id_token",       "token_secret",
+      "appid",       "applicationid",    "apikey",      "restapikey",    "restkey",        "masterkey",
+      "clientkey",   "javascriptkey",    "secret_key",  "game_key"};
   const std::string key = lowered(name);
   return std::find(kNames.begin(), kNames.end(), key) != kNames.end();
 }

@@ -153,7 +153,8 @@ void ServerAPI::request(const std::string& name, const Value& payload, Callback 
 
 void ServerAPI::onNetworkAnswer(NetworkAnswer answer, Callback callback) {
   if (auto lag = delayOf(apiSetting(services_.config, "fakeLag"))) {
-    later(*lag, [this, answer = std::move(answer), callback = std::move(callback)] { networkCallback(answer, callback); });
+    later(*lag,
+          [this, answer = std::move(answer), callback = std::move(callback)] { networkCallback(answer, callback); });
     return;
   }
   networkCallback(answer, callback);

@@ -28,7 +28,7 @@ struct NetworkAnswer {
 // code 209) and to the game server's forced-update code 109. Reads config at
 // every request. Start-up may hand it to the shell as its BackendHooks.
 class ServerAPI final : public BackendHooks {
-public:
+ public:
   using Callback = std::function<void(bool isError, const Value& data)>;
   using AnswerCallback = std::function<void(const Value& answer)>;
   static constexpr int kUnauthorizedCode = 999;
@@ -43,14 +43,13 @@ public:
   ServerAPI(const ServerAPI&) = delete;
   ServerAPI& operator=(const ServerAPI&) = delete;
 
-  std::optional<std::string> userId;   // target of "user/update" and "facebook_link"
-  std::function<void()> onMegaFail;    // runs once the "unauthorized" message has closed
+  std::optional<std::string> userId;  // target of "user/update" and "facebook_link"
+  std::function<void()> onMegaFail;   // runs once the "unauthorized" message has closed
   // Missing ones fall back to the shell: the core forced update, the shell's
   // overlay closing; without a presenter the reset runs on the next turn.
   ServerApiHooks hooks;
 
-  void registerNotifications(const std::string& deviceToken, const std::string& userObjectId,
-                             AnswerCallback callback);
+  void registerNotifications(const std::string& deviceToken, const std::string& userObjectId, AnswerCallback callback);
   // Takes effect at the next init().
   void changeParseKey(std::string appId, std::string apiKey);
   void init();
@@ -71,7 +70,9 @@ public:
 
   // request() under a fixed name.
   void connect(const Value& payload, Callback callback) { request("connect", payload, std::move(callback)); }
-  void createAccount(const Value& payload, Callback callback) { request("account/create", payload, std::move(callback)); }
+  void createAccount(const Value& payload, Callback callback) {
+    request("account/create", payload, std::move(callback));
+  }
   void fbConnect(const Value& payload, Callback callback) { request("facebook_connect", payload, std::move(callback)); }
   void getLeaderboard(const Value& payload, Callback callback) { request("leaderboard", payload, std::move(callback)); }
   void getGameState(const Value& payload, Callback callback) { request("player/state", payload, std::move(callback)); }
@@ -88,7 +89,7 @@ public:
   const std::string& apiKey() const { return apiKey_; }
   ParseRestClient& rest() { return rest_; }
 
-private:
+ private:
   void onBackendAnswer(ParseAnswer answer, Callback callback);
   void onNetworkAnswer(NetworkAnswer answer, Callback callback);
   void unauthorized(ParseAnswer answer);

@@ -14,28 +14,28 @@ namespace vantrel {
 
 // Shows an error record through the message popup; onClosed runs once it has closed.
 class ErrorPresenter {
-public:
+ public:
   virtual ~ErrorPresenter() = default;
   virtual void showError(const Value& response, std::function<void()> onClosed) = 0;
 };
 
 // Closes the loading overlay shown last, when one is up.
 class LoadingOverlay {
-public:
+ public:
   virtual ~LoadingOverlay() = default;
   virtual void closeCurrentPopup() = 0;
 };
 
 // Sends the player to the store for a newer build.
 class ForcedUpdate {
-public:
+ public:
   virtual ~ForcedUpdate() = default;
   virtual void forceUpdate() = 0;
 };
 
 // The offline fake backend: a made-up answer per request name, nothing for the rest.
 class FakeAnswers {
-public:
+ public:
   virtual ~FakeAnswers() = default;
   virtual std::optional<Value> answerFor(const std::string& name) const = 0;
 };

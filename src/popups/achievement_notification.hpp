@@ -14,7 +14,7 @@ namespace vantrel {
 // two seconds, fades out and is destroyed, then runs its end callback (once).
 // A tap on it opens the achievements screen; its close zone ends it early.
 class AchievementNotification : public std::enable_shared_from_this<AchievementNotification> {
-public:
+ public:
   static constexpr const char* kFrameGroup = "achievement_notification";
   static constexpr double kAppearMs = 250;
   static constexpr double kShowMs = 2000;
@@ -36,7 +36,7 @@ public:
   std::shared_ptr<engine::Group> group;
   std::unique_ptr<SceneFiller> sceneFiller;
 
-private:
+ private:
   void show();
   void destroy();
 

@@ -53,8 +53,10 @@ void MessagePopup::show(const Value& given, PopupShown onShown, PopupHidden onHi
     sceneFiller->registerEvent("ok_btn", "onClick", [weak](const UiEvent& e) {
       playSoundEffect("buttonDown");
       if (auto self = std::static_pointer_cast<MessagePopup>(weak.lock())) {
-        if (self->callback) self->callback();
-        else self->hide();
+        if (self->callback)
+          self->callback();
+        else
+          self->hide();
       }
       if (e.release) e.release();
     });

@@ -8,7 +8,7 @@ namespace vantrel {
 
 // One-button notice: illustration, body text (with the error code suffix) and a button.
 class MessagePopup : public Popup {
-public:
+ public:
   static constexpr double kDefaultFontSize = 15;
   static constexpr double kLogoScale = 1 / 1.8;
 
@@ -23,7 +23,7 @@ public:
   // Run by the button instead of closing, when the opener gave one.
   std::function<void()> callback;
 
-private:
+ private:
   Value scale_;  // the device's GAME_SCALE
 };
 

@@ -14,13 +14,13 @@ void installPopups(Services& s);
 
 // The backend client's error paths, shown through the message popup.
 class MessageErrorPresenter final : public ErrorPresenter {
-public:
+ public:
   void showError(const Value& response, std::function<void()> onClosed) override;
 };
 
 // The backend client's way to clear whatever loading overlay is up.
 class LoadingOverlayCloser final : public LoadingOverlay {
-public:
+ public:
   void closeCurrentPopup() override;
 };
 

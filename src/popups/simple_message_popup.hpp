@@ -6,7 +6,7 @@ namespace vantrel {
 
 // A question with two buttons; answers Status SUCCESS (left), FAIL (right) or NONE (closed).
 class SimpleMessagePopup : public Popup {
-public:
+ public:
   explicit SimpleMessagePopup(engine::Group* managerGroup = nullptr);
   void create() override;
   void show(const Value& data, PopupShown onShown, PopupHidden onHidden) override;

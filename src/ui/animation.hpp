@@ -25,7 +25,7 @@ struct AnimationLaunch {
 // One skeletal animation drawn into a group of a scene filler (or a top-level group
 // of its own with severalScene), advanced by its owner every frame.
 class Animation {
-public:
+ public:
   static constexpr double kDefaultScale = 0.5;
 
   // configObject keys: endAnimPath, scale, severalScene, x, y, flipX, flipY, debug,
@@ -60,7 +60,7 @@ public:
   double lastTime = 0;   // s, frame time of the previous update
   double beginTime = 0;  // ms, engine clock at launch
 
-private:
+ private:
   std::shared_ptr<engine::Group> ownGroup_;  // with severalScene
 };
 

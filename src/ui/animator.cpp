@@ -44,8 +44,10 @@ double AnimInstance::duration() const { return numeric(field(animation, "transit
 const Value& AnimInstance::update(double now) {
   if (!started && now - createTime > delay()) startAnimation(now);
   if (started) {
-    if (now - start > duration()) finishAnimation();
-    else animate(now);
+    if (now - start > duration())
+      finishAnimation();
+    else
+      animate(now);
   }
   return result;
 }
@@ -119,8 +121,10 @@ void Animator::update(double now) {
     if (!names.is_array()) continue;
     for (const auto& name : names) {
       if (!name.is_string() || name == "_processed") continue;
-      if (value.is_null()) values.erase(name.get<std::string>());
-      else values[name.get<std::string>()] = value;
+      if (value.is_null())
+        values.erase(name.get<std::string>());
+      else
+        values[name.get<std::string>()] = value;
     }
   }
   if (animationCallback) animationCallback(values);

@@ -10,7 +10,7 @@ namespace vantrel {
 
 // One value tween of a layout's `animations` entry, on the loop's millisecond clock.
 class AnimInstance {
-public:
+ public:
   explicit AnimInstance(const Value& entry);
 
   // Advances the tween and answers its current value (null: none yet).
@@ -28,7 +28,7 @@ public:
   double start = 0;
   Value result;  // before the start: the entry's startValue as written
 
-private:
+ private:
   double delay() const;
   double duration() const;
 };
@@ -36,7 +36,7 @@ private:
 // The tweens of one element: every update hands the animated values, by
 // property name, to the callback.
 class Animator {
-public:
+ public:
   using Callback = std::function<void(const Value& values)>;
 
   // Tweens are built at once unless settings.manually_triggered is set.

@@ -17,7 +17,7 @@ struct ImageSize {
 
 // Natural sizes of pictures on tablets, measured once per path.
 class ImageSizeCache {
-public:
+ public:
   // The size of the picture ("_iPad" variant on the "ipad" class); nothing when it cannot be loaded.
   std::optional<std::pair<double, double>> getImageSize(const std::string& path, engine::Folder folder) const;
   ImageSize addToCache(const std::string& path, engine::Folder folder);

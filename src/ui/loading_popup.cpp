@@ -127,7 +127,7 @@ bool LoadingPopup::show(std::function<void()> onShown, std::function<void(const 
   SharedAnimation& common = shared();
   if (!common.animation && skeletalAnims()) {
     common.animation = std::make_unique<Animation>(sceneFiller.get(), "loading_mask", "loading_mask", "loading_mask",
-                                                Value{{"scale", 0.5}, {"popup", true}});
+                                                   Value{{"scale", 0.5}, {"popup", true}});
     common.drawnBy = this;
   }
   if (active) return false;

@@ -16,7 +16,7 @@ class Animation;
 // The waiting overlay: built once, invisible, at construction; shown for at least
 // 200 ms; adds a long-wait text after config loading.longTimer ms.
 class LoadingPopup {
-public:
+ public:
   static constexpr double kMinimumMs = 200;
   static constexpr double kFadeMs = 200;
 
@@ -51,7 +51,7 @@ public:
   std::function<void()> showCallback;
   std::function<void(const Values&)> hideCallback;
 
-private:
+ private:
   void showLongWait();
 
   static LoadingPopup* current_;

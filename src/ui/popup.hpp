@@ -18,7 +18,7 @@ using PopupHidden = std::function<void(const Values&)>;
 // fades in and out, and hands its answer to whoever opened it. Each object is shown
 // once; subclasses call create() from their constructor.
 class Popup : public std::enable_shared_from_this<Popup> {
-public:
+ public:
   static constexpr double kHideDelayMs = 1000;
 
   // managerGroup: the manager's group; the game's popups draw in a group of their own.
@@ -43,12 +43,12 @@ public:
   PopupShown showCallback;
   PopupHidden hideCallback;
 
-protected:
+ protected:
   void _create();
   bool _show(PopupShown onShown, PopupHidden onHidden, const Value& data);
   bool _hide(const Values& answer);
 
-private:
+ private:
   void fadeOut(Values answer);
 };
 

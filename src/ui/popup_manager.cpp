@@ -100,12 +100,12 @@ bool PopupManager::switchPopup(const std::string& name, const Value& data, Popup
   std::shared_ptr<Popup> popup = current_;
   popup->hide();
   std::weak_ptr<bool> alive = alive_;
-  timers_.push_back(services().loop->performWithDelay(
-      popup->showTime + kSwitchMarginMs, [this, alive, name, data, onHidden = std::move(onHidden)] {
-        if (!alive.lock()) return;
-        transiting_ = false;
-        show(name, data, onHidden);
-      }));
+  timers_.push_back(services().loop->performWithDelay(popup->showTime + kSwitchMarginMs,
+                                                      [this, alive, name, data, onHidden = std::move(onHidden)] {
+                                                        if (!alive.lock()) return;
+                                                        transiting_ = false;
+                                                        show(name, data, onHidden);
+                                                      }));
   return true;
 }
 

@@ -19,7 +19,7 @@ struct Services;
 // Opens popups by name. The registry maps popup names to class names
 // ("data/popups.json"); each class makes itself known with registerClass.
 class PopupManager {
-public:
+ public:
   using Factory = std::function<std::shared_ptr<Popup>(engine::Group*)>;
   static constexpr double kSwitchMarginMs = 50;
 
@@ -55,7 +55,7 @@ public:
   bool transiting() const { return transiting_; }
   engine::Group* group() const { return group_.get(); }
 
-private:
+ private:
   std::map<std::string, std::string> registry_;
   std::shared_ptr<Popup> current_;
   bool transiting_ = false;
@@ -66,7 +66,7 @@ private:
 
 // What the app shell and the backend client see of the manager.
 class PopupManagerHooks final : public PopupHooks {
-public:
+ public:
   explicit PopupManagerHooks(std::shared_ptr<PopupManager> manager) : manager_(std::move(manager)) {}
   bool backKey() override { return manager_->backKey(); }
   void closeCurrentPopup() override { manager_->closeCurrentPopup(); }
@@ -85,7 +85,7 @@ public:
   // Set by the loading overlay once it exists.
   std::function<void()> closeLoading;
 
-private:
+ private:
   std::shared_ptr<PopupManager> manager_;
 };
 

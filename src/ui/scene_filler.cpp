@@ -48,8 +48,10 @@ void setOn(engine::DisplayObject& object, const std::string& key, const Value& v
       return;
     }
   }
-  if (value.is_boolean()) object.setProperty(key, value.get<bool>() ? 1.0 : 0.0);
-  else object.setProperty(key, value);
+  if (value.is_boolean())
+    object.setProperty(key, value.get<bool>() ? 1.0 : 0.0);
+  else
+    object.setProperty(key, value);
 }
 
 void setAll(engine::DisplayObject& object, const Value& values) {
@@ -230,8 +232,10 @@ std::shared_ptr<Animator> SceneFiller::addAnimations(const Value& description, E
     apply = [widget](const Value& values) {
       auto w = widget.lock();
       if (!w) return;
-      if (w->hasRefresh()) w->refresh(values);
-      else if (auto* object = w->element()) setAll(*object, values);
+      if (w->hasRefresh())
+        w->refresh(values);
+      else if (auto* object = w->element())
+        setAll(*object, values);
     };
   } else if (element && element->element) {
     engine::Handle<engine::DisplayObject> target = element->element;
@@ -342,7 +346,8 @@ Value SceneFiller::processFrames(const Value& data) {
     processFrame(copy[i], data, copy, where(copy[i]));
     if (field(copy[i], "_type") != "layout" || presentAndNotFalse(copy[i], "_ignore")) continue;
     if (++expansions > kMaxIncludes) {
-      log("SCENEFILLER", where(copy[i]) + ": too many nested includes; \"" + textOf(copy[i], "include") + "\" is not drawn", 3);
+      log("SCENEFILLER",
+          where(copy[i]) + ": too many nested includes; \"" + textOf(copy[i], "include") + "\" is not drawn", 3);
       continue;
     }
     Screens* s = store();
@@ -389,8 +394,8 @@ void SceneFiller::createElements(const Value& data) {
       continue;
     }
     const Value& key = frame.contains("label") ? frame["label"] : field(frame, "text");
-    const double fitted = uiKit::fitFontSize(textFor(valueToText(key)), uiKit::fontOf(frame["font"]), *width, *size,
-                                             minimum);
+    const double fitted =
+        uiKit::fitFontSize(textFor(valueToText(key)), uiKit::fontOf(frame["font"]), *width, *size, minimum);
     auto it = fontGroups.find(groupName);
     if (it == fontGroups.end() || fitted < it->second) fontGroups[groupName] = fitted;
   }
@@ -416,9 +421,12 @@ void SceneFiller::createElements(const Value& data) {
     if (auto g = fontGroups.find(textOf(frame, "_fontGroup")); g != fontGroups.end()) fontSize = g->second;
     if (presentAndNotFalse(frame, "_atBottom")) {
       double below = 0;
-      if (parentEntry && parentEntry->scroll) below = parentEntry->scroll->scrollHeight();
-      else if (parentEntry) below = num(parentEntry->group->fields, "height").value_or(0);
-      else below = num(root->fields, "height").value_or(0);
+      if (parentEntry && parentEntry->scroll)
+        below = parentEntry->scroll->scrollHeight();
+      else if (parentEntry)
+        below = num(parentEntry->group->fields, "height").value_or(0);
+      else
+        below = num(root->fields, "height").value_or(0);
       frame["y"] = num(frame, "y").value_or(0) + below;
     }
     const std::string type = textOf(frame, "_type");

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-#include <deque>
 
 #include "core/value.hpp"
 #include "engine/core/signal.hpp"
@@ -47,7 +47,7 @@ struct GroupEntry {
 // Builds a frame list into display objects and widgets inside one group,
 // fills them with data and refreshes them without rebuilding.
 class SceneFiller {
-public:
+ public:
   // frames: held, not copied (only `_copy` writes into it); it must outlive the filler.
   SceneFiller(Value* frames, engine::Group* group);
   ~SceneFiller();
@@ -91,7 +91,7 @@ public:
   // The screen name used in log lines (found from the store when it is one of its frame groups).
   std::string screenName;
 
-private:
+ private:
   Element build(const std::string& type, Value& frame, engine::Group* parent, std::optional<double> fontSize);
   const EventHandler* handler(const std::string& name, const std::string& kind) const;
   std::string where(const Value& frame) const;

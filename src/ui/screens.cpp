@@ -18,17 +18,46 @@ namespace vantrel {
 
 namespace {
 
-constexpr std::array<std::string_view, 16> kKeywords = {
-    "SCREEN_TOP",      "SCREEN_LEFT",      "SCREEN_BOTTOM",       "SCREEN_HEIGHT",
-    "SCREEN_MIDDLE_Y", "SCREEN_HALF_HEIGHT", "SCREEN_RIGHT",      "SCREEN_WIDTH",
-    "SCREEN_MIDDLE_X", "SCREEN_HALF_WIDTH", "TOPBAR_HEIGHT",      "HOME_TOPBAR_HEIGHT",
-    "LEADERBOARD_TOPBAR_HEIGHT", "LISTS_WIDTH", "LISTS_START",    "GAME_SCALE"};
+constexpr std::array<std::string_view, 16> kKeywords = {"SCREEN_TOP",
+                                                        "SCREEN_LEFT",
+                                                        "SCREEN_BOTTOM",
+                                                        "SCREEN_HEIGHT",
+                                                        "SCREEN_MIDDLE_Y",
+                                                        "SCREEN_HALF_HEIGHT",
+                                                        "SCREEN_RIGHT",
+                                                        "SCREEN_WIDTH",
+                                                        "SCREEN_MIDDLE_X",
+                                                        "SCREEN_HALF_WIDTH",
+                                                        "TOPBAR_HEIGHT",
+                                                        "HOME_TOPBAR_HEIGHT",
+                                                        "LEADERBOARD_TOPBAR_HEIGHT",
+                                                        "LISTS_WIDTH",
+                                                        "LISTS_START",
+                                                        "GAME_SCALE"};
 
-constexpr std::array<std::string_view, 23> kScaledKeys = {
-    "x",          "y",         "w",        "h",          "width",        "height",
-    "rowHeight",  "categories_h", "line_w", "line_h",    "sheetContentWidth", "sheetContentHeight",
-    "radius",     "strokeWidth", "minimum_x", "maximum_x", "h_middle",   "h_bottom",
-    "fontSize",   "fontSizeMin", "widthFont", "interline", "widthDots"};
+constexpr std::array<std::string_view, 23> kScaledKeys = {"x",
+                                                          "y",
+                                                          "w",
+                                                          "h",
+                                                          "width",
+                                                          "height",
+                                                          "rowHeight",
+                                                          "categories_h",
+                                                          "line_w",
+                                                          "line_h",
+                                                          "sheetContentWidth",
+                                                          "sheetContentHeight",
+                                                          "radius",
+                                                          "strokeWidth",
+                                                          "minimum_x",
+                                                          "maximum_x",
+                                                          "h_middle",
+                                                          "h_bottom",
+                                                          "fontSize",
+                                                          "fontSizeMin",
+                                                          "widthFont",
+                                                          "interline",
+                                                          "widthDots"};
 
 bool isScaledKey(const std::string& key) {
   return std::find(kScaledKeys.begin(), kScaledKeys.end(), key) != kScaledKeys.end();
@@ -73,8 +102,10 @@ void keywordsInNode(Value& node, const Value& symbols) {
   const std::string& text = node.get_ref<const std::string&>();
   if (text.find('@') == std::string::npos) return;
   std::string replaced = keywordsIn(text, symbols);
-  if (auto n = readNumber(replaced)) node = number(*n);
-  else node = std::move(replaced);
+  if (auto n = readNumber(replaced))
+    node = number(*n);
+  else
+    node = std::move(replaced);
 }
 
 void preProcessRecord(Value& record, const Value& frames, const std::string& where) {
@@ -166,8 +197,10 @@ void scaleForTablet(Value& node, double scale) {
   if (!node.is_object()) return;
   for (auto it = node.begin(); it != node.end(); ++it) {
     Value& v = it.value();
-    if (v.is_structured()) scaleForTablet(v, scale);
-    else if (v.is_number() && isScaledKey(it.key())) v = number(roundHalfUp(v.get<double>() * scale));
+    if (v.is_structured())
+      scaleForTablet(v, scale);
+    else if (v.is_number() && isScaledKey(it.key()))
+      v = number(roundHalfUp(v.get<double>() * scale));
   }
 }
 
@@ -183,9 +216,7 @@ Screens::Screens(const engine::Files& files) : files_(files) {
 
 void Screens::create() { buffers.clear(); }
 
-std::string Screens::getCurrentScene() const {
-  return vantrel::getCurrentScene(currentModulePath());
-}
+std::string Screens::getCurrentScene() const { return vantrel::getCurrentScene(currentModulePath()); }
 
 std::string Screens::currentModulePath() const {
   if (currentSceneModule) return currentSceneModule();

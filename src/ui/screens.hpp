@@ -33,7 +33,7 @@ Value& processFrame(Value& record, const Value& data, const Value& frames, const
 // The layout store: reads each screen's base and device files once, merges,
 // scales, replaces keywords, pre-resolves what needs no data, and keeps it.
 class Screens {
-public:
+ public:
   explicit Screens(const engine::Files& files);
 
   void create();
@@ -69,7 +69,7 @@ public:
 
   std::map<std::string, Value> buffers;  // screen -> decoded base file
 
-private:
+ private:
   const engine::Files& files_;
   Value symbols_;
 };

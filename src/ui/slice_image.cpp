@@ -65,18 +65,19 @@ std::shared_ptr<engine::Group> newImage(const Value& d) {
   const double hw = w[4] / 2, hh = h[4] / 2;
   // Anchor point of each piece and where it goes, edge to edge around the centre.
   const std::array<std::array<double, 4>, 9> place = {{{1, 1, cx - hw, cy - hh},
-                                                        {0.5, 1, cx, cy - hh},
-                                                        {0, 1, cx + hw, cy - hh},
-                                                        {1, 0.5, cx - hw, cy},
-                                                        {0.5, 0.5, cx, cy},
-                                                        {0, 0.5, cx + hw, cy},
-                                                        {1, 0, cx - hw, cy + hh},
-                                                        {0.5, 0, cx, cy + hh},
-                                                        {0, 0, cx + hw, cy + hh}}};
+                                                       {0.5, 1, cx, cy - hh},
+                                                       {0, 1, cx + hw, cy - hh},
+                                                       {1, 0.5, cx - hw, cy},
+                                                       {0.5, 0.5, cx, cy},
+                                                       {0, 0.5, cx + hw, cy},
+                                                       {1, 0, cx - hw, cy + hh},
+                                                       {0.5, 0, cx, cy + hh},
+                                                       {0, 0, cx + hw, cy + hh}}};
   auto group = engine::Group::create();
   for (std::size_t i = 0; i < 9; ++i) {
-    const engine::PixelRect source{static_cast<int>(std::lround(p[i].x * px)), static_cast<int>(std::lround(p[i].y * py)),
-                                   static_cast<int>(std::lround(p[i].w * px)), static_cast<int>(std::lround(p[i].h * py))};
+    const engine::PixelRect source{
+        static_cast<int>(std::lround(p[i].x * px)), static_cast<int>(std::lround(p[i].y * py)),
+        static_cast<int>(std::lround(p[i].w * px)), static_cast<int>(std::lround(p[i].h * py))};
     auto piece = engine::Image::create(bitmap, source, w[i], h[i]);
     piece->anchorX = place[i][0];
     piece->anchorY = place[i][1];

@@ -13,7 +13,7 @@ struct Services;
 // The start-up splash: shown at once above everything, faded out in 200 ms; kept
 // for the whole run so that it can be shown again.
 class SplashScreenPopup {
-public:
+ public:
   static constexpr double kFadeMs = 200;
 
   explicit SplashScreenPopup(engine::Group* parentGroup = nullptr);
@@ -34,14 +34,14 @@ public:
 
 // What start-up sees of the splash.
 class SplashScreenHooks final : public SplashHooks {
-public:
+ public:
   explicit SplashScreenHooks(std::shared_ptr<SplashScreenPopup> splash) : splash_(std::move(splash)) {}
   void show() override { splash_->show(); }
   void hide() override { splash_->hide(); }
   bool isVisible() const override { return splash_->active; }
   SplashScreenPopup& splash() { return *splash_; }
 
-private:
+ private:
   std::shared_ptr<SplashScreenPopup> splash_;
 };
 

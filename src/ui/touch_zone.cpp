@@ -25,8 +25,8 @@ std::shared_ptr<engine::Rect> createTouchZone(const ZoneArea& area, engine::Grou
   const double scale = num(options, "scale", 1);
   const double w = area.width * scale * num(options, "xScale", 1);
   const double h = area.height * scale * num(options, "yScale", 1);
-  auto zone = uiApp().display().newRect(group, area.x + num(options, "offsetX", 0), area.y + num(options, "offsetY", 0),
-                                        w, h);
+  auto zone =
+      uiApp().display().newRect(group, area.x + num(options, "offsetX", 0), area.y + num(options, "offsetY", 0), w, h);
   zone->isHitTestable = true;
   zone->isVisible = debugVisible || presentAndNotFalse(options, "isVisible");
   if (debugVisible) zone->setFillColor(1, 0, 0, 0.5);
@@ -41,10 +41,8 @@ std::shared_ptr<engine::Group> blackBorders() {
   const double W = display.contentWidth(), H = display.contentHeight();
   auto bars = display.newGroup(&stage);
   bars->name = kBordersName;
-  const std::array<std::array<double, 4>, 4> rects = {{{-50, -50, W + 100, 50},
-                                                        {-50, -50, 50, H + 100},
-                                                        {W, -50, 50, H + 100},
-                                                        {-50, H, W + 100, 50}}};
+  const std::array<std::array<double, 4>, 4> rects = {
+      {{-50, -50, W + 100, 50}, {-50, -50, 50, H + 100}, {W, -50, 50, H + 100}, {-50, H, W + 100, 50}}};
   for (const auto& r : rects) {
     auto bar = display.newRect(bars.get(), r[0], r[1], r[2], r[3]);
     bar->anchorX = bar->anchorY = 0;

@@ -95,9 +95,11 @@ ImageResult createImage(Value& frame, engine::Group* parent) {
   result.found = result.image != nullptr;
   if (!result.image) {
     const std::string placeholder = text(frame, "placeholder");
-    result.image = make(placeholder.empty() ? text(services().config, "defaultImage") : placeholder,
-                        engine::Folder::Resource);
-    const char* folderName = folder == engine::Folder::Documents ? "doc" : folder == engine::Folder::Temporary ? "tmp" : "rsc";
+    result.image =
+        make(placeholder.empty() ? text(services().config, "defaultImage") : placeholder, engine::Folder::Resource);
+    const char* folderName = folder == engine::Folder::Documents   ? "doc"
+                             : folder == engine::Folder::Temporary ? "tmp"
+                                                                   : "rsc";
     log("IMAGE", "ERROR: Image not found " + path + " - " + folderName, 2);
     if (!result.image) {
       // Not even the stand-in exists: an empty picture keeps the element usable.
@@ -126,8 +128,10 @@ std::shared_ptr<engine::Group> createGroup(const Value& frame, engine::Group* pa
   };
   if (auto v = num(frame, "alpha")) group->alpha = *v;
   group->fields["___type"] = "group";
-  if (parent) parent->insert(group);
-  else uiApp().display().stage().insert(group);
+  if (parent)
+    parent->insert(group);
+  else
+    uiApp().display().stage().insert(group);
   return group;
 }
 
@@ -189,8 +193,10 @@ std::shared_ptr<engine::TextField> createTextField(const Value& frame, engine::G
 std::shared_ptr<engine::Rect> createRect(const Value& frame, engine::Group* parent) {
   auto rect = uiApp().display().newRect(parent, num(frame, "x").value_or(0), num(frame, "y").value_or(0),
                                         num(frame, "w").value_or(0), num(frame, "h").value_or(0));
-  if (auto c = colorOf(field(frame, "color"))) rect->setFillColor(c->r, c->g, c->b, c->a);
-  else log("RECT", "Rectangle " + text(frame, "_name") + " has no color; drawn white", 3);
+  if (auto c = colorOf(field(frame, "color")))
+    rect->setFillColor(c->r, c->g, c->b, c->a);
+  else
+    log("RECT", "Rectangle " + text(frame, "_name") + " has no color; drawn white", 3);
   if (auto v = num(frame, "anchorX")) rect->anchorX = *v;
   if (auto v = num(frame, "anchorY")) rect->anchorY = *v;
   if (auto v = num(frame, "alpha")) rect->alpha = *v;
@@ -297,8 +303,10 @@ std::shared_ptr<engine::Group> sliceImage(const Value& frame, engine::Group* par
   if (!group) group = engine::Group::create();  // the picture is missing: an empty, placeable group
   if (auto v = num(frame, "x")) group->x = *v;
   if (auto v = num(frame, "y")) group->y = *v;
-  if (parent) parent->insert(group);
-  else uiApp().display().stage().insert(group);
+  if (parent)
+    parent->insert(group);
+  else
+    uiApp().display().stage().insert(group);
   return group;
 }
 

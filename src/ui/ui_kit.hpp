@@ -71,8 +71,7 @@ std::optional<Fit> aspectRatio(const std::string& path, engine::Folder folder, d
 // The font of a layout font key (through `fd` once it exists).
 std::string fontOf(const Value& key);
 // Text fitting as the kit uses it (customText): the fitted size, and the text cut with "...".
-double fitFontSize(const std::string& text, const std::string& font, double width, double fontSize,
-                   double fontSizeMin);
+double fitFontSize(const std::string& text, const std::string& font, double width, double fontSize, double fontSizeMin);
 std::string threeDotsText(const std::string& text, double width, const std::string& font, double fontSize);
 
 }  // namespace vantrel::uiKit

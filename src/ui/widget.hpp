@@ -25,7 +25,7 @@ using EventHandler = std::function<void(const UiEvent&)>;
 // processed copy of its frame and the parent group (plus the font-group size
 // for the buttons), drawing itself into that parent.
 class Widget {
-public:
+ public:
   virtual ~Widget() = default;
   // The main display object (null once it is gone).
   virtual engine::DisplayObject* element() const = 0;
@@ -48,13 +48,13 @@ using WidgetFactory =
 // with the widgets are known here even before their builder is added, so a
 // layout using them is not reported as unknown.
 class WidgetTypes {
-public:
+ public:
   WidgetTypes();
   void add(const std::string& type, WidgetFactory factory);
   bool isWidgetType(const std::string& type) const;
   const WidgetFactory* find(const std::string& type) const;
 
-private:
+ private:
   std::map<std::string, WidgetFactory> factories_;  // empty factory: known, not built yet
 };
 

@@ -18,8 +18,11 @@ class AccessTest : public ServerTest {
 
 // Whatever road reaches another user's record, the private fields never come back.
 TEST_F(AccessTest, OtherUsersPrivateFieldsNeverLeave) {
-  ASSERT_EQ(post("/users", Value{{"authData", {{"facebook", {{"id", "fb-100"}, {"access_token", "fb-token-100"}}}}}}).status, 201);
-  const std::string giftId = seed("Gift", Value{{"status", "pending"}, {"userFrom", userPtr(ann_)}, {"userTo", userPtr(bob_)}});
+  ASSERT_EQ(
+      post("/users", Value{{"authData", {{"facebook", {{"id", "fb-100"}, {"access_token", "fb-token-100"}}}}}}).status,
+      201);
+  const std::string giftId =
+      seed("Gift", Value{{"status", "pending"}, {"userFrom", userPtr(ann_)}, {"userTo", userPtr(bob_)}});
   std::vector<Value> seen;
   seen.push_back(get("/users/" + ann_.id, {}, bob_.token).body);
   seen.push_back(get("/users/" + ann_.id).body);
@@ -66,7 +69,8 @@ TEST_F(AccessTest, GameStateChangesOnlyThroughTheServer) {
     const Reply reply = put("/users/" + ann_.id, Value{{field, 1}}, ann_.token);
     EXPECT_EQ(reply.body["code"], 119) << field << ": " << reply.body.dump();
   }
-  const std::string match = seed("Match", Value{{"status", "in_progress"}, {"player1", userPtr(ann_)}, {"player2", userPtr(bob_)}});
+  const std::string match =
+      seed("Match", Value{{"status", "in_progress"}, {"player1", userPtr(ann_)}, {"player2", userPtr(bob_)}});
   for (const char* className : {"Match", "Round", "UserStat", "Gift", "Playlist", "Anything"}) {
     const Reply created = post(std::string("/classes/") + className, Value{{"status", "x"}}, ann_.token);
     EXPECT_EQ(created.body["code"], 119) << className;
@@ -97,16 +101,29 @@ TEST_F(AccessTest, OwnerOnlyClassesShowTheirRowsToTheirOwners) {
 
 TEST_F(AccessTest, FriendRowsAreCreatedForOneselfOnce) {
   const Value acl{{ann_.id, {{"read", true}, {"write", true}}}};
-  const Reply added = post("/classes/UserFriend", Value{{"user1", userPtr(ann_)}, {"user2", userPtr(bob_)}, {"ACL", acl}}, ann_.token);
+  const Reply added =
+      post("/classes/UserFriend", Value{{"user1", userPtr(ann_)}, {"user2", userPtr(bob_)}, {"ACL", acl}}, ann_.token);
   ASSERT_EQ(added.status, 201) << added.body.dump();
-  EXPECT_EQ(post("/classes/UserFriend", Value{{"user1", userPtr(ann_)}, {"user2", userPtr(bob_)}}, ann_.token).body["code"], 142);
-  EXPECT_EQ(post("/classes/UserFriend", Value{{"user1", userPtr(ann_)}, {"user2", userPtr(ann_)}}, ann_.token).body["code"], 142);
-  EXPECT_EQ(post("/classes/UserFriend", Value{{"user1", userPtr(ann_)}, {"user2", pointerValue("_User", "nobody0000")}}, ann_.token).body["code"], 142);
-  EXPECT_EQ(post("/classes/UserFriend", Value{{"user1", userPtr(bob_)}, {"user2", userPtr(carl_)}}, ann_.token).body["code"], 119);
+  EXPECT_EQ(
+      post("/classes/UserFriend", Value{{"user1", userPtr(ann_)}, {"user2", userPtr(bob_)}}, ann_.token).body["code"],
+      142);
+  EXPECT_EQ(
+      post("/classes/UserFriend", Value{{"user1", userPtr(ann_)}, {"user2", userPtr(ann_)}}, ann_.token).body["code"],
+      142);
+  EXPECT_EQ(post("/classes/UserFriend", Value{{"user1", userPtr(ann_)}, {"user2", pointerValue("_User", "nobody0000")}},
+                 ann_.token)
+                .body["code"],
+            142);
+  EXPECT_EQ(
+      post("/classes/UserFriend", Value{{"user1", userPtr(bob_)}, {"user2", userPtr(carl_)}}, ann_.token).body["code"],
+      119);
   EXPECT_EQ(post("/classes/UserFriend", Value{{"user1", userPtr(ann_)}, {"user2", userPtr(carl_)}}).body["code"], 209);
-  EXPECT_EQ(post("/classes/UserFriend", Value{{"user1", userPtr(ann_)}, {"user2", "bob"}}, ann_.token).body["code"], 111);
+  EXPECT_EQ(post("/classes/UserFriend", Value{{"user1", userPtr(ann_)}, {"user2", "bob"}}, ann_.token).body["code"],
+            111);
 
-  const Reply friends = get("/classes/UserFriend", {{"where", Value{{"user1", userPtr(ann_)}}.dump()}, {"include", "user1,user2"}}, ann_.token);
+  const Reply friends =
+      get("/classes/UserFriend", {{"where", Value{{"user1", userPtr(ann_)}}.dump()}, {"include", "user1,user2"}},
+          ann_.token);
   ASSERT_EQ(friends.body["results"].size(), 1u);
   const Value& row = friends.body["results"][0];
   EXPECT_EQ(row["user2"]["username"], "bob");

@@ -14,7 +14,9 @@ class BadInputTest : public ServerTest {
   Account ann_;
 };
 
-std::string deepList(int depth) { return std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']'); }
+std::string deepList(int depth) {
+  return std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']');
+}
 
 std::string deepOr(int depth) {
   std::string where = R"({"title": "Rock"})";
@@ -38,7 +40,9 @@ TEST_F(BadInputTest, MalformedQueriesAnswerParseErrors) {
       {"empty $or", {{"where", R"({"$or": []})"}}, 102},
       {"$or with a non-object", {{"where", R"({"$or": [1]})"}}, 102},
       {"comparison with an object", {{"where", R"({"weight": {"$gt": {"a": 1}}})"}}, 102},
-      {"comparison with a pointer", {{"where", R"({"weight": {"$gt": {"__type": "Pointer", "className": "A", "objectId": "b"}}})"}}, 102},
+      {"comparison with a pointer",
+       {{"where", R"({"weight": {"$gt": {"__type": "Pointer", "className": "A", "objectId": "b"}}})"}},
+       102},
       {"equality with a list", {{"where", R"({"title": ["Rock"]})"}}, 102},
       {"bad date", {{"where", R"({"updatedAt": {"$gt": {"__type": "Date", "iso": "yesterday"}}})"}}, 111},
       {"half a pointer", {{"where", R"({"user": {"__type": "Pointer", "className": "_User"}})"}}, 106},

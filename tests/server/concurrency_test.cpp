@@ -44,7 +44,8 @@ TEST_F(ConcurrencyTest, ParallelSignUpsKeepEveryUserOnceAndNamesUnique) {
   inParallel([&](int t, httplib::Client& client) {
     for (int i = 0; i < PER_THREAD; ++i) {
       // Every thread also races for the same shared names.
-      for (const std::string& name : {"own" + std::to_string(t) + "_" + std::to_string(i), "shared" + std::to_string(i)}) {
+      for (const std::string& name :
+           {"own" + std::to_string(t) + "_" + std::to_string(i), "shared" + std::to_string(i)}) {
         const Reply reply = call(client, "POST", "/users", Value{{"username", name}, {"password", "pw"}});
         if (reply.status == 201) {
           ++created;
@@ -73,7 +74,8 @@ TEST_F(ConcurrencyTest, ParallelLogInsEachGetAWorkingSession) {
   std::atomic<int> unusable{0};
   inParallel([&](int t, httplib::Client& client) {
     for (int i = 0; i < PER_THREAD; ++i) {
-      const Reply reply = toReply(client.Get("/parse/login", {{"username", "player" + std::to_string(t)}, {"password", "pw"}}, headers({})));
+      const Reply reply = toReply(
+          client.Get("/parse/login", {{"username", "player" + std::to_string(t)}, {"password", "pw"}}, headers({})));
       ASSERT_EQ(reply.status, 200) << reply.body.dump();
       const std::string token = reply.body["sessionToken"];
       // Saved before the answer: the very next request may use it, on any connection.
@@ -93,11 +95,14 @@ TEST_F(ConcurrencyTest, ParallelLogInsEachGetAWorkingSession) {
   EXPECT_EQ(tokens.size(), sessions.size());
 
   // Each session is revoked on its own: the user's other sessions stay valid.
-  for (size_t i = 0; i < sessions.size(); i += 2) ASSERT_EQ(post("/logout", Value::object(), sessions[i].second).status, 200);
+  for (size_t i = 0; i < sessions.size(); i += 2)
+    ASSERT_EQ(post("/logout", Value::object(), sessions[i].second).status, 200);
   for (size_t i = 0; i < sessions.size(); ++i) {
     const Reply me = get("/users/me", {}, sessions[i].second);
-    if (i % 2 == 0) EXPECT_EQ(me.body["code"], 209);
-    else EXPECT_EQ(me.body["objectId"], sessions[i].first);
+    if (i % 2 == 0)
+      EXPECT_EQ(me.body["code"], 209);
+    else
+      EXPECT_EQ(me.body["objectId"], sessions[i].first);
   }
 }
 
@@ -113,7 +118,8 @@ TEST_F(ConcurrencyTest, ParallelUpdatesAndFunctionCallsLoseNothing) {
   inParallel([&](int t, httplib::Client& client) {
     const Account& me = accounts[static_cast<size_t>(t)];
     for (int i = 0; i < PER_THREAD; ++i) {
-      if (call(client, "PUT", "/users/" + me.id, Value{{"picture", "pic" + std::to_string(i)}}, me.token).status != 200) ++failures;
+      if (call(client, "PUT", "/users/" + me.id, Value{{"picture", "pic" + std::to_string(i)}}, me.token).status != 200)
+        ++failures;
       if (call(client, "POST", "/functions/bump", Value::object(), me.token).status != 200) ++failures;
       const Account& other = accounts[static_cast<size_t>((t + 1 + i) % THREADS)];
       if (&other != &me) {

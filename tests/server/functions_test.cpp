@@ -64,16 +64,21 @@ TEST_F(FunctionsTest, SignInIsRequiredAndFailuresLeaveNothing) {
 class InstallationsTest : public ServerTest {};
 
 TEST_F(InstallationsTest, ADeviceTokenRegistersOnce) {
-  const Value android{{"deviceType", "android"}, {"deviceToken", "tok-1"}, {"channels", Value::array()},
-                      {"pushType", "gcm"}, {"GCMSenderId", "123456789012"}};
+  const Value android{{"deviceType", "android"},
+                      {"deviceToken", "tok-1"},
+                      {"channels", Value::array()},
+                      {"pushType", "gcm"},
+                      {"GCMSenderId", "123456789012"}};
   const Reply first = post("/installations", android);
   ASSERT_EQ(first.status, 201) << first.body.dump();
   const std::string id = first.body["objectId"];
   clock_->advance(1000);
-  const Reply again = post("/installations", Value{{"deviceType", "android"}, {"deviceToken", "tok-1"}, {"appVersion", "2"}});
+  const Reply again =
+      post("/installations", Value{{"deviceType", "android"}, {"deviceToken", "tok-1"}, {"appVersion", "2"}});
   ASSERT_EQ(again.status, 200);
   EXPECT_EQ(again.body["objectId"], id);
-  const Reply other = post("/installations", Value{{"deviceType", "ios"}, {"deviceToken", "tok-2"}, {"channels", Value::array()}});
+  const Reply other =
+      post("/installations", Value{{"deviceType", "ios"}, {"deviceToken", "tok-2"}, {"channels", Value::array()}});
   ASSERT_EQ(other.status, 201);
   EXPECT_NE(other.body["objectId"], id);
 

@@ -21,12 +21,17 @@ class QueryTest : public ServerTest {
       bool free;
       int releasedHours;
     };
-    const Row rows[] = {{"Rock", 5, true, 10}, {"Jazz", 2, false, 20}, {"Pop", 9, true, 30},
-                        {"Folk", 5, false, 40}, {"Metal", 1, true, 50}};
+    const Row rows[] = {{"Rock", 5, true, 10},
+                        {"Jazz", 2, false, 20},
+                        {"Pop", 9, true, 30},
+                        {"Folk", 5, false, 40},
+                        {"Metal", 1, true, 50}};
     int hour = 0;
     for (const Row& row : rows) {
       ids_[row.title] = seed("Playlist",
-                             Value{{"title", row.title}, {"weight", row.weight}, {"free", row.free},
+                             Value{{"title", row.title},
+                                   {"weight", row.weight},
+                                   {"free", row.free},
                                    {"releasedAt", dateValue(START_MS + row.releasedHours * HOUR)}},
                              START_MS + (++hour) * HOUR);
     }
@@ -69,11 +74,14 @@ TEST_F(QueryTest, EveryOperatorSelectsTheRightRows) {
       {"$or", R"({"$or": [{"title": "Jazz"}, {"weight": {"$gte": 9}}]})", {"Jazz", "Pop"}},
       {"$or beside a field", R"({"free": true, "$or": [{"weight": 1}, {"weight": 9}]})", {"Metal", "Pop"}},
       {"updatedAt $gt an ISO text", R"({"updatedAt": {"$gt": "2026-01-01T03:00:00.000Z"}})", {"Folk", "Metal"}},
-      {"createdAt $lte a Date record", R"({"createdAt": {"$lte": {"__type": "Date", "iso": "2026-01-01T02:00:00Z"}}})",
+      {"createdAt $lte a Date record",
+       R"({"createdAt": {"$lte": {"__type": "Date", "iso": "2026-01-01T02:00:00Z"}}})",
        {"Jazz", "Rock"}},
-      {"Date field $gte an ISO text without milliseconds", R"({"releasedAt": {"$gte": "2026-01-02T06:00:00Z"}})",
+      {"Date field $gte an ISO text without milliseconds",
+       R"({"releasedAt": {"$gte": "2026-01-02T06:00:00Z"}})",
        {"Folk", "Metal", "Pop"}},
-      {"Date field $lt a Date record", R"({"releasedAt": {"$lt": {"__type": "Date", "iso": "2026-01-01T20:00:00.000Z"}}})",
+      {"Date field $lt a Date record",
+       R"({"releasedAt": {"$lt": {"__type": "Date", "iso": "2026-01-01T20:00:00.000Z"}}})",
        {"Rock"}},
       {"Date field equality", R"({"releasedAt": {"__type": "Date", "iso": "2026-01-01T20:00:00.000Z"}})", {"Jazz"}},
       {"objectId", R"({"objectId": ")" + ids_.at("Pop") + R"("})", {"Pop"}},
@@ -87,8 +95,13 @@ TEST_F(QueryTest, OrderLimitSkipAndCount) {
   EXPECT_EQ(titles(Value::object(), "-releasedAt"), (Titles{"Metal", "Folk", "Pop", "Jazz", "Rock"}));
   EXPECT_EQ(titles(Value::object(), "-createdAt"), (Titles{"Metal", "Folk", "Pop", "Jazz", "Rock"}));
 
-  const Reply page = get("/classes/Playlist", {{"order", "-weight,title"}, {"limit", "2"}, {"skip", "1"}, {"count", "1"},
-                                               {"where", Value{{"weight", {{"$gte", 2}}}}.dump()}}, viewer_.token);
+  const Reply page = get("/classes/Playlist",
+                         {{"order", "-weight,title"},
+                          {"limit", "2"},
+                          {"skip", "1"},
+                          {"count", "1"},
+                          {"where", Value{{"weight", {{"$gte", 2}}}}.dump()}},
+                         viewer_.token);
   ASSERT_EQ(page.status, 200);
   EXPECT_EQ(page.body["count"], 4);  // counts the whole match, not the page
   ASSERT_EQ(page.body["results"].size(), 2u);
@@ -103,8 +116,10 @@ TEST_F(QueryTest, OrderLimitSkipAndCount) {
 TEST_F(QueryTest, PointerEqualityMatchesFieldsAndLists) {
   const std::string q1 = seed("Question", Value{{"n", 1}});
   const std::string q2 = seed("Question", Value{{"n", 2}});
-  const std::string r1 = seed("Round", Value{{"category", ptr("Playlist", ids_["Rock"])}, {"questions", {ptr("Question", q1)}}});
-  const std::string r2 = seed("Round", Value{{"category", ptr("Playlist", ids_["Jazz"])}, {"questions", {ptr("Question", q1), ptr("Question", q2)}}});
+  const std::string r1 =
+      seed("Round", Value{{"category", ptr("Playlist", ids_["Rock"])}, {"questions", {ptr("Question", q1)}}});
+  const std::string r2 = seed("Round", Value{{"category", ptr("Playlist", ids_["Jazz"])},
+                                             {"questions", {ptr("Question", q1), ptr("Question", q2)}}});
   auto roundIds = [&](const Value& where) {
     const Reply reply = get("/classes/Round", {{"where", where.dump()}}, viewer_.token);
     EXPECT_EQ(reply.status, 200) << reply.body.dump();
@@ -123,8 +138,9 @@ TEST_F(QueryTest, PointerEqualityMatchesFieldsAndLists) {
   // A pointer narrows the search, but the other constraints beside it still count.
   EXPECT_EQ(roundIds({{"category", ptr("Playlist", ids_["Rock"])}, {"questions", ptr("Question", q2)}}),
             (std::set<std::string>{}));
-  EXPECT_EQ(roundIds({{"$or", {{{"category", ptr("Playlist", ids_["Rock"])}, {"questions", ptr("Question", q2)}},
-                               {{"category", ptr("Playlist", ids_["Jazz"])}}}}}),
+  EXPECT_EQ(roundIds({{"$or",
+                       {{{"category", ptr("Playlist", ids_["Rock"])}, {"questions", ptr("Question", q2)}},
+                        {{"category", ptr("Playlist", ids_["Jazz"])}}}}}),
             (std::set<std::string>{r2}));
 }
 

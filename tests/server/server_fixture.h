@@ -40,8 +40,7 @@ class ServerTest : public ::testing::Test {
   Reply put(const std::string& path, const Value& body, const std::string& token = {});
   Reply del(const std::string& path, const std::string& token = {});
 
-  Account signUp(const std::string& username, const std::string& password = "secret",
-                 const std::string& email = {});
+  Account signUp(const std::string& username, const std::string& password = "secret", const std::string& email = {});
   // Inserts an object straight into the store, as cloud functions or seeding would.
   std::string seed(const std::string& className, Value fields, std::int64_t atMs = START_MS);
 

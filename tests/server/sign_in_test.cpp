@@ -108,8 +108,9 @@ TEST_F(SignInTest, ProfileUpdateChangesOnlyEditableFieldsOfOneself) {
   const Account ann = signUp("ann", "pw1", "ann@example.com");
   signUp("bob", "pw2", "bob@example.com");
   clock_->advance(5000);
-  const Reply update = put("/users/" + ann.id,
-                           Value{{"country", "FR"}, {"gender", 1}, {"picture", "1;2,3"}, {"username", "annie"}}, ann.token);
+  const Reply update =
+      put("/users/" + ann.id, Value{{"country", "FR"}, {"gender", 1}, {"picture", "1;2,3"}, {"username", "annie"}},
+          ann.token);
   ASSERT_EQ(update.status, 200) << update.body.dump();
   EXPECT_EQ(update.body["updatedAt"], "2026-01-01T00:00:05.000Z");
   const Reply me = get("/users/me", {}, ann.token);
@@ -151,7 +152,8 @@ TEST_F(SignInTest, PasswordResetWritesOneMailToTheOutbox) {
 }
 
 TEST_F(SignInTest, SocialLogInCreatesTheUserOnceAndRefusesUnknownAccounts) {
-  const Value auth{{"facebook", {{"id", "fb-100"}, {"access_token", "fb-token-100"}, {"expiration_date", "2030-01-01T00:00:00Z"}}}};
+  const Value auth{
+      {"facebook", {{"id", "fb-100"}, {"access_token", "fb-token-100"}, {"expiration_date", "2030-01-01T00:00:00Z"}}}};
   const Reply first = post("/users", Value{{"authData", auth}, {"country", "FR"}, {"picture", "1;0,0"}});
   ASSERT_EQ(first.status, 201) << first.body.dump();
   EXPECT_EQ(first.body["country"], "FR");

@@ -134,10 +134,14 @@ TEST_F(StoreFileTest, ALockHeldElsewhereFailsAfterTheBusyLimit) {
 // and a transaction knows exactly which commits it sees.
 TEST_F(StoreFileTest, CommitsCountWhatTheyChangeAndTransactionsKnowWhatTheySee) {
   SqliteStore store(file());
-  auto pointer = [](const std::string& id) { return Value{{"__type", "Pointer"}, {"className", "_User"}, {"objectId", id}}; };
+  auto pointer = [](const std::string& id) {
+    return Value{{"__type", "Pointer"}, {"className", "_User"}, {"objectId", id}};
+  };
   auto match = [&](const std::string& player) {
-    return Value{{"objectId", "m1"}, {"createdAt", "2026-01-01T00:00:00.000Z"},
-                 {"updatedAt", "2026-01-01T00:00:00.000Z"}, {"player1", pointer(player)}};
+    return Value{{"objectId", "m1"},
+                 {"createdAt", "2026-01-01T00:00:00.000Z"},
+                 {"updatedAt", "2026-01-01T00:00:00.000Z"},
+                 {"player1", pointer(player)}};
   };
   const ChangeKey theMatch = objectChangeKey("Match", "m1");
   const ChangeKey annsMatches = pointersChangeKey("Match", "player1", "_User", "ann");
@@ -159,12 +163,18 @@ TEST_F(StoreFileTest, CommitsCountWhatTheyChangeAndTransactionsKnowWhatTheySee) 
   };
   const std::vector<Step> steps = {
       {"insert", [&](StoreTransaction& tx) { tx.insertObject("Match", match("ann")); }, true, {1, 1, 1, 0, 0}},
-      {"rewrite with the same pointer", [&](StoreTransaction& tx) { tx.replaceObject("Match", match("ann")); }, true,
+      {"rewrite with the same pointer",
+       [&](StoreTransaction& tx) { tx.replaceObject("Match", match("ann")); },
+       true,
        {2, 2, 2, 0, 0}},
-      {"pointer moves to another set", [&](StoreTransaction& tx) { tx.replaceObject("Match", match("bob")); }, true,
+      {"pointer moves to another set",
+       [&](StoreTransaction& tx) { tx.replaceObject("Match", match("bob")); },
+       true,
        {3, 3, 3, 3, 0}},
       {"rolled back", [&](StoreTransaction& tx) { tx.replaceObject("Match", match("ann")); }, false, {3, 3, 3, 3, 0}},
-      {"a session only", [&](StoreTransaction& tx) { tx.addSession("d", "ann", "2026-01-01T00:00:00.000Z"); }, true,
+      {"a session only",
+       [&](StoreTransaction& tx) { tx.addSession("d", "ann", "2026-01-01T00:00:00.000Z"); },
+       true,
        {3, 3, 3, 3, 0}},
       {"delete", [&](StoreTransaction& tx) { EXPECT_TRUE(tx.deleteObject("Match", "m1")); }, true, {4, 4, 3, 4, 0}},
   };
@@ -201,8 +211,10 @@ TEST_F(StoreFileTest, AReadersSeenCommitMatchesWhatItReads) {
       auto tx = store.begin(TxMode::Write);
       const std::string stamp = "2026-01-01T00:00:00.000Z";
       Value counter{{"objectId", "c"}, {"createdAt", stamp}, {"updatedAt", stamp}, {"n", i}};
-      if (i == 1) tx->insertObject("Counter", counter);
-      else tx->replaceObject("Counter", counter);
+      if (i == 1)
+        tx->insertObject("Counter", counter);
+      else
+        tx->replaceObject("Counter", counter);
       tx->commit();
     }
     done = true;

@@ -46,7 +46,7 @@ struct AppOptions {
 // The engine as one running program: clock, loop, files, display, input,
 // transitions and a renderer. The game holds a reference to it.
 class App {
-public:
+ public:
   explicit App(const AppOptions& options);
   ~App();
   App(const App&) = delete;
@@ -80,7 +80,7 @@ public:
   // Content coordinates of an output pixel.
   Point toContent(double outputX, double outputY) const;
 
-private:
+ private:
   void pollEvents();
 
   AppOptions options_;

@@ -23,7 +23,8 @@ void Arc::build() {
   const Value& f = frame_;
   const double startAngle = widgetValues::number(f, "startAngle").value_or(0);
   const Value& end = field(f, "endAngle");
-  const double endAngle = (end.is_object() ? widgetValues::number(end, "value") : widgetValues::number(end)).value_or(360);
+  const double endAngle =
+      (end.is_object() ? widgetValues::number(end, "value") : widgetValues::number(end)).value_or(360);
   const double radius = widgetValues::number(f, "radius").value_or(10);
   engine::Display& display = uiApp().display();
 

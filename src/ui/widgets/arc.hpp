@@ -9,7 +9,7 @@ namespace vantrel {
 
 // A pie slice from startAngle over endAngle degrees, masked round.
 class Arc : public Widget {
-public:
+ public:
   static constexpr const char* kMaskPath = "assets/generic/masks/mask_200.png";
   static constexpr double kMaskSize = 210;
 
@@ -26,7 +26,7 @@ public:
   engine::Polygon* slice() const { return arc_.get(); }
   int builds() const { return builds_; }
 
-private:
+ private:
   void build();
 
   Value frame_;

@@ -20,7 +20,9 @@ std::shared_ptr<AvatarPictures>& avatarPictures() {
   return installed;
 }
 
-std::string Avatar::photoName(const std::string& objectId) { return "friend_picture_" + safeFileName(objectId) + ".jpg"; }
+std::string Avatar::photoName(const std::string& objectId) {
+  return "friend_picture_" + safeFileName(objectId) + ".jpg";
+}
 
 std::string Avatar::savedName(const std::string& objectId) { return "avatar_" + safeFileName(objectId) + ".png"; }
 
@@ -62,10 +64,14 @@ void Avatar::build() {
   const std::string code = widgetValues::text(frame_, "avatar");
   const std::string objectId = widgetValues::text(frame_, "objectId");
   const auto& pictures = avatarPictures();
-  if (code.rfind("http", 0) == 0) pictureType_ = "facebook";
-  else if (code == "placeholder") pictureType_ = "placeholder";
-  else if (pictures && pictures->isValidCode(code)) pictureType_ = "avatar";
-  else pictureType_ = "placeholder";
+  if (code.rfind("http", 0) == 0)
+    pictureType_ = "facebook";
+  else if (code == "placeholder")
+    pictureType_ = "placeholder";
+  else if (pictures && pictures->isValidCode(code))
+    pictureType_ = "avatar";
+  else
+    pictureType_ = "placeholder";
 
   Value groupFrame = Value::object();
   for (const char* key : {"x", "y", "w", "h", "alpha"}) {
@@ -122,9 +128,12 @@ void Avatar::build() {
 void Avatar::addBadge(const Value& badgeIn, bool left) {
   const double w = widgetValues::number(frame_, "w").value_or(0);
   const double h = widgetValues::number(frame_, "h").value_or(0);
-  Value badge = {{"path", kBadgePath}, {"dir", "res"},
-                 {"x", (left ? -1 : 1) * std::round(0.4 * w)}, {"y", std::round(h / 3)},
-                 {"w", std::round(0.4 * w)}, {"h", std::round(0.4 * h)}};
+  Value badge = {{"path", kBadgePath},
+                 {"dir", "res"},
+                 {"x", (left ? -1 : 1) * std::round(0.4 * w)},
+                 {"y", std::round(h / 3)},
+                 {"w", std::round(0.4 * w)},
+                 {"h", std::round(0.4 * h)}};
   if (badgeIn.is_object()) extend(badge, badgeIn);
   Value groupFrame = {{"x", field(frame_, "x")}, {"y", field(frame_, "y")}, {"alpha", 1}};
   auto group = uiKit::createGroup(groupFrame, masterGroup_.get());
@@ -132,8 +141,11 @@ void Avatar::addBadge(const Value& badgeIn, bool left) {
   if (badge.contains("text")) {
     Value t = {{"x", widgetValues::number(badge, "x").value_or(0) + widgetValues::number(badge, "textX").value_or(0)},
                {"y", widgetValues::number(badge, "y").value_or(0) + widgetValues::number(badge, "textY").value_or(0)},
-               {"w", badge["w"]}, {"h", badge["h"]}, {"color", badge.value("color", Value::array({0, 0, 0}))},
-               {"font", badge.value("font", Value("m"))}, {"fontSize", badge.value("fontSize", Value(6))},
+               {"w", badge["w"]},
+               {"h", badge["h"]},
+               {"color", badge.value("color", Value::array({0, 0, 0}))},
+               {"font", badge.value("font", Value("m"))},
+               {"fontSize", badge.value("fontSize", Value(6))},
                {"align", badge.value("align", Value("center"))}};
     uiKit::createText(widgetValues::text(badge, "text"), t, nullptr, group.get());
   }

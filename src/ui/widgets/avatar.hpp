@@ -11,7 +11,7 @@ namespace vantrel {
 
 // What the avatar widget needs of the avatar pictures (built elsewhere).
 class AvatarPictures {
-public:
+ public:
   virtual ~AvatarPictures() = default;
   virtual bool isValidCode(const std::string& code) const = 0;
   // Draws the code at the group's origin, 380 units wide at scale 1.
@@ -24,7 +24,7 @@ std::shared_ptr<AvatarPictures>& avatarPictures();
 // A player's round picture: a photo URL, an avatar code or the placeholder,
 // with a ring and badges.
 class Avatar : public Widget, public std::enable_shared_from_this<Avatar> {
-public:
+ public:
   static constexpr const char* kMaskPath = "assets/generic/masks/mask_200.png";
   static constexpr const char* kRingPath = "assets/home/border_profil_pic_70px.png";
   static constexpr const char* kPlaceholderPath = "assets/avatar/random_ppic.png";
@@ -60,7 +60,7 @@ public:
   bool cached() const { return cached_; }
   bool saving() const { return saving_; }
 
-private:
+ private:
   Avatar() = default;
   void build();
   void showFile(const Value& copy);

@@ -10,7 +10,7 @@ namespace vantrel {
 
 // A box with a NONE (1) picture and a SUCCESS (2) picture; a tap flips it.
 class Checkbox : public Widget, public std::enable_shared_from_this<Checkbox> {
-public:
+ public:
   static std::shared_ptr<Checkbox> create(const Value& frame, engine::Group* parent);
 
   engine::DisplayObject* element() const override { return group_.get(); }
@@ -30,7 +30,7 @@ public:
   engine::Image* noneImage() const { return images_[0].get(); }
   engine::Image* successImage() const { return images_[1].get(); }
 
-private:
+ private:
   Checkbox() = default;
   void show();
 

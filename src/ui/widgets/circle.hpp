@@ -9,12 +9,12 @@ namespace vantrel {
 
 // A filled, optionally stroked circle under the round mask.
 class Circle : public Widget {
-public:
+ public:
   static std::shared_ptr<Circle> create(const Value& frame, engine::Group* parent);
   engine::DisplayObject* element() const override { return circle_.get(); }
   std::string type() const override { return "circle"; }
 
-private:
+ private:
   engine::Handle<engine::Circle> circle_;
 };
 

@@ -12,8 +12,8 @@ namespace vantrel {
 
 // Time left of a period, split for display.
 struct TimeLeft {
-  std::int64_t deltaTime = 0;  // seconds; 0 or less once over
-  std::string hours;           // "0" once over
+  std::int64_t deltaTime = 0;                   // seconds; 0 or less once over
+  std::string hours;                            // "0" once over
   std::optional<std::string> minutes, seconds;  // two digits; none once over
 };
 
@@ -23,7 +23,7 @@ TimeLeft appleWatch(std::int64_t totalTime, std::int64_t startTime, bool hidden 
 
 // Tells its listeners once a second how much of a period is left.
 class Countdown {
-public:
+ public:
   using Listener = std::function<void(const TimeLeft&, bool stahpMode)>;
 
   Countdown(std::int64_t totalTime, std::int64_t startTime);
@@ -46,7 +46,7 @@ public:
   bool stopped = false;  // the owner's flag
   bool tickPending() const;
 
-private:
+ private:
   void create();
   void cancelTick();
 

@@ -62,9 +62,9 @@ void CustomSwitch::toggle() {
 }
 
 std::optional<std::string> CustomSwitch::setTag(const Value& value) {
-  if (value.is_number_integer() || (value.is_number_float() && std::isfinite(value.get<double>()) &&
-                                    std::floor(value.get<double>()) == value.get<double>() &&
-                                    std::fabs(value.get<double>()) < 9e15)) {
+  if (value.is_number_integer() ||
+      (value.is_number_float() && std::isfinite(value.get<double>()) &&
+       std::floor(value.get<double>()) == value.get<double>() && std::fabs(value.get<double>()) < 9e15)) {
     tag_ = value.is_number_integer() ? value.get<long long>() : static_cast<long long>(value.get<double>());
     return std::nullopt;
   }

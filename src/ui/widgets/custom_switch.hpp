@@ -13,7 +13,7 @@ namespace vantrel {
 // A slide switch: a picture slides under a fixed masked window, 300 ms per
 // tap. value() follows the last tap at once.
 class CustomSwitch : public Widget, public std::enable_shared_from_this<CustomSwitch> {
-public:
+ public:
   static constexpr double kSlideMs = 300;
 
   static std::shared_ptr<CustomSwitch> create(const Value& frame, engine::Group* parent);
@@ -29,7 +29,7 @@ public:
 
   engine::Group* switchGroup() const { return switchGroup_.get(); }
 
-private:
+ private:
   CustomSwitch() = default;
 
   Value frame_;

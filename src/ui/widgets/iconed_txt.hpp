@@ -10,7 +10,7 @@ namespace vantrel {
 
 // A text with an icon whose centre sits at the text's left end (plus icn.x).
 class IconedTxt : public Widget {
-public:
+ public:
   static std::shared_ptr<IconedTxt> create(const Value& frame, engine::Group* parent);
   engine::DisplayObject* element() const override { return text_.get(); }
   std::string type() const override { return "iconed_txt"; }
@@ -19,7 +19,7 @@ public:
   engine::Image* icon() const { return icon_.get(); }
   const Value& frame() const { return frame_; }
 
-private:
+ private:
   Value frame_;
   engine::Handle<engine::Text> text_;
   engine::Handle<engine::Image> icon_;

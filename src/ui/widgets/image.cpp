@@ -48,8 +48,8 @@ void Image::showPlaceholder(bool logIt) {
   copy["dir"] = "rsc";
   const std::string own = widgetValues::text(frame_, "placeholder");
   const Value& configured = field(services().config, "defaultPlaceholder");
-  copy["path"] = !own.empty() ? Value(own)
-                              : (configured.is_string() ? configured : Value("assets/generic/unknown_cover.png"));
+  copy["path"] =
+      !own.empty() ? Value(own) : (configured.is_string() ? configured : Value("assets/generic/unknown_cover.png"));
   image_ = uiKit::createImage(copy, masterGroup_.get()).image;
 }
 

@@ -11,7 +11,7 @@ namespace vantrel {
 // A picture from the resources, a URL (downloaded behind a placeholder) or a
 // placeholder, by the frame's `path`.
 class Image : public Widget, public std::enable_shared_from_this<Image> {
-public:
+ public:
   enum class Kind { File, Url, Placeholder };
   static Kind kindOf(const std::string& path);
   // "download_" + the safe form of id (a fresh guid without one) + ".png" or ".jpg".
@@ -32,7 +32,7 @@ public:
   const std::string& imageId() const { return imageId_; }
   int builds() const { return builds_; }
 
-private:
+ private:
   Image() = default;
   void build();
   void showPlaceholder(bool logIt);

@@ -11,7 +11,7 @@ namespace vantrel {
 
 // A text wrapped greedily into lines of width `w`, `interline` apart.
 class Paragraph : public Widget {
-public:
+ public:
   struct Line {
     std::size_t lineStart = 0, lineEnd = 0;  // words [lineStart, lineEnd)
     std::string lineText;
@@ -39,7 +39,7 @@ public:
   double height() const { return height_; }
   std::vector<engine::Text*> lineTexts() const;
 
-private:
+ private:
   void layout();
   double measure(const std::string& text) const;
 

@@ -24,7 +24,8 @@ std::string safeFileName(const std::string& raw) {
   std::string kept;
   bool changed = raw.empty() || raw.size() > kMaxKept;
   for (char c : raw) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    const bool plain =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
     if (kept.size() < kMaxKept) kept += plain ? c : '_';
     changed = changed || !plain;
   }

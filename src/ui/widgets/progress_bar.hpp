@@ -10,7 +10,7 @@ namespace vantrel {
 
 // A gauge: the foreground slides under a mask; step 0 is empty, 1 full.
 class ProgressBar : public Widget {
-public:
+ public:
   static std::shared_ptr<ProgressBar> create(const Value& frame, engine::Group* parent);
 
   engine::DisplayObject* element() const override { return globalGroup_.get(); }
@@ -27,7 +27,7 @@ public:
   engine::Image* rightIcon() const { return rightIcon_.get(); }
   engine::Image* leftIcon() const { return leftIcon_.get(); }
 
-private:
+ private:
   Value frame_;
   engine::Handle<engine::Group> globalGroup_, barGroup_;
   engine::Handle<engine::Image> background_, foreground_, shadow_, leftIcon_, rightIcon_;

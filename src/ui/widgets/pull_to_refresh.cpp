@@ -1,6 +1,5 @@
 #include "ui/widgets/pull_to_refresh.hpp"
 
-
 #include "core/log.hpp"
 #include "core/services.hpp"
 #include "core/utils.hpp"
@@ -22,7 +21,8 @@ std::shared_ptr<PullToRefresh> PullToRefresh::create(GroupEntry& entry, Options 
   if (services().loop) {
     services().loop->performWithDelay(100, [weak] {
       auto s = weak.lock();
-      if (auto* v = s ? s->scrollview_.get() : nullptr) v->scrollToPosition(std::nullopt, 0, 0, s->options_.startTransition);
+      if (auto* v = s ? s->scrollview_.get() : nullptr)
+        v->scrollToPosition(std::nullopt, 0, 0, s->options_.startTransition);
     });
   }
   return self;

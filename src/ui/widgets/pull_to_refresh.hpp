@@ -13,7 +13,7 @@ namespace vantrel {
 // Pull a scroll view down past its top and let go to refresh it: spinners
 // from a small layout turn until the owner's `done`.
 class PullToRefresh : public std::enable_shared_from_this<PullToRefresh> {
-public:
+ public:
   struct Options {
     double neutralPosition = 0;
     double refreshThreshold = 50;
@@ -47,7 +47,7 @@ public:
   double scrollTime() const { return kScrollTime; }
   SceneFiller* sceneFiller() const { return sceneFiller_.get(); }
 
-private:
+ private:
   PullToRefresh(GroupEntry& entry, Options options, Callback callback);
   void onScroll(const engine::ScrollEvent& event);
   void scrollUp();

@@ -45,20 +45,28 @@ std::shared_ptr<RichButton> RichButton::create(const Value& frame, engine::Group
     self->button_ = SpecialButton::create(btn, group.get(), fontSize);
   }
 
-  self->txtFrame_ = merged({{"x", 50 * scale}, {"y", h / 2 - 1}, {"fontSize", 16 * scale}, {"font", "b"},
-                            {"color", {1, 1, 1}}, {"align", "left"}, {"anchorX", 0}},
+  self->txtFrame_ = merged({{"x", 50 * scale},
+                            {"y", h / 2 - 1},
+                            {"fontSize", 16 * scale},
+                            {"font", "b"},
+                            {"color", {1, 1, 1}},
+                            {"align", "left"},
+                            {"anchorX", 0}},
                            field(f, "txt"));
-  self->txt_ = uiKit::createText(textFor(widgetValues::text(self->txtFrame_, "text")), self->txtFrame_, nullptr,
-                                 group.get());
+  self->txt_ =
+      uiKit::createText(textFor(widgetValues::text(self->txtFrame_, "text")), self->txtFrame_, nullptr, group.get());
 
   const Value ownPath = field(f, "path");
-  Value right = merged({{"x", w - 20 * scale}, {"y", h / 2}, {"w", 6 * scale}, {"h", 12 * scale},
+  Value right = merged({{"x", w - 20 * scale},
+                        {"y", h / 2},
+                        {"w", 6 * scale},
+                        {"h", 12 * scale},
                         {"path", ownPath.is_string() ? ownPath : Value("assets/generic/icn_arrow.png")}},
                        field(f, "rightIcn"));
   if (right["path"] != "none") self->arrow_ = uiKit::createImage(right, group.get()).image;
 
-  Value icn = merged({{"x", 20 * scale}, {"y", 0}, {"anchorY", 0}, {"w", 27 * scale}, {"h", 42 * scale}},
-                     field(f, "icn"));
+  Value icn =
+      merged({{"x", 20 * scale}, {"y", 0}, {"anchorY", 0}, {"w", 27 * scale}, {"h", 42 * scale}}, field(f, "icn"));
   if (icn.contains("path")) self->icon_ = Image::create(icn, group.get());
   return self;
 }

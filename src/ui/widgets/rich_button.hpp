@@ -14,7 +14,7 @@ class Image;
 
 // A list-row button: background, text, right arrow and left icon in one group.
 class RichButton : public Widget {
-public:
+ public:
   static std::shared_ptr<RichButton> create(const Value& frame, engine::Group* parent,
                                             std::optional<double> fontSize = std::nullopt);
 
@@ -37,7 +37,7 @@ public:
   engine::Image* arrow() const { return arrow_.get(); }
   Image* icon() const { return icon_.get(); }
 
-private:
+ private:
   Value info_;
   engine::Handle<engine::Group> parent_, group_;
   std::shared_ptr<SpecialButton> button_;

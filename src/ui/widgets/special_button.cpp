@@ -81,8 +81,10 @@ void SpecialButton::hide() {
 }
 
 void SpecialButton::toggle() {
-  if (active_) disable();
-  else enable();
+  if (active_)
+    disable();
+  else
+    enable();
 }
 
 }  // namespace vantrel

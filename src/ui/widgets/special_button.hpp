@@ -13,7 +13,7 @@ namespace vantrel {
 // a click disables it and hands the handler the function that turns it back on.
 // A drag of more than 5 units goes to the enclosing scroll view.
 class SpecialButton : public Widget, public std::enable_shared_from_this<SpecialButton> {
-public:
+ public:
   static constexpr double kDragHandOver = 5;
 
   static std::shared_ptr<SpecialButton> create(const Value& frame, engine::Group* parent,
@@ -34,7 +34,7 @@ public:
   bool visible() const { return visible_; }
   const Value& info() const { return info_; }
 
-private:
+ private:
   SpecialButton() = default;
   bool onTouch(const engine::TouchEvent& event);
   void fade(double alpha, double ms);

@@ -12,7 +12,7 @@ namespace vantrel {
 // Cells from one template in rows of `line_size`, `line_w` by `line_h` apart;
 // taps closer than 500 ms to the last accepted one (or to creation) are dropped.
 class SpecialGrid : public std::enable_shared_from_this<SpecialGrid> {
-public:
+ public:
   static constexpr double kClickTimer = 500;
   struct Position {
     double x = 0, y = 0;
@@ -37,7 +37,7 @@ public:
   void onClick(ClickCallback callback) { clickCallback_ = std::move(callback); }
   engine::Group* element() const { return group_.get(); }
 
-private:
+ private:
   SpecialGrid() = default;
   void tapped(int i, const engine::TapEvent& event);
 

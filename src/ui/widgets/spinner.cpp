@@ -14,7 +14,10 @@ std::shared_ptr<Spinner> Spinner::create(const Value& frame, engine::Group* pare
   const double width = widgetValues::number(f, "width").value_or(widgetValues::number(f, "w").value_or(0));
   const double height = widgetValues::number(f, "height").value_or(widgetValues::number(f, "h").value_or(0));
   if (!field(f, "sheet").is_object()) {
-    f["sheet"] = {{"width", width}, {"height", height}, {"numFrames", 1}, {"sheetContentWidth", width},
+    f["sheet"] = {{"width", width},
+                  {"height", height},
+                  {"numFrames", 1},
+                  {"sheetContentWidth", width},
                   {"sheetContentHeight", height}};
   }
   const Value& sheet = f["sheet"];

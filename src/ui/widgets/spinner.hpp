@@ -9,7 +9,7 @@ namespace vantrel {
 
 // The platform spinner drawn from an image sheet (one frame by default).
 class Spinner : public Widget {
-public:
+ public:
   static std::shared_ptr<Spinner> create(const Value& frame, engine::Group* parent);
   engine::DisplayObject* element() const override { return spinner_.get(); }
   engine::Spinner* spinner() const { return spinner_.get(); }
@@ -19,7 +19,7 @@ public:
   void stop();
   const Value& frame() const { return frame_; }
 
-private:
+ private:
   Value frame_;
   engine::Handle<engine::Spinner> spinner_;
 };

@@ -9,7 +9,7 @@ namespace vantrel {
 
 // Three pictures at one place (NONE, SUCCESS, FAIL); a refresh shows at most one.
 class StateImage : public Widget {
-public:
+ public:
   static std::shared_ptr<StateImage> create(const Value& frame, engine::Group* parent);
 
   engine::DisplayObject* element() const override { return images_[0].get(); }
@@ -23,7 +23,7 @@ public:
   int getCurrentState() const;
   engine::Image* image(int state) const { return state >= 1 && state <= 3 ? images_[state - 1].get() : nullptr; }
 
-private:
+ private:
   Value frame_;
   engine::Handle<engine::Image> images_[3];
 };

@@ -43,7 +43,8 @@ engine::TableView* TableList::init(const Value& info, const Value& categories) {
   double height = widgetValues::number(f, "h").value_or(0);
   if (presentAndNotFalse(f, "fullHeight")) {
     height = rowHeight * static_cast<double>(info_.size()) + 20;
-    if (nCategories > 0) height += widgetValues::number(f, "categories_h").value_or(0) * static_cast<double>(nCategories);
+    if (nCategories > 0)
+      height += widgetValues::number(f, "categories_h").value_or(0) * static_cast<double>(nCategories);
   }
   engine::TableViewOptions o;
   o.name = widgetValues::text(f, "_name");

@@ -14,7 +14,7 @@ namespace vantrel {
 // category header rows. Releases closer than 500 ms to the last accepted one
 // (or to creation) are dropped. Positions and category numbers count from 1.
 class TableList : public std::enable_shared_from_this<TableList> {
-public:
+ public:
   static constexpr double kClickTimer = 500;
   using ClickCallback = std::function<void(int id, const engine::RowTouchEvent&)>;
 
@@ -38,7 +38,7 @@ public:
   SceneFiller* itemFiller(int id) const;
   SceneFiller* headerFiller(int category) const;
 
-private:
+ private:
   struct Rendered {
     std::unique_ptr<Value> frames;  // the filler holds a pointer to it
     std::unique_ptr<SceneFiller> filler;

@@ -11,7 +11,7 @@ namespace vantrel {
 // The native one-line input with its four callbacks; hide() moves it out of
 // sight (4000 units left per call), show() puts it back at the frame's x.
 class Textfield : public Widget, public std::enable_shared_from_this<Textfield> {
-public:
+ public:
   using Callback = std::function<void(const engine::UserInputEvent&)>;
   static constexpr double kHideShift = 4000;
 
@@ -29,7 +29,7 @@ public:
   void hide();
   double x() const { return x_; }
 
-private:
+ private:
   Textfield() = default;
   void onInput(const engine::UserInputEvent& event);
   void dropFocus();

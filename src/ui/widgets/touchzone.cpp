@@ -21,15 +21,20 @@ std::shared_ptr<Touchzone> Touchzone::create(const Value& frame, engine::Group* 
   for (const char* key : {"scale", "xScale", "yScale", "offsetX", "offsetY"}) {
     if (f.contains(key)) options[key] = f[key];
   }
-  auto rect = createTouchZone(area, parent, options, [weak](const engine::TapEvent&) {
-    log("TOUCHZONE", "Tap", 1);
-    if (auto s = weak.lock()) s->click();
-    return true;
-  }, debug);
+  auto rect = createTouchZone(
+      area, parent, options,
+      [weak](const engine::TapEvent&) {
+        log("TOUCHZONE", "Tap", 1);
+        if (auto s = weak.lock()) s->click();
+        return true;
+      },
+      debug);
   if (debug) {
     std::bernoulli_distribution pick(0.5);
-    if (pick(services().random)) rect->setFillColor(0.5, 1, 1);
-    else rect->setFillColor(1, 0.5, 0.5);
+    if (pick(services().random))
+      rect->setFillColor(0.5, 1, 1);
+    else
+      rect->setFillColor(1, 0.5, 0.5);
     rect->alpha = 0.5;
   }
   if (presentAndNotFalse(f, "blockClicks")) {

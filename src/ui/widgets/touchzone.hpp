@@ -10,7 +10,7 @@ namespace vantrel {
 // An invisible tap area that drops taps closer than 200 ms to the last
 // accepted one, or to its own creation.
 class Touchzone : public Widget, public std::enable_shared_from_this<Touchzone> {
-public:
+ public:
   static constexpr double kDebounceMs = 200;
 
   static std::shared_ptr<Touchzone> create(const Value& frame, engine::Group* parent);
@@ -24,7 +24,7 @@ public:
   void click();
   double lastClick() const { return lastClick_; }
 
-private:
+ private:
   Touchzone() = default;
 
   Value frame_;

@@ -129,10 +129,10 @@ struct ReferenceCase {
 
 TEST(Easing, MatchesThePublishedEquationsThroughoutTheDuration) {
   const ReferenceCase cases[] = {
-      {"outInQuad", reference::outInQuad},     {"inOutCubic", reference::inOutCubic},
-      {"outQuint", reference::outQuint},       {"inOutSine", reference::inOutSine},
-      {"inOutExpo", reference::inOutExpo},     {"inOutCirc", reference::inOutCirc},
-      {"inOutBack", reference::inOutBack},     {"outElastic", reference::outElastic},
+      {"outInQuad", reference::outInQuad},       {"inOutCubic", reference::inOutCubic},
+      {"outQuint", reference::outQuint},         {"inOutSine", reference::inOutSine},
+      {"inOutExpo", reference::inOutExpo},       {"inOutCirc", reference::inOutCirc},
+      {"inOutBack", reference::inOutBack},       {"outElastic", reference::outElastic},
       {"inOutElastic", reference::inOutElastic}, {"outBounce", reference::outBounce},
       {"inOutBounce", reference::inOutBounce},
   };

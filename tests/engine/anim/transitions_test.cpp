@@ -15,7 +15,7 @@ namespace {
 
 // A loop on a virtual clock that updates transitions each frame, as the app does.
 class TransitionsTest : public ::testing::Test {
-protected:
+ protected:
   TransitionsTest() {
     stage->insert(rect);
     loop.setFrameStages([this](double now) { transitions.update(now); }, nullptr);

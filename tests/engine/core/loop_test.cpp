@@ -61,7 +61,8 @@ TEST_F(LoopFixture, TimerNeverFiresInTheFrameThatMadeIt) {
 TEST_F(LoopFixture, CancelStopsOneShotAndRepeating) {
   int once = 0, repeating = 0;
   const auto a = loop.performWithDelay(100, [&] { ++once; });
-  const auto b = loop.performWithDelay(100, [&] { ++repeating; }, 0);
+  const auto b = loop.performWithDelay(
+      100, [&] { ++repeating; }, 0);
   advance(350);
   EXPECT_EQ(repeating, 3);
   EXPECT_TRUE(loop.cancel(b));
@@ -82,14 +83,16 @@ TEST_F(LoopFixture, TimerCancelledByAnEarlierCallbackInTheSameFrameDoesNotFire) 
 
 TEST_F(LoopFixture, RepeatingTimerCountsAndStopsAfterIterations) {
   std::vector<int> counts;
-  loop.performWithDelay(1000, [&](const engine::TimerEvent& e) { counts.push_back(e.count); }, 3);
+  loop.performWithDelay(
+      1000, [&](const engine::TimerEvent& e) { counts.push_back(e.count); }, 3);
   advance(10000);
   EXPECT_EQ(counts, (std::vector<int>{1, 2, 3}));
 }
 
 TEST_F(LoopFixture, RepeatingTimerKeepsItsScheduleWithoutDrift) {
   std::vector<double> times;
-  loop.performWithDelay(1000, [&] { times.push_back(loop.now()); }, 0);
+  loop.performWithDelay(
+      1000, [&] { times.push_back(loop.now()); }, 0);
   advance(5010);
   ASSERT_EQ(times.size(), 5u);
   for (std::size_t i = 0; i < times.size(); ++i) {

@@ -49,7 +49,10 @@ TEST(WallClock, SystemZoneWithSummerTime) {
   EXPECT_EQ(wall.local(summer).hour, 14);
   EXPECT_TRUE(wall.local(summer).isdst);
   EXPECT_EQ(wall.fromLocal(wall.local(summer)), summer);
-  if (old) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
+  if (old)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
   tzset();
 }
 

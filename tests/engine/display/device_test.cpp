@@ -24,9 +24,8 @@ TEST(Device, SuffixIsTheHighestThresholdNotAboveTheScale) {
     const char* suffix;
   };
   const Case cases[] = {
-      {phone, 1.0, ""}, {phone, 1.2, "@2x"}, {phone, 2.0, "@2x"},
-      {ipad, 1.0, "@2x"}, {ipad, 1.75, "_iPad@2x"}, {ipad, 2.0, "_iPad@2x"},
-      {ipadSmall, 0.5, "@2x"}, {ipadSmall, 1.0026, "_iPad"},
+      {phone, 1.0, ""},         {phone, 1.2, "@2x"},     {phone, 2.0, "@2x"},     {ipad, 1.0, "@2x"},
+      {ipad, 1.75, "_iPad@2x"}, {ipad, 2.0, "_iPad@2x"}, {ipadSmall, 0.5, "@2x"}, {ipadSmall, 1.0026, "_iPad"},
   };
   for (const auto& c : cases) EXPECT_EQ(chooseImageSuffix(c.s, c.scale), c.suffix) << c.scale;
 }

@@ -89,16 +89,10 @@ TEST(DisplayTree, PropertiesByNameAcceptNumbersAndNumericText) {
     double read;
   };
   const Case cases[] = {
-      {"x", 12.5, true, 12.5},
-      {"y", "  -3 ", true, -3},
-      {"alpha", "0.25", true, 0.25},
+      {"x", 12.5, true, 12.5},         {"y", "  -3 ", true, -3},      {"alpha", "0.25", true, 0.25},
       {"alpha", 7, true, 1},  // clamped
-      {"rotation", "12abc", false, 0},
-      {"xScale", nullptr, false, 1},
-      {"radius", "8", true, 8},
-      {"maskScaleX", 2, true, 2},
-      {"isVisible", false, true, 0},
-      {"nonsense", 1, false, 0},
+      {"rotation", "12abc", false, 0}, {"xScale", nullptr, false, 1}, {"radius", "8", true, 8},
+      {"maskScaleX", 2, true, 2},      {"isVisible", false, true, 0}, {"nonsense", 1, false, 0},
   };
   for (const auto& cs : cases) {
     EXPECT_EQ(c->setProperty(cs.key, cs.value), cs.accepted) << cs.key << " " << cs.value;

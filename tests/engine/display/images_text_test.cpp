@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <filesystem>
-#include <unistd.h>
 
 #include <SDL.h>
 
@@ -16,7 +16,8 @@ using namespace engine;
 void writePng(const fs::path& path, int w, int h, Uint32 rgba) {
   fs::create_directories(path.parent_path());
   auto b = Bitmap::blank(w, h);
-  SDL_FillRect(b->surface(), nullptr, SDL_MapRGBA(b->surface()->format, rgba >> 24, (rgba >> 16) & 255, (rgba >> 8) & 255, rgba & 255));
+  SDL_FillRect(b->surface(), nullptr,
+               SDL_MapRGBA(b->surface()->format, rgba >> 24, (rgba >> 16) & 255, (rgba >> 8) & 255, rgba & 255));
   ASSERT_TRUE(b->savePng(path.string()));
 }
 

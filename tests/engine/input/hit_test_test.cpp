@@ -20,7 +20,7 @@ std::shared_ptr<Rect> a(Group& parent) { return InputTest::square(parent, "a", 5
 std::shared_ptr<Mask> mask(int w, int h) { return std::make_shared<Mask>(Bitmap::blank(w, h)); }
 
 class HitTest : public InputTest {
-public:
+ public:
   static const std::vector<HitCase>& cases() {
     static const std::vector<HitCase> all = {
         {"plain", [](Group& s) { a(s); }, {10, 10}, {"a"}},
@@ -122,14 +122,8 @@ public:
          },
          {100, 140},
          {"a"}},
-        {"scaled wider",
-         [](Group& s) { square(s, "a", 100, 100, 10)->xScale = 4; },
-         {118, 100},
-         {"a"}},
-        {"scaled wider, not taller",
-         [](Group& s) { square(s, "a", 100, 100, 10)->xScale = 4; },
-         {100, 108},
-         {}},
+        {"scaled wider", [](Group& s) { square(s, "a", 100, 100, 10)->xScale = 4; }, {118, 100}, {"a"}},
+        {"scaled wider, not taller", [](Group& s) { square(s, "a", 100, 100, 10)->xScale = 4; }, {100, 108}, {}},
         {"scaled and moved group",
          [](Group& s) {
            auto g = group(s, "g");

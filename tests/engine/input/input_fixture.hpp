@@ -16,7 +16,7 @@ namespace engine::test {
 // A stage with touch input on a virtual clock, and listeners that write
 // "name:phase" (touches) or "name:tap" into one log.
 class InputTest : public ::testing::Test {
-public:
+ public:
   // A square of side `size` centred on (x, y) in its parent.
   static std::shared_ptr<Rect> square(Group& parent, const std::string& name, double x, double y, double size = 100) {
     auto rect = Rect::create(size, size);
@@ -33,7 +33,7 @@ public:
     return g;
   }
 
-protected:
+ protected:
   ListenerId recordTouches(DisplayObject& object, bool consume = false) {
     return object.addTouchListener([this, name = object.name, consume](const TouchEvent& e) {
       log.push_back(name + ":" + e.phase);
@@ -63,7 +63,7 @@ protected:
 
 // stage > [beneath, panel > [button]]: button and beneath overlap at (50, 50).
 class OverlapScene : public InputTest {
-protected:
+ protected:
   OverlapScene() {
     beneath = square(*stage, "beneath", 60, 60);
     panel = group(*stage, "panel");

@@ -12,7 +12,7 @@ using Log = std::vector<std::string>;
 // stage > [beneath, scroll > [button]], with the scroll group offering to take
 // over touches the way a scroll view does.
 class TouchFocus : public InputTest {
-protected:
+ protected:
   TouchFocus() {
     beneath = square(*stage, "beneath", 60, 60);
     scroll = group(*stage, "scroll");
@@ -31,7 +31,8 @@ protected:
       if (e.phase == "began" && focusOnPress) input.setFocus(e.target, e.id);
       if (e.phase == "cancelled" && releaseFocusOnCancel) input.setFocus(nullptr, e.id);
       Group* parent = e.target->parent();
-      if (handOver && e.phase == "moved" && parent && parent->takeFocus && std::hypot(e.x - e.xStart, e.y - e.yStart) > 5) {
+      if (handOver && e.phase == "moved" && parent && parent->takeFocus &&
+          std::hypot(e.x - e.xStart, e.y - e.yStart) > 5) {
         parent->takeFocus(e);
       }
       return focusOnPress;
@@ -47,8 +48,8 @@ TEST_F(TouchFocus, FocusSendsTheRestOfTheTouchToTheFocusObjectAlone) {
   makeButton(true, false);
   input.touch("began", 50, 50);
   EXPECT_EQ(input.focus(), button.get());
-  input.touch("moved", 52, 51);     // still over everything
-  input.touch("moved", 300, 300);   // over nothing at all
+  input.touch("moved", 52, 51);    // still over everything
+  input.touch("moved", 300, 300);  // over nothing at all
   input.touch("ended", 300, 300);
   EXPECT_EQ(log, (Log{"button:began", "button:moved", "button:moved", "button:ended"}));
   EXPECT_EQ(input.focus(), nullptr);  // the touch is over
@@ -133,8 +134,9 @@ TEST_F(TouchFocus, AnOldOwnerClearingItsFocusOnCancelDoesNotUndoTheHandOver) {
 
 TEST_F(TouchFocus, AHandedOverTouchMakesNoTap) {
   makeButton(true);
-  for (const auto& o : {std::static_pointer_cast<DisplayObject>(button), std::static_pointer_cast<DisplayObject>(scroll),
-                        std::static_pointer_cast<DisplayObject>(beneath)}) {
+  for (const auto& o :
+       {std::static_pointer_cast<DisplayObject>(button), std::static_pointer_cast<DisplayObject>(scroll),
+        std::static_pointer_cast<DisplayObject>(beneath)}) {
     recordTaps(*o);
   }
   input.touch("began", 50, 50);

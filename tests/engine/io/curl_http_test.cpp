@@ -30,7 +30,7 @@ using engine::HttpResponse;
 // A loopback server on an ephemeral port, with a few routes that show what
 // the client sent and one that holds its answer until released.
 class LoopbackServer {
-public:
+ public:
   LoopbackServer() {
     server_.set_tcp_nodelay(true);
     server_.Get(R"(/status/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
@@ -40,7 +40,9 @@ public:
     });
     const auto echo = [this](const httplib::Request& req, httplib::Response& res) {
       ++hits_;
-      engine::Json j = {{"method", req.method}, {"body", req.body}, {"x-test", req.get_header_value("X-Test")},
+      engine::Json j = {{"method", req.method},
+                        {"body", req.body},
+                        {"x-test", req.get_header_value("X-Test")},
                         {"content-type", req.get_header_value("Content-Type")}};
       res.set_content(j.dump(), "application/json");
     };
@@ -60,9 +62,8 @@ public:
         return true;
       });
     });
-    server_.Get("/redirect-file", [](const httplib::Request&, httplib::Response& res) {
-      res.set_redirect("file:///etc/hostname");
-    });
+    server_.Get("/redirect-file",
+                [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/hostname"); });
     server_.Get("/hang", [this](const httplib::Request&, httplib::Response& res) {
       std::unique_lock lock(mutex_);
       hanging_ = true;
@@ -101,7 +102,7 @@ public:
   }
   int hits() const { return hits_; }
 
-private:
+ private:
   httplib::Server server_;
   int port_ = 0;
   std::thread thread_;
@@ -189,8 +190,8 @@ TEST_F(CurlHttpTest, MethodHeadersAndBodyReachTheServer) {
     std::string method;
     std::string body;
   };
-  for (const Case& c : {Case{"POST", R"({"a":1})"}, Case{"PUT", "put body"}, Case{"DELETE", ""}, Case{"get", ""},
-                        Case{"POST", ""}}) {
+  for (const Case& c :
+       {Case{"POST", R"({"a":1})"}, Case{"PUT", "put body"}, Case{"DELETE", ""}, Case{"get", ""}, Case{"POST", ""}}) {
     HttpRequest req;
     req.method = c.method;
     req.url = server.url("/echo");

@@ -36,7 +36,8 @@ TEST(AlertView, BackdropSwallowsTouchesMeantForWhatLiesBeneath) {
   target->addTapListener([&](const engine::TapEvent&) { return ++beneath, true; });
   auto layer = h.display().newGroup();
   bool answered = false;
-  engine::showAlertView(h.display(), *layer, h.loop(), "T", "M", {}, [&](const engine::AlertAnswer&) { answered = true; });
+  engine::showAlertView(h.display(), *layer, h.loop(), "T", "M", {},
+                        [&](const engine::AlertAnswer&) { answered = true; });
   h.tap(20, 20);
   h.advance(50);
   EXPECT_EQ(beneath, 0);

@@ -14,7 +14,7 @@ using namespace engine;
 
 // Records what would be started instead of starting it.
 class RecordingLauncher : public ProcessLauncher {
-public:
+ public:
   explicit RecordingLauncher(std::vector<std::vector<std::string>>& launched, bool& starts)
       : launched_(launched), starts_(starts) {}
   bool launch(const std::vector<std::string>& argv) override {
@@ -23,7 +23,7 @@ public:
   }
   std::size_t reap() override { return 0; }
 
-private:
+ private:
   std::vector<std::vector<std::string>>& launched_;
   bool& starts_;
 };
@@ -72,7 +72,8 @@ TEST_F(DesktopNativeTest, AlertAnswersOnALaterTurnEvenWhenItCannotShow) {
   ::unsetenv("DISPLAY");
   ::unsetenv("WAYLAND_DISPLAY");
   std::vector<AlertAnswer> answers;
-  native.showAlert("Error", "Please link an Email account", {"Ok"}, [&](const AlertAnswer& a) { answers.push_back(a); });
+  native.showAlert("Error", "Please link an Email account", {"Ok"},
+                   [&](const AlertAnswer& a) { answers.push_back(a); });
   EXPECT_TRUE(answers.empty());
   loop.runFrame();
   ASSERT_EQ(answers.size(), 1u);

@@ -46,9 +46,10 @@ TEST(NativeUrls, MailtoEncodesEveryPart) {
 }
 
 TEST(NativeUrls, HtmlBodiesBecomePlainText) {
-  EXPECT_EQ(htmlToText("<html><body><h1>Vantrel Feedback</h1><br /><br/>_____<br/>"
-                       "Please don't erase this:<br/><b>Architecture: x86</b><br />&lt;ok&gt; &amp; done</body></html>"),
-            "Vantrel Feedback\n\n\n_____\nPlease don't erase this:\nArchitecture: x86\n<ok> & done");
+  EXPECT_EQ(
+      htmlToText("<html><body><h1>Vantrel Feedback</h1><br /><br/>_____<br/>"
+                 "Please don't erase this:<br/><b>Architecture: x86</b><br />&lt;ok&gt; &amp; done</body></html>"),
+      "Vantrel Feedback\n\n\n_____\nPlease don't erase this:\nArchitecture: x86\n<ok> & done");
   MailOptions mail;
   mail.subject = "s";
   mail.body = "<p>a</p>b";
@@ -65,7 +66,9 @@ TEST(NativeUrls, StorePagesFromUsableIdsOnly) {
   const Case cases[] = {
       {{"123456789", "", {"google"}}, false, "https://apps.apple.com/app/id123456789"},
       {{"123456789", "", {"google"}}, true, "https://apps.apple.com/app/id123456789?action=write-review"},
-      {{"123", "com.example.game", {"google"}}, false, "https://play.google.com/store/apps/details?id=com.example.game"},
+      {{"123", "com.example.game", {"google"}},
+       false,
+       "https://play.google.com/store/apps/details?id=com.example.game"},
       {{"123", "com.example.game", {}}, false, "https://apps.apple.com/app/id123"},
       {{"12a&x=1", "", {}}, false, std::nullopt},
       {{"", "com.example/../x", {"google"}}, false, std::nullopt},

@@ -20,8 +20,11 @@ TEST(RoundedRect, FillCoversExactlyTheShape) {
   struct Case {
     double cx, cy, w, h, radius;
   };
-  const Case cases[] = {{160, 200, 200, 40, 10}, {160.3, 100.6, 268.8, 120, 12}, {150, 300, 300, 20, 4},
-                        {100, 100, 50, 50, 25},  {170.5, 400.25, 260, 90, 12.5}};
+  const Case cases[] = {{160, 200, 200, 40, 10},
+                        {160.3, 100.6, 268.8, 120, 12},
+                        {150, 300, 300, 20, 4},
+                        {100, 100, 50, 50, 25},
+                        {170.5, 400.25, 260, 90, 12.5}};
   for (const auto& c : cases) {
     engine::testing::Harness h;
     auto rect = h.display().newRoundedRect(nullptr, c.cx, c.cy, c.w, c.h, c.radius);

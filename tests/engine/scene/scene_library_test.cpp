@@ -14,14 +14,14 @@ using Log = std::vector<std::string>;
 
 // Writes "name:hook[:phase]" for every hook it hears, and keeps the params.
 class RecordingScene : public Scene {
-public:
+ public:
   RecordingScene(Log& log, std::vector<Json>& params) : log_(log), params_(params) {}
   void create(const SceneEvent& e) override { note(e, "create"); }
   void show(const SceneEvent& e) override { note(e, "show"); }
   void hide(const SceneEvent& e) override { note(e, "hide"); }
   void destroy(const SceneEvent& e) override { note(e, "destroy"); }
 
-private:
+ private:
   void note(const SceneEvent& e, const std::string& hook) {
     log_.push_back(e.name + ":" + hook + (e.phase.empty() ? "" : ":" + e.phase));
     params_.push_back(e.params);
@@ -37,7 +37,7 @@ testing::HarnessOptions logicOnly() {
 }
 
 class SceneLibraryTest : public ::testing::Test {
-protected:
+ protected:
   SceneLibraryTest() {
     for (const char* name : {"menu", "home", "options"}) {
       scenes.registerScene(name, [this] { return std::make_unique<RecordingScene>(log, params); });

@@ -23,7 +23,7 @@ TEST_F(SkeletonFiles, ReadsBonesSlotsAttachmentsAndAnimationsAtTheLoadScale) {
   ASSERT_EQ(data.bones.size(), 3u);
   const BoneData& arm = data.bones[data.findBone("arm")];
   EXPECT_EQ(arm.parent, data.findBone("body"));
-  EXPECT_DOUBLE_EQ(arm.x, 25);        // lengths scale...
+  EXPECT_DOUBLE_EQ(arm.x, 25);  // lengths scale...
   EXPECT_DOUBLE_EQ(arm.length, 15);
   EXPECT_DOUBLE_EQ(arm.rotation, 90);  // ...angles and scale factors do not
   EXPECT_DOUBLE_EQ(arm.scaleX, 1);
@@ -67,7 +67,8 @@ TEST_F(SkeletonFiles, MissingAndCorruptFilesAreReported) {
 }
 
 TEST_F(SkeletonFiles, ContentFaultsAreReportedWithTheirPlace) {
-  const Json slotBase = {{"name", "s"}, {"bone", "root"}, {"attachments", {{{"name", "a"}, {"width", 1}, {"height", 1}}}}};
+  const Json slotBase = {
+      {"name", "s"}, {"bone", "root"}, {"attachments", {{{"name", "a"}, {"width", 1}, {"height", 1}}}}};
   auto withSlot = [&](Json changes) {
     Json slot = slotBase;
     slot.update(changes);
@@ -102,9 +103,11 @@ TEST_F(SkeletonFiles, ContentFaultsAreReportedWithTheirPlace) {
       {withAnimation({{"bones", {{"root", {{"rotate", Json::array()}}}}}}), "at least one key"},
       {withAnimation({{"bones", {{"root", {{"rotate", {{{"angle", 3}}}}}}}}}), "\"time\" is missing"},
       {withAnimation({{"bones", {{"root", {{"rotate", {{{"time", -1}}}}}}}}}), "negative"},
-      {withAnimation({{"bones", {{"root", {{"rotate", {{{"time", 1}}, {{"time", 0.5}}}}}}}}}), "rotate[1]: keys must be in time order"},
+      {withAnimation({{"bones", {{"root", {{"rotate", {{{"time", 1}}, {{"time", 0.5}}}}}}}}}),
+       "rotate[1]: keys must be in time order"},
       {withAnimation({{"bones", {{"root", {{"rotate", {{{"time", 0}, {"curve", "bezier"}}}}}}}}}), "\"curve\""},
-      {withAnimation({{"slots", {{"s", {{"attachment", {{{"time", 0}, {"name", "b"}}}}}}}}}), "unknown attachment \"b\""},
+      {withAnimation({{"slots", {{"s", {{"attachment", {{{"time", 0}, {"name", "b"}}}}}}}}}),
+       "unknown attachment \"b\""},
       {withAnimation({{"slots", {{"s", {{"attachment", {{{"time", 0}}}}}}}}}), "\"name\" is missing"},
       {withAnimation({{"slots", {{"s", {{"colour", {{{"time", 0}}}}}}}}}), "\"colour\" is missing"},
   };
@@ -138,8 +141,8 @@ TEST(SkeletonTimeline, SamplesHoldOutsideTheKeysAndFollowEachKeysCurve) {
   struct Case {
     double time, x, y;
   };
-  const Case cases[] = {{0, 0, 10},   {1, 0, 10},  {1.5, 5, 20}, {2, 10, 30}, {2.9, 10, 30},
-                        {3, 50, 0},   {3.5, 55, 0}, {4, 60, 0},   {9, 60, 0}};
+  const Case cases[] = {{0, 0, 10}, {1, 0, 10},   {1.5, 5, 20}, {2, 10, 30}, {2.9, 10, 30},
+                        {3, 50, 0}, {3.5, 55, 0}, {4, 60, 0},   {9, 60, 0}};
   for (const auto& c : cases) {
     const auto v = line.sample(c.time);
     EXPECT_DOUBLE_EQ(v[0], c.x) << c.time;

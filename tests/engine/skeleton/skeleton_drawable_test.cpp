@@ -164,9 +164,13 @@ TEST_F(DrawnWalker, MissingPicturesLeaveGapsAndTheRestIsDrawn) {
   Display display(DisplaySettings{}, findDeviceProfile("iphone5").value(), files);
   const Json root = {{"bones", {{{"name", "root"}}}},
                      {"slots",
-                      {{{"name", "ghost"}, {"bone", "root"}, {"attachment", "ghost"},
+                      {{{"name", "ghost"},
+                        {"bone", "root"},
+                        {"attachment", "ghost"},
                         {"attachments", {{{"name", "ghost"}, {"width", 4}, {"height", 4}}}}},
-                       {{"name", "hand"}, {"bone", "root"}, {"attachment", "hand_open"},
+                       {{"name", "hand"},
+                        {"bone", "root"},
+                        {"attachment", "hand_open"},
                         {"attachments", {{{"name", "hand_open"}, {"width", 4}, {"height", 4}}}}}}}};
   SkeletonJson loader(files);
   auto load = loader.readSkeletonData(root, "assets/anims/walker");

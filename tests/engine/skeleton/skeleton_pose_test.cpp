@@ -42,7 +42,7 @@ void expectPose(const Skeleton& skeleton, const Pose& p, const std::string& what
 
 // Where the walker's "wave" puts the bones (worked out by hand from the file).
 const Pose kAtStart{100, 200, 100, 150, 130, 150};
-const Pose kAtQuarter{110, 200, 110, 150, 110 + 30 * kCos30, 165};  // arm turned 30 degrees
+const Pose kAtQuarter{110, 200, 110, 150, 110 + 30 * kCos30, 165};        // arm turned 30 degrees
 const Pose kAtThreeQuarters{130, 200, 130, 100, 130 + 30 * kCos30, 130};  // body stretched twice along itself
 const Pose kAtEnd{140, 200, 140, 150, 170, 150};
 
@@ -135,9 +135,10 @@ TEST(SkeletonPose, FlipsMirrorTheWorldAboutTheSkeletonsOrigin) {
     w.skeleton.flipY = c.flipY;
     w.play({0.25});
     const Pose& p = kAtQuarter;
-    expectPose(w.skeleton,
-               {c.sx * p.rootX, c.sy * p.rootY, c.sx * p.bodyTipX, c.sy * p.bodyTipY, c.sx * p.armTipX, c.sy * p.armTipY},
-               "flip " + std::to_string(c.flipX) + std::to_string(c.flipY));
+    expectPose(
+        w.skeleton,
+        {c.sx * p.rootX, c.sy * p.rootY, c.sx * p.bodyTipX, c.sy * p.bodyTipY, c.sx * p.armTipX, c.sy * p.armTipY},
+        "flip " + std::to_string(c.flipX) + std::to_string(c.flipY));
   }
 }
 

@@ -13,7 +13,7 @@ namespace engine {
 namespace {
 
 class ScriptDriverTest : public ::testing::Test {
-protected:
+ protected:
   ScriptDriverTest() {
     PushButtonOptions b;
     b.name = "play";
@@ -51,15 +51,17 @@ protected:
 TEST_F(ScriptDriverTest, RunsEveryCommandOnTheVirtualClock) {
   const std::string shot = (harness.temporary() / "shot.png").string();
   const double start = harness.loop().now();
-  const int status = run("# a comment, then a blank line\n"
-                         "\n"
-                         "wait 250\n"
-                         "tap 160 100\n"
-                         "tap play\n"
-                         "tap login\n"
-                         "type hello  world\n"
-                         "key back\n"
-                         "screenshot " + shot + "\n");
+  const int status =
+      run("# a comment, then a blank line\n"
+          "\n"
+          "wait 250\n"
+          "tap 160 100\n"
+          "tap play\n"
+          "tap login\n"
+          "type hello  world\n"
+          "key back\n"
+          "screenshot " +
+          shot + "\n");
   EXPECT_EQ(status, 0) << messages.str();
   EXPECT_EQ(messages.str(), "");
   EXPECT_GE(harness.loop().now() - start, 250);

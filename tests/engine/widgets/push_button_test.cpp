@@ -14,7 +14,7 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
 class PushButtonTest : public WidgetTest {
-protected:
+ protected:
   // A 100 x 40 shape button centred on (160, 100).
   std::shared_ptr<PushButton> make(Group* parent = nullptr, std::function<bool(const TouchEvent&)> onEvent = {}) {
     PushButtonOptions o;

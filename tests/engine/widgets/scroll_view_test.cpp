@@ -9,7 +9,7 @@ namespace engine {
 namespace {
 
 class ScrollViewTest : public WidgetTest {
-protected:
+ protected:
   // A 300 x 400 view at the top-left (10, 50) over 1000 units of content.
   std::shared_ptr<ScrollView> make(ScrollViewOptions o = {}) {
     o.x = 10;

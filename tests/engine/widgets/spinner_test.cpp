@@ -7,7 +7,7 @@ namespace engine {
 namespace {
 
 class SpinnerTest : public WidgetTest {
-protected:
+ protected:
   std::shared_ptr<ImageSheet> sheet(int frames) {
     std::vector<PixelRect> rects;
     for (int i = 0; i < frames; ++i) rects.push_back({i * 10, 0, 10, 10});

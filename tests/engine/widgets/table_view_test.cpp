@@ -11,7 +11,7 @@ namespace {
 using ::testing::ElementsAre;
 
 class TableViewTest : public WidgetTest {
-protected:
+ protected:
   // A 320 x 200 list at the top of the screen: five 40-unit rows in view.
   std::shared_ptr<TableView> make(std::size_t rows, double rowTouchDelay = 0) {
     TableViewOptions o;

@@ -13,7 +13,7 @@ namespace {
 using ::testing::ElementsAre;
 
 class TextFieldTest : public WidgetTest {
-protected:
+ protected:
   TextFieldTest() {
     input.setActiveHook([this](bool on) { keyboard.push_back(on); });
   }
@@ -53,8 +53,8 @@ TEST_F(TextFieldTest, TapFocusesAndTypingEditsAndSubmits) {
   EXPECT_TRUE(input.backspace());
   EXPECT_TRUE(input.submit());
   EXPECT_EQ(field->text(), "bob");
-  EXPECT_THAT(events, ElementsAre("login:began:", "login:editing:bob", "login:editing:bob\xC3\xA9",
-                                  "login:editing:bob", "login:submitted:bob"));
+  EXPECT_THAT(events, ElementsAre("login:began:", "login:editing:bob", "login:editing:bob\xC3\xA9", "login:editing:bob",
+                                  "login:submitted:bob"));
   input.setFocus(nullptr);
   EXPECT_EQ(events.back(), "login:ended:bob");
   harness.advance(20);

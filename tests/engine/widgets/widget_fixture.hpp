@@ -11,7 +11,7 @@ namespace engine {
 
 // A headless app on the virtual clock for widget tests.
 class WidgetTest : public ::testing::Test {
-protected:
+ protected:
   App& app() { return harness.app(); }
   double now() { return harness.loop().now(); }
   // A drag in steps of one frame each, as a finger moves.

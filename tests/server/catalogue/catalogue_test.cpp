@@ -24,9 +24,8 @@ bool fingerprinted(const std::string& path, const std::string& prefix, const std
 
 // A valid category file with `count` short songs, for the cases to spoil.
 Value sampleCategory(int count = 15) {
-  Value category = {{"label", "sample"},   {"title", "Sample Tunes"}, {"countries", {"all"}},
-                    {"free", true},        {"weight", 5},             {"icon", "note"},
-                    {"colour", "#336699"}, {"songs", Value::array()}};
+  Value category = {{"label", "sample"}, {"title", "Sample Tunes"}, {"countries", {"all"}}, {"free", true},
+                    {"weight", 5},       {"icon", "note"},          {"colour", "#336699"},  {"songs", Value::array()}};
   for (int i = 0; i < count; ++i) {
     category["songs"].push_back({{"title", std::string("Tune ").append(std::to_string(i + 1))},
                                  {"artist", std::string("Composer ").append(std::to_string(i % 5))},
@@ -171,14 +170,28 @@ TEST(CategoryFile, RefusesBrokenFieldsWithAReason) {
       {"bad country", [](Value& v) { v["countries"] = {"usa"}; }, "\"countries\""},
       {"free and priced", [](Value& v) { v["price"] = 50; }, "either"},
       {"neither free nor priced", [](Value& v) { v.erase("free"); }, "either"},
-      {"zero price", [](Value& v) { v.erase("free"); v["price"] = 0; }, "\"price\""},
-      {"fractional price", [](Value& v) { v.erase("free"); v["price"] = 2.5; }, "\"price\""},
+      {"zero price",
+       [](Value& v) {
+         v.erase("free");
+         v["price"] = 0;
+       },
+       "\"price\""},
+      {"fractional price",
+       [](Value& v) {
+         v.erase("free");
+         v["price"] = 2.5;
+       },
+       "\"price\""},
       {"free false", [](Value& v) { v["free"] = false; }, "\"free\""},
       {"unknown motif", [](Value& v) { v["icon"] = "dragon"; }, "\"icon\""},
       {"colour with markup", [](Value& v) { v["colour"] = "#fff\"/><script"; }, "\"colour\""},
       {"colour name", [](Value& v) { v["colour"] = "red"; }, "\"colour\""},
       {"icon version zero", [](Value& v) { v["iconVersion"] = 0; }, "\"iconVersion\""},
-      {"animation name with a path", [](Value& v) { v["anims"] = {"hits", "../x"}; }, "\"anims\""},
+      {"animation name with a path",
+       [](Value& v) {
+         v["anims"] = {"hits", "../x"};
+       },
+       "\"anims\""},
       {"animations as text", [](Value& v) { v["anims"] = "hits"; }, "\"anims\""},
       {"no songs array", [](Value& v) { v.erase("songs"); }, "\"songs\""},
       {"too few songs", [](Value& v) { v["songs"].erase(0); }, "at least 15"},
@@ -190,7 +203,12 @@ TEST(CategoryFile, RefusesBrokenFieldsWithAReason) {
       {"only rests", [](Value& v) { v["songs"][4]["notes"] = "R R:2"; }, "no notes"},
       {"tempo too slow", [](Value& v) { v["songs"][5]["tempo"] = 5; }, "\"tempo\""},
       {"tempo as text", [](Value& v) { v["songs"][5]["tempo"] = "fast"; }, "\"tempo\""},
-      {"category tempo as text", [](Value& v) { v["tempo"] = "fast"; v["songs"][5].erase("tempo"); }, "\"tempo\""},
+      {"category tempo as text",
+       [](Value& v) {
+         v["tempo"] = "fast";
+         v["songs"][5].erase("tempo");
+       },
+       "\"tempo\""},
       {"song not an object", [](Value& v) { v["songs"][6] = "Greensleeves"; }, "not an object"},
   };
   for (const Case& c : cases) {

@@ -130,11 +130,11 @@ TEST(Mp3Encoding, AFailingOrMissingEncoderIsReportedAndLeavesNothing) {
 class ArtTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Value record = {{"label", "art"},      {"title", "Art"},      {"countries", {"all"}},
-                    {"free", true},        {"icon", "note"},      {"colour", "#2a9d8f"},
-                    {"songs", Value::array()}};
+    Value record = {{"label", "art"}, {"title", "Art"},      {"countries", {"all"}},   {"free", true},
+                    {"icon", "note"}, {"colour", "#2a9d8f"}, {"songs", Value::array()}};
     for (int i = 0; i < 15; ++i)
-      record["songs"].push_back({{"title", std::string("T").append(std::to_string(i))}, {"artist", "A"}, {"notes", "C4 D4"}});
+      record["songs"].push_back(
+          {{"title", std::string("T").append(std::to_string(i))}, {"artist", "A"}, {"notes", "C4 D4"}});
     std::vector<std::string> errors;
     category = *parseCategory(record.dump(), "art.json", errors);
   }
@@ -143,8 +143,8 @@ class ArtTest : public ::testing::Test {
 
 TEST_F(ArtTest, EveryMotifRasterisesAtTheAskedSizes) {
   TestFolder folder;
-  for (const char* motif : {"note", "notes", "star", "bell", "crown", "globe", "clover", "guitar", "tower", "swirl",
-                            "candle", "balloon"}) {
+  for (const char* motif :
+       {"note", "notes", "star", "bell", "crown", "globe", "clover", "guitar", "tower", "swirl", "candle", "balloon"}) {
     category.icon = motif;
     auto icon = folder.path() / (std::string(motif) + "_icon.png");
     auto cover = folder.path() / (std::string(motif) + "_cover.png");
@@ -169,9 +169,8 @@ TEST_F(ArtTest, RefusedSvgIsReportedAndLeavesNothing) {
 class CatalogueMediaTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Value record = {{"label", "tiny"},     {"title", "Tiny"},    {"countries", {"all"}},
-                    {"free", true},        {"icon", "bell"},     {"colour", "#e76f51"},
-                    {"songs", Value::array()}};
+    Value record = {{"label", "tiny"}, {"title", "Tiny"},     {"countries", {"all"}},   {"free", true},
+                    {"icon", "bell"},  {"colour", "#e76f51"}, {"songs", Value::array()}};
     for (int i = 0; i < 15; ++i)
       record["songs"].push_back(
           {{"title", std::string("Song ").append(std::to_string(i))}, {"artist", "Someone"}, {"notes", "C4 E4 G4 C5"}});

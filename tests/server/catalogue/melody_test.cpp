@@ -9,7 +9,7 @@ TEST(PitchName, ReadsNamesAccidentalsAndOctaves) {
   struct Case {
     const char* name;
     int pitch;
-  } cases[] = {{"C4", 60}, {"A4", 69}, {"C#4", 61}, {"Db4", 61}, {"Bb3", 58},
+  } cases[] = {{"C4", 60}, {"A4", 69},  {"C#4", 61}, {"Db4", 61}, {"Bb3", 58},
                {"B3", 59}, {"Cb4", 59}, {"E#4", 65}, {"G9", 127}, {"C-1", 0}};
   for (const Case& c : cases) {
     auto pitch = pitchFromName(c.name);
@@ -43,9 +43,9 @@ TEST(Melody, ReportsTheBadToken) {
     const char* text;
     const char* token;
   } cases[] = {
-      {"C4 C4:0", "C4:0"},       {"C4:-1", "C4:-1"},   {"C4:abc", "C4:abc"}, {"C4:1/0", "C4:1/0"},
-      {"C4:", "C4:"},            {"C4:17", "C4:17"},   {"X4 C4", "X4"},      {"C1", "C1"},
-      {"C4 C8", "C8"},           {"C4:nan", "C4:nan"}, {"C4:1e400", "C4:1e400"},
+      {"C4 C4:0", "C4:0"}, {"C4:-1", "C4:-1"},   {"C4:abc", "C4:abc"},     {"C4:1/0", "C4:1/0"},
+      {"C4:", "C4:"},      {"C4:17", "C4:17"},   {"X4 C4", "X4"},          {"C1", "C1"},
+      {"C4 C8", "C8"},     {"C4:nan", "C4:nan"}, {"C4:1e400", "C4:1e400"},
   };
   for (const Case& c : cases) {
     MelodyParse parsed = parseMelody(c.text);

@@ -42,8 +42,9 @@ TEST(Synthesiser, PreviewLengthFitsTenToFifteenSeconds) {
       {"tune ends on its own", "C4 D4 E4 F4 G4 A4 B4 C5 C5 B4 A4 G4 F4 E4 D4 C4 C4 D4 E4 F4 G4 A4 B4 C5", 120, 12.0,
        12.3},
       // Sixty-four beats (32 s) are cut at exactly 15 s.
-      {"long tune is cut", "C4:2 D4:2 E4:2 F4:2 G4:2 A4:2 B4:2 C5:2 C4:2 D4:2 E4:2 F4:2 G4:2 A4:2 B4:2 C5:2 "
-                           "C4:2 D4:2 E4:2 F4:2 G4:2 A4:2 B4:2 C5:2 C4:2 D4:2 E4:2 F4:2 G4:2 A4:2 B4:2 C5:2",
+      {"long tune is cut",
+       "C4:2 D4:2 E4:2 F4:2 G4:2 A4:2 B4:2 C5:2 C4:2 D4:2 E4:2 F4:2 G4:2 A4:2 B4:2 C5:2 "
+       "C4:2 D4:2 E4:2 F4:2 G4:2 A4:2 B4:2 C5:2 C4:2 D4:2 E4:2 F4:2 G4:2 A4:2 B4:2 C5:2",
        120, 15.0, 15.0},
   };
   for (const Case& c : cases) {

@@ -58,8 +58,8 @@ TEST_F(CatalogueSeedTest, FilesAreServedFromTheFilesFolderOnly) {
   EXPECT_EQ(served->status, 200);
   EXPECT_EQ(served->body, "ID3 tune");
   // No headers needed, but nothing outside the folder.
-  for (const char* path : {"/files/../vantrel.sqlite", "/files/%2e%2e/vantrel.sqlite", "/files/previews/../../vantrel.sqlite",
-                           "/files/nothing.mp3"}) {
+  for (const char* path : {"/files/../vantrel.sqlite", "/files/%2e%2e/vantrel.sqlite",
+                           "/files/previews/../../vantrel.sqlite", "/files/nothing.mp3"}) {
     const auto refused = client->Get(path);
     ASSERT_TRUE(refused) << path;
     EXPECT_NE(refused->status, 200) << path;

@@ -59,9 +59,13 @@ TEST_F(ExpirySweepTest, GoesThroughManyDueMatchesPageByPage) {
     for (int i = 0; i < due; ++i)
       for (const char* status : {"choose_playlist", "finished"}) {
         const std::string at = formatIsoTime(START_MS + i * 60000);
-        tx->insertObject("Match", {{"objectId", newObjectId()}, {"createdAt", at}, {"updatedAt", at},
-                                   {"player1", pointerValue("_User", ann.account.id)}, {"status", status},
-                                   {"rounds", Value::array()}, {"open", status == std::string("choose_playlist")}});
+        tx->insertObject("Match", {{"objectId", newObjectId()},
+                                   {"createdAt", at},
+                                   {"updatedAt", at},
+                                   {"player1", pointerValue("_User", ann.account.id)},
+                                   {"status", status},
+                                   {"rounds", Value::array()},
+                                   {"open", status == std::string("choose_playlist")}});
       }
     tx->commit();
   }

@@ -13,12 +13,15 @@ std::string categoryText(const std::string& label, bool free, int weight) {
   Value songs = Value::array();
   const char* artists[] = {"Anne Composer", "Bert Composer", "Carl Composer", "Dora Composer"};
   for (int i = 0; i < 15; ++i)
-    songs.push_back({{"title", label + " tune " + std::to_string(i + 1)}, {"artist", artists[i % 4]},
+    songs.push_back({{"title", label + " tune " + std::to_string(i + 1)},
+                     {"artist", artists[i % 4]},
                      {"notes", "C4 D4 E4 F4 G4:2"}});
   Value category{{"label", label}, {"title", "Category " + label}, {"countries", {"all"}}, {"weight", weight},
-                 {"icon", "star"}, {"colour", "#336699"}, {"songs", songs}};
-  if (free) category["free"] = true;
-  else category["price"] = 50;
+                 {"icon", "star"}, {"colour", "#336699"},          {"songs", songs}};
+  if (free)
+    category["free"] = true;
+  else
+    category["price"] = 50;
   return category.dump();
 }
 

@@ -23,7 +23,6 @@ class GameTest : public ServerTest {
   static std::string rightAnswer(const Value& question);
 
  protected:
-
   void SetUp() override;
   void registerFunctions(FunctionRegistry& registry) override;
 

@@ -13,9 +13,9 @@ TEST(GameRules, PointsFollowTheClientsCount) {
     bool good;
     int points;
   };
-  const Case cases[] = {{0, true, 100},    {0.001, true, 100}, {2.34, true, 77}, {2.35, true, 77},
-                        {2.36, true, 76},  {9.949, true, 1},   {9.95, true, 1},  {9.96, true, 0},
-                        {10, true, 0},     {12, true, 0},      {1, false, 0},    {-3, true, 100}};
+  const Case cases[] = {{0, true, 100},   {0.001, true, 100}, {2.34, true, 77}, {2.35, true, 77},
+                        {2.36, true, 76}, {9.949, true, 1},   {9.95, true, 1},  {9.96, true, 0},
+                        {10, true, 0},    {12, true, 0},      {1, false, 0},    {-3, true, 100}};
   for (const Case& c : cases) EXPECT_EQ(answerPoints(c.seconds, c.good), c.points) << c.seconds;
 }
 

@@ -15,8 +15,10 @@ TEST_F(ListingCacheTest, ServesAListingOnlyWhereItsRecordsAreAsWhenItWasMade) {
   auto write = [&](int n) {
     auto tx = store_->begin(TxMode::Write);
     const Value record{{"objectId", "r"}, {"createdAt", stamp}, {"updatedAt", stamp}, {"n", n}};
-    if (n == 1) tx->insertObject("Thing", record);
-    else tx->replaceObject("Thing", record);
+    if (n == 1)
+      tx->insertObject("Thing", record);
+    else
+      tx->replaceObject("Thing", record);
     tx->commit();
   };
   auto entry = [](const char* text, std::int64_t goodUntilMs = std::numeric_limits<std::int64_t>::max()) {

@@ -16,7 +16,9 @@ TEST_F(LivesCoinsTest, EachMatchTakesALifeAndLivesComeBackWithTime) {
 
   const std::int64_t period = game::LIFE_PERIOD_S * 1000;
   Value lives = ok(ann, "me")["lives"];
-  EXPECT_EQ(lives, Value({{"quantity", 0}, {"max", game::MAX_LIVES}, {"nextLifeIn", game::LIFE_PERIOD_S},
+  EXPECT_EQ(lives, Value({{"quantity", 0},
+                          {"max", game::MAX_LIVES},
+                          {"nextLifeIn", game::LIFE_PERIOD_S},
                           {"nextLifeTime", game::LIFE_PERIOD_S}}));
   clock_->advance(period - 1000);
   lives = ok(ann, "me")["lives"];
@@ -40,8 +42,10 @@ TEST_F(LivesCoinsTest, PricedCategoriesAndJokersCostCoins) {
   const Value round = ok(ann, "choosePlaylist", {{"matchId", first}, {"playlistId", playlistId("gamma")}});
   EXPECT_EQ(ok(ann, "me")["coins"], 50);
   // Two jokers at 20 each; wrong answers so that no level brings coins.
-  ok(ann, "endRound", {{"roundId", round["objectId"]}, {"answers", answersFor(round, {-1, -1, -1, -1, -1})},
-                       {"jokers", {{"bomb", 1}, {"cheat", 1}, {"timer", 0}}}});
+  ok(ann, "endRound",
+     {{"roundId", round["objectId"]},
+      {"answers", answersFor(round, {-1, -1, -1, -1, -1})},
+      {"jokers", {{"bomb", 1}, {"cheat", 1}, {"timer", 0}}}});
   EXPECT_EQ(ok(ann, "me")["coins"], 10);
 
   const std::string second = friendMatch(ann, bob);
@@ -49,8 +53,8 @@ TEST_F(LivesCoinsTest, PricedCategoriesAndJokersCostCoins) {
   EXPECT_EQ(gameCode(tooDear), 304);
   const Value freeRound = chooseFree(ann, second);
   const Value answers = answersFor(freeRound, {-1, -1, -1, -1, -1});
-  EXPECT_EQ(gameCode(call(ann, "endRound", {{"roundId", freeRound["objectId"]}, {"answers", answers},
-                                            {"jokers", {{"timer", 1}}}})),
+  EXPECT_EQ(gameCode(call(ann, "endRound",
+                          {{"roundId", freeRound["objectId"]}, {"answers", answers}, {"jokers", {{"timer", 1}}}})),
             304);
   // The refused round was not recorded: it can still be sent without jokers.
   EXPECT_EQ(ok(ann, "me")["coins"], 10);

@@ -77,13 +77,17 @@ TEST_F(MatchPlayTest, TwoClientsPlayAWholeMatch) {
     // Nobody chooses again while the round is played.
     EXPECT_EQ(gameCode(call(ann, "choosePlaylist", {{"matchId", matchId}, {"playlistId", playlistId("beta")}})), 303);
 
-    const Value afterAnn = ok(ann, "endRound", {{"roundId", round["objectId"]}, {"answers", answersFor(round, ANN_TIMES)},
-                                                {"jokers", {{"bomb", 0}, {"cheat", 0}, {"timer", 0}}}, {"platform", "iphone"}});
+    const Value afterAnn = ok(ann, "endRound",
+                              {{"roundId", round["objectId"]},
+                               {"answers", answersFor(round, ANN_TIMES)},
+                               {"jokers", {{"bomb", 0}, {"cheat", 0}, {"timer", 0}}},
+                               {"platform", "iphone"}});
     EXPECT_TRUE(afterAnn["player1"].contains("level"));
     EXPECT_TRUE(afterAnn["player2"].contains("level"));
     // A state read between the two halves of a round must not outlive the second half.
     EXPECT_EQ(ok(bob, "me")["matches"][0]["rounds"][number - 1]["answers2"].size(), 0u);
-    ok(bob, "endRound", {{"roundId", round["objectId"]}, {"answers", answersFor(round, BOB_TIMES)}, {"jokers", Value::object()}});
+    ok(bob, "endRound",
+       {{"roundId", round["objectId"]}, {"answers", answersFor(round, BOB_TIMES)}, {"jokers", Value::object()}});
     const Value seen = ok(bob, "me")["matches"][0];
     EXPECT_EQ(seen["rounds"].size(), static_cast<std::size_t>(number));
     EXPECT_EQ(seen["rounds"][number - 1]["answers2"].size(), 5u);
@@ -120,8 +124,9 @@ TEST_F(MatchPlayTest, TwoClientsPlayAWholeMatch) {
   EXPECT_EQ(bobState["xp"], 6 * (BOB_ROUND_POINTS / 10) + game::FINISH_XP);
 
   // Per-category results, as "userStats" reads them: ann won each round.
-  const Reply stats = get("/classes/UserStat", {{"where", Value{{"user", pointerValue("_User", ann.account.id)}}.dump()}},
-                          ann.account.token);
+  const Reply stats =
+      get("/classes/UserStat", {{"where", Value{{"user", pointerValue("_User", ann.account.id)}}.dump()}},
+          ann.account.token);
   ASSERT_EQ(stats.body["results"].size(), 2u) << stats.body.dump();
   int wins = 0;
   for (const Value& row : stats.body["results"]) wins += row["win"].get<int>();
@@ -129,8 +134,8 @@ TEST_F(MatchPlayTest, TwoClientsPlayAWholeMatch) {
 
   // The round as "round/update" reads it.
   const std::string roundId = match["rounds"][0]["objectId"];
-  const Reply reloaded = get("/classes/Round/" + roundId, {{"include", "questions,answers1,answers2,category,questions.music"}},
-                             bob.account.token);
+  const Reply reloaded = get("/classes/Round/" + roundId,
+                             {{"include", "questions,answers1,answers2,category,questions.music"}}, bob.account.token);
   ASSERT_EQ(reloaded.status, 200);
   EXPECT_TRUE(reloaded.body["questions"][0]["music"].contains("artist"));
   EXPECT_EQ(reloaded.body["answers2"].size(), 5u);
@@ -140,7 +145,8 @@ TEST_F(MatchPlayTest, EndRoundTwiceOrAfterARestartChangesNothing) {
   const Player ann = newPlayer("ann"), bob = newPlayer("bob");
   const std::string matchId = friendMatch(ann, bob);
   const Value round = chooseFree(ann, matchId);
-  const Value params{{"roundId", round["objectId"]}, {"answers", answersFor(round, ANN_TIMES)}, {"jokers", {{"bomb", 1}}}};
+  const Value params{
+      {"roundId", round["objectId"]}, {"answers", answersFor(round, ANN_TIMES)}, {"jokers", {{"bomb", 1}}}};
   const Value first = ok(ann, "endRound", params);
   const Value stateAfterFirst = ok(ann, "me");
 
@@ -222,7 +228,9 @@ TEST_F(MatchPlayTest, AMatchLeftWithoutAMoveExpiresForTheSideItWaitsFor) {
   EXPECT_EQ(ok(ann, "me")["matches"][0]["status"], "in_progress");
   clock_->advance(1);
   // A move refused at expiry does not count as a move.
-  EXPECT_EQ(gameCode(call(bob, "endRound", {{"roundId", round["objectId"]}, {"answers", answersFor(round, BOB_TIMES)}})), 303);
+  EXPECT_EQ(
+      gameCode(call(bob, "endRound", {{"roundId", round["objectId"]}, {"answers", answersFor(round, BOB_TIMES)}})),
+      303);
   const Value annState = ok(ann, "me");
   EXPECT_EQ(annState["matches"][0]["status"], "expired_2");
   EXPECT_EQ(annState["matchExpiredTime"], game::MATCH_EXPIRED_S);

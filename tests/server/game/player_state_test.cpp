@@ -18,11 +18,11 @@ std::set<std::string> keysOf(const Value& object) {
 }
 
 void expectListedShape(const Value& match) {
-  const std::set<std::string> matchKeys = {"objectId", "updatedAt", "status", "playlists",
+  const std::set<std::string> matchKeys = {"objectId", "updatedAt", "status",  "playlists",
                                            "scores",   "rounds",    "player1", "player2"};
-  const std::set<std::string> playerKeys = {"objectId", "username", "displayName", "isFacebook", "facebookId",
-                                            "fbUsername", "level", "elo", "gender", "win", "loose", "cancel",
-                                            "picture"};
+  const std::set<std::string> playerKeys = {"objectId",   "username", "displayName", "isFacebook", "facebookId",
+                                            "fbUsername", "level",    "elo",         "gender",     "win",
+                                            "loose",      "cancel",   "picture"};
   for (const std::string& key : keysOf(match)) EXPECT_TRUE(matchKeys.count(key)) << "match field " << key;
   for (const char* side : {"player1", "player2"})
     for (const std::string& key : keysOf(match.value(side, Value::object())))
@@ -101,7 +101,9 @@ TEST_F(PlayerStateTest, SeesEveryRecordChangeEvenWithoutANewUpdateTime) {
       {"opponent's level", [&] { rewrite("_User", bob.account.id, [](Value& u) { u["level"] = 7; }); },
        [&](const Value& state) { EXPECT_EQ(state["matches"][0]["player2"]["level"], 7); }},
       {"opponent's picture",
-       [&] { ASSERT_EQ(put("/users/" + bob.account.id, {{"picture", "p.png"}}, bob.account.token).status, 200); },
+       [&] {
+         ASSERT_EQ(put("/users/" + bob.account.id, {{"picture", "p.png"}}, bob.account.token).status, 200);
+       },
        [&](const Value& state) { EXPECT_EQ(state["matches"][0]["player2"]["picture"], "p.png"); }},
       {"opponent's stats dropped", [&] { rewrite("_User", bob.account.id, [](Value& u) { u.erase("win"); }); },
        [&](const Value& state) { EXPECT_EQ(state["matches"][0]["player2"]["win"], 0); }},
@@ -140,7 +142,9 @@ TEST_F(PlayerStateTest, KeptListsFollowNewMatchesFriendsAndTheClock) {
   std::string second;
   const std::vector<Case> cases = {
       {"a match another player opens",
-       [&] { second = ok(carl, "createFriendMatch", {{"friend", {{"user", ann.account.id}}}})["objectId"]; },
+       [&] {
+         second = ok(carl, "createFriendMatch", {{"friend", {{"user", ann.account.id}}}})["objectId"];
+       },
        [&](const Value& state) {
          ASSERT_EQ(state["matches"].size(), 2u);
          EXPECT_EQ(state["matches"][0]["objectId"], second);
@@ -148,10 +152,10 @@ TEST_F(PlayerStateTest, KeptListsFollowNewMatchesFriendsAndTheClock) {
        }},
       {"a friend added",
        [&] {
-         const Reply linked = post("/classes/UserFriend",
-                                   {{"user1", pointerValue("_User", ann.account.id)},
-                                    {"user2", pointerValue("_User", bob.account.id)}},
-                                   ann.account.token);
+         const Reply linked =
+             post("/classes/UserFriend",
+                  {{"user1", pointerValue("_User", ann.account.id)}, {"user2", pointerValue("_User", bob.account.id)}},
+                  ann.account.token);
          ASSERT_EQ(linked.status, 201);
        },
        [&](const Value& state) {
@@ -159,7 +163,9 @@ TEST_F(PlayerStateTest, KeptListsFollowNewMatchesFriendsAndTheClock) {
          EXPECT_EQ(state["friends"][0]["objectId"], bob.account.id);
        }},
       {"a friend's profile",
-       [&] { ASSERT_EQ(put("/users/" + bob.account.id, {{"displayName", "Bobby"}}, bob.account.token).status, 200); },
+       [&] {
+         ASSERT_EQ(put("/users/" + bob.account.id, {{"displayName", "Bobby"}}, bob.account.token).status, 200);
+       },
        [&](const Value& state) {
          EXPECT_EQ(state["friends"][0]["displayName"], "Bobby");
          ASSERT_EQ(state["matches"][1]["objectId"], first);
@@ -167,7 +173,8 @@ TEST_F(PlayerStateTest, KeptListsFollowNewMatchesFriendsAndTheClock) {
        }},
       {"the clock reaching a match's expiry", [&] { clock_->advance(game::MATCH_EXPIRED_S * 1000); },
        [&](const Value& state) {
-         for (const Value& match : state["matches"]) EXPECT_EQ(match["status"].get<std::string>().rfind("expired_", 0), 0u);
+         for (const Value& match : state["matches"])
+           EXPECT_EQ(match["status"].get<std::string>().rfind("expired_", 0), 0u);
        }},
   };
   for (const Case& c : cases) {
@@ -221,9 +228,9 @@ TEST_F(PlayerStateTest, AnswersEveryMemberTheClientReadsOnceEach) {
   const Reply reply = call(ann, "me", {{"platform", "android"}});
   ASSERT_EQ(reply.status, 200);
   const Value state = reply.body["result"];
-  for (const char* key : {"objectId", "elo", "level", "xp", "xpNextLevel", "xpCurrentLevel", "isFacebook", "coins",
-                          "lives", "stats", "jokers", "params", "serverVersion", "matchExpiredTime", "matches",
-                          "friends"})
+  for (const char* key :
+       {"objectId", "elo", "level", "xp", "xpNextLevel", "xpCurrentLevel", "isFacebook", "coins", "lives", "stats",
+        "jokers", "params", "serverVersion", "matchExpiredTime", "matches", "friends"})
     EXPECT_TRUE(state.contains(key)) << key;
   // No first-launch promotion: the client then shows its own welcome text.
   EXPECT_FALSE(state.contains("firstTimePromo"));
@@ -249,9 +256,9 @@ TEST_F(PlayerStateTest, CategoriesAreTakenOnlyWhereTheyAreOffered) {
     bool taken;
   };
   const std::vector<Case> cases = {
-      {"FR", "beta", true},  {"fr", "beta", true},    // the profile screen stores lower case
-      {"US", "beta", false}, {"US", "alpha", true},   // "all"
-      {nullptr, "beta", true},                          // unknown country: the client's choice stands
+      {"FR", "beta", true},    {"fr", "beta", true},   // the profile screen stores lower case
+      {"US", "beta", false},   {"US", "alpha", true},  // "all"
+      {nullptr, "beta", true},                         // unknown country: the client's choice stands
   };
   int n = 0;
   for (const Case& c : cases) {

@@ -8,13 +8,12 @@ namespace {
 
 using SocialTest = GameTest;
 
-
-
 TEST_F(SocialTest, LifeGiftsGoBetweenFriendsOnceADayAndNeverAboveTheMaximum) {
   const Player ann = newPlayer("ann"), bob = newPlayer("bob"), eve = newPlayer("eve");
-  const Reply linked = post("/classes/UserFriend",
-                            {{"user1", pointerValue("_User", ann.account.id)}, {"user2", pointerValue("_User", bob.account.id)}},
-                            ann.account.token);
+  const Reply linked =
+      post("/classes/UserFriend",
+           {{"user1", pointerValue("_User", ann.account.id)}, {"user2", pointerValue("_User", bob.account.id)}},
+           ann.account.token);
   ASSERT_EQ(linked.status, 201) << linked.body.dump();
   friendMatch(bob, ann);
   friendMatch(bob, ann);
@@ -26,17 +25,21 @@ TEST_F(SocialTest, LifeGiftsGoBetweenFriendsOnceADayAndNeverAboveTheMaximum) {
   EXPECT_EQ(ok(eve, "sendGifts", {{"users", {bob.account.id}}})["sent"], 0);  // not a friend of bob's
 
   // bob finds the gift as "checkLives" asks for it.
-  const Value where{{"$or", {{{"status", "pending"}, {"userTo", pointerValue("_User", bob.account.id)}},
-                             {{"userFrom", pointerValue("_User", bob.account.id)}}}}};
-  const Reply pending = get("/classes/Gift", {{"where", where.dump()}, {"include", "userFrom,userTo"}}, bob.account.token);
+  const Value where{{"$or",
+                     {{{"status", "pending"}, {"userTo", pointerValue("_User", bob.account.id)}},
+                      {{"userFrom", pointerValue("_User", bob.account.id)}}}}};
+  const Reply pending =
+      get("/classes/Gift", {{"where", where.dump()}, {"include", "userFrom,userTo"}}, bob.account.token);
   ASSERT_EQ(pending.body["results"].size(), 1u) << pending.body.dump();
   const std::string giftId = pending.body["results"][0]["objectId"];
   EXPECT_EQ(pending.body["results"][0]["userFrom"]["objectId"], ann.account.id);
   EXPECT_FALSE(pending.body["results"][0]["userFrom"].contains("email"));
 
   // Only its receiver accepts it, once.
-  EXPECT_EQ(ok(eve, "manageGifts", {{"type", "life"}, {"facebookIds", Value::array()}, {"gifts", {giftId}}})["accepted"], 0);
-  const Value accepted = ok(bob, "manageGifts", {{"type", "life"}, {"facebookIds", Value::array()}, {"gifts", {giftId}}});
+  EXPECT_EQ(
+      ok(eve, "manageGifts", {{"type", "life"}, {"facebookIds", Value::array()}, {"gifts", {giftId}}})["accepted"], 0);
+  const Value accepted =
+      ok(bob, "manageGifts", {{"type", "life"}, {"facebookIds", Value::array()}, {"gifts", {giftId}}});
   EXPECT_EQ(accepted["accepted"], 1);
   EXPECT_EQ(accepted["lives"]["quantity"], game::MAX_LIVES - 1);
   EXPECT_EQ(ok(bob, "manageGifts", {{"type", "life"}, {"gifts", {giftId}}})["accepted"], 0);
@@ -59,7 +62,8 @@ TEST_F(SocialTest, SocialNetworkFriendsAreNamedByTheirNetworkId) {
   const Player dan{Account{fb.body["objectId"], fb.body["sessionToken"]}, "dan"};
   const Value match = ok(ann, "createFriendMatch", {{"friend", {{"facebookId", "fb-100"}}}});
   EXPECT_EQ(match["player2"]["objectId"], dan.account.id);
-  EXPECT_EQ(ok(ann, "manageGifts", {{"type", "life"}, {"facebookIds", {"fb-100"}}, {"gifts", Value::array()}})["sent"], 1);
+  EXPECT_EQ(ok(ann, "manageGifts", {{"type", "life"}, {"facebookIds", {"fb-100"}}, {"gifts", Value::array()}})["sent"],
+            1);
   const Value board = ok(ann, "leaderboard", {{"facebookFriends", {"fb-100", "fb-unknown"}}});
   EXPECT_EQ(board["leaderboardFriends"].size(), 2u);
 }
@@ -69,7 +73,8 @@ TEST_F(SocialTest, LeaderboardsRankByRankingPoints) {
   for (const Player* p : {&ann, &bob, &eve}) ok(*p, "me");
   const std::string matchId = friendMatch(ann, bob);
   ok(bob, "cancelMatch", {{"matchId", matchId}});  // ann wins, bob loses points
-  post("/classes/UserFriend", {{"user1", pointerValue("_User", eve.account.id)}, {"user2", pointerValue("_User", bob.account.id)}},
+  post("/classes/UserFriend",
+       {{"user1", pointerValue("_User", eve.account.id)}, {"user2", pointerValue("_User", bob.account.id)}},
        eve.account.token);
 
   const Value board = ok(eve, "leaderboard", {{"facebookFriends", Value::array()}});
@@ -95,13 +100,15 @@ void eachObject(const Value& v, const std::function<void(const Value&)>& visit) 
 
 TEST_F(SocialTest, NoAnswerShowsAnotherPlayersPrivateFields) {
   const Player ann = newPlayer("ann"), bob = newPlayer("bob");
-  post("/classes/UserFriend", {{"user1", pointerValue("_User", ann.account.id)}, {"user2", pointerValue("_User", bob.account.id)}},
+  post("/classes/UserFriend",
+       {{"user1", pointerValue("_User", ann.account.id)}, {"user2", pointerValue("_User", bob.account.id)}},
        ann.account.token);
   const std::string matchId = friendMatch(bob, ann);
   const Value round = chooseFree(bob, matchId);
   std::vector<Value> answers;
   std::vector<std::string> others;  // whose private fields each answer must not hold
-  answers.push_back(ok(ann, "endRound", {{"roundId", round["objectId"]}, {"answers", answersFor(round, {1, 1, 1, 1, 1})}}));
+  answers.push_back(
+      ok(ann, "endRound", {{"roundId", round["objectId"]}, {"answers", answersFor(round, {1, 1, 1, 1, 1})}}));
   answers.push_back(ok(ann, "me"));
   answers.push_back(ok(ann, "leaderboard", {{"facebookFriends", Value::array()}}));
   answers.push_back(ok(ann, "sendGifts", {{"users", {bob.account.id}}}));

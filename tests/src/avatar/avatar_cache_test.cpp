@@ -22,7 +22,7 @@ const std::string kInvalid = "1;1,3;2,4";
 constexpr double kCopyTime = 2 * AvatarCache::kCopyDelay + 50;
 
 class AvatarCacheTest : public UiFixture {
-protected:
+ protected:
   void SetUp() override {
     start("iphone5", kResources);
     group = harness().display().newGroup(nullptr);
@@ -159,9 +159,7 @@ TEST_F(AvatarCacheTest, ACopyInFlightDuringAForcedRefreshIsNeverUsed) {
 }
 
 TEST_F(AvatarCacheTest, AFileFromAnEarlierRunIsNotRead) {
-  {
-    std::ofstream(copyFile("user1"), std::ios::binary) << "left by an earlier run";
-  }
+  { std::ofstream(copyFile("user1"), std::ios::binary) << "left by an earlier run"; }
   auto first = cache->getAvatar(kCode, group.get(), std::nullopt, "user1");
   ASSERT_TRUE(first);
   EXPECT_EQ(first->name, "avatar");
@@ -177,9 +175,7 @@ TEST_F(AvatarCacheTest, ACopyThatCannotBeLoadedFallsBackToTheLayers) {
   ASSERT_TRUE(cache->getAvatar(kCode, group.get(), std::nullopt, "user1"));
   harness().advance(kCopyTime);
   ASSERT_TRUE(cache->cached("user1"));
-  {
-    std::ofstream(copyFile("user1"), std::ios::binary | std::ios::trunc) << "not a picture";
-  }
+  { std::ofstream(copyFile("user1"), std::ios::binary | std::ios::trunc) << "not a picture"; }
   auto picture = cache->getAvatar(kCode, group.get(), std::nullopt, "user1");
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->name, "avatar");

@@ -46,7 +46,7 @@ bool sameColor(const engine::Color& a, const engine::Color& b) {
 }
 
 class AvatarViewTest : public UiFixture {
-protected:
+ protected:
   void SetUp() override { start("iphone5", kResources); }
   AvatarView view;
 };
@@ -133,10 +133,9 @@ TEST_F(AvatarViewTest, FeatureTintsFollowTheSkinNotTheirOwnColours) {
   const auto before = tints(base);
   ASSERT_FALSE(before.empty());
   // The colour positions of mouth, nose, eyebrows and facial hair are not used.
-  for (const char* other : {"1;1,2;2,3;4,6;5,1;2,1;2,1;2,1;1,1;1,1;1,1;7,1;1,1",
-                            "1;1,2;2,3;4,1;5,7;2,1;2,1;2,1;1,1;1,1;1,1;7,1;1,1",
-                            "1;1,2;2,3;4,1;5,1;2,1;2,5;2,1;1,1;1,1;1,1;7,1;1,1",
-                            "1;1,2;2,3;4,1;5,1;2,1;2,1;2,9;1,1;1,1;1,1;7,1;1,1"}) {
+  for (const char* other :
+       {"1;1,2;2,3;4,6;5,1;2,1;2,1;2,1;1,1;1,1;1,1;7,1;1,1", "1;1,2;2,3;4,1;5,7;2,1;2,1;2,1;1,1;1,1;1,1;7,1;1,1",
+        "1;1,2;2,3;4,1;5,1;2,1;2,5;2,1;1,1;1,1;1,1;7,1;1,1", "1;1,2;2,3;4,1;5,1;2,1;2,1;2,9;1,1;1,1;1,1;7,1;1,1"}) {
     EXPECT_EQ(tints(other), before) << other;
   }
   // Another skin colour changes the body and the three feature layers, nothing else.
@@ -194,11 +193,12 @@ TEST_F(AvatarViewTest, EveryItemOfTheCatalogueHasItsPicture) {
       for (std::size_t p = 0; p < catalogue.size(); ++p) list.push_back({catalogue[p].id, p == pos ? item : 1, 1});
       const std::string code = view.avatar_model.getCodeFromList(list);
       for (const auto& layer : view.layersOf(code)) {
-        EXPECT_TRUE(harness().app().files().exists(layer.path)) << catalogue[pos].elements[item - 1] << ": "
-                                                                 << layer.path;
+        EXPECT_TRUE(harness().app().files().exists(layer.path))
+            << catalogue[pos].elements[item - 1] << ": " << layer.path;
         // The high-resolution variant the phones load.
-        EXPECT_TRUE(harness().display().resolveSuffixed(layer.path, engine::Folder::Resource).value_or("").find(
-                        "@2x@2x.png") != std::string::npos)
+        EXPECT_TRUE(
+            harness().display().resolveSuffixed(layer.path, engine::Folder::Resource).value_or("").find("@2x@2x.png") !=
+            std::string::npos)
             << layer.path;
       }
     }

@@ -23,7 +23,7 @@ namespace vantrel::testing {
 // scene library, and a service set up to the scenes, with recording popups and
 // achievements.
 class AppWorld {
-public:
+ public:
   AppWorld() : harness_(options()), http_(harness_.loop()), library_(harness_.app()), scoped_(services_) {
     engine::App& app = harness_.app();
     services_.loop = &app.loop();
@@ -38,7 +38,8 @@ public:
     device.environment = "simulator";
     services_.config = makeConfig(device, "1.0");
     services_.config["debug"] = true;
-    services_.log = std::make_unique<Log>(services_.config, app.loop(), [this](const std::string& l) { lines.push_back(l); });
+    services_.log =
+        std::make_unique<Log>(services_.config, app.loop(), [this](const std::string& l) { lines.push_back(l); });
     services_.utils = std::make_unique<Utils>(app.loop(), app.files());
     services_.localStorage = std::make_shared<LocalStorage>(services_.config, app.files());
     popups = std::make_shared<FakePopups>();

@@ -13,11 +13,20 @@ TEST(Extend, Cases) {
     const char* name;
     Value target, source, extended, miniExtended;
   } cases[] = {
-      {"NestedKeyReplaced", {{"a", {{"x", 1}, {"y", 2}}}}, {{"a", {{"x", 3}}}}, {{"a", {{"x", 3}, {"y", 2}}}},
+      {"NestedKeyReplaced",
+       {{"a", {{"x", 1}, {"y", 2}}}},
+       {{"a", {{"x", 3}}}},
+       {{"a", {{"x", 3}, {"y", 2}}}},
        {{"a", {{"x", 1}, {"y", 2}}}}},
-      {"RecordCreatedWhenMissing", Value::object(), {{"a", {{"b", {{"c", 1}}}}}}, {{"a", {{"b", {{"c", 1}}}}}},
+      {"RecordCreatedWhenMissing",
+       Value::object(),
+       {{"a", {{"b", {{"c", 1}}}}}},
+       {{"a", {{"b", {{"c", 1}}}}}},
        {{"a", {{"b", {{"c", 1}}}}}}},
-      {"FalseIsFilledOnlyByMini", {{"f", false}, {"t", 0}}, {{"f", "x"}, {"t", 9}}, {{"f", "x"}, {"t", 9}},
+      {"FalseIsFilledOnlyByMini",
+       {{"f", false}, {"t", 0}},
+       {{"f", "x"}, {"t", 9}},
+       {{"f", "x"}, {"t", 9}},
        {{"f", "x"}, {"t", 0}}},
       {"ListsByPosition", {{"l", {1, 2, 3}}}, {{"l", {9}}}, {{"l", {9, 2, 3}}}, {{"l", {1, 2, 3}}}},
       {"ListGrows", {{"l", {1}}}, {{"l", {7, 8}}}, {{"l", {7, 8}}}, {{"l", {1, 8}}}},

@@ -133,18 +133,17 @@ TEST_P(BuildMergeTest, Merge) {
 
 INSTANTIATE_TEST_SUITE_P(
     BuildFiles, BuildMergeTest,
-    ::testing::Values(
-        BuildCase{"NoFile", nullptr, false, "", {}},
-        BuildCase{"EmptyObject", "{}", false, "", {}},
-        BuildCase{"NotJson", "{\"debug\": tru", false, "", {}},
-        BuildCase{"NestedKeyChanged", R"({"serverAPI": {"fakeLag": 0}})", true, "/serverAPI/fakeLag", 0},
-        BuildCase{"NestedSiblingsKept", R"({"serverAPI": {"fakeLag": 0}})", true, "/serverAPI/baseUrl",
-                  "http://127.0.0.1:1337/vantrel/"},
-        BuildCase{"BufferWinsOverDerived", R"({"buffer": "ipad"})", true, "/buffer", "ipad"},
-        BuildCase{"NewKeyAdded", R"({"extra": {"x": [1, 2]}})", true, "/extra", Value{{"x", {1, 2}}}},
-        BuildCase{"SecretsFromTheBuild", R"({"parse": {"prod": {"apiKey": "K"}}})", true, "/parse/prod",
-                  Value{{"appId", "vantrel-dev-app-id"}, {"apiKey", "K"}}},
-        BuildCase{"PlainValueReplaced", R"({"debug": true, "appName": "Other"})", true, "/appName", "Other"}),
+    ::testing::Values(BuildCase{"NoFile", nullptr, false, "", {}}, BuildCase{"EmptyObject", "{}", false, "", {}},
+                      BuildCase{"NotJson", "{\"debug\": tru", false, "", {}},
+                      BuildCase{"NestedKeyChanged", R"({"serverAPI": {"fakeLag": 0}})", true, "/serverAPI/fakeLag", 0},
+                      BuildCase{"NestedSiblingsKept", R"({"serverAPI": {"fakeLag": 0}})", true, "/serverAPI/baseUrl",
+                                "http://127.0.0.1:1337/vantrel/"},
+                      BuildCase{"BufferWinsOverDerived", R"({"buffer": "ipad"})", true, "/buffer", "ipad"},
+                      BuildCase{"NewKeyAdded", R"({"extra": {"x": [1, 2]}})", true, "/extra", Value{{"x", {1, 2}}}},
+                      BuildCase{"SecretsFromTheBuild", R"({"parse": {"prod": {"apiKey": "K"}}})", true, "/parse/prod",
+                                Value{{"appId", "vantrel-dev-app-id"}, {"apiKey", "K"}}},
+                      BuildCase{"PlainValueReplaced", R"({"debug": true, "appName": "Other"})", true, "/appName",
+                                "Other"}),
     [](const ::testing::TestParamInfo<BuildCase>& info) { return info.param.name; });
 
 }  // namespace

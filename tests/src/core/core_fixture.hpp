@@ -1,10 +1,10 @@
 #pragma once
 
+#include <unistd.h>
 #include <atomic>
 #include <filesystem>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -34,7 +34,7 @@ inline engine::DeviceProfile androidPhone() {
 // A fresh service set on a virtual clock, with its own resource, documents and
 // temporary folders, a fake HTTP layer and captured log lines.
 class CoreFixture : public ::testing::Test {
-protected:
+ protected:
   static constexpr std::int64_t kEpoch = 1750000000;  // June 2025
 
   CoreFixture()
@@ -53,7 +53,8 @@ protected:
     services_.random.seed(42);
     services_.config = makeConfig(androidPhone(), "1.0");
     services_.config["debug"] = true;
-    services_.log = std::make_unique<Log>(services_.config, loop_, [this](const std::string& line) { lines.push_back(line); });
+    services_.log =
+        std::make_unique<Log>(services_.config, loop_, [this](const std::string& line) { lines.push_back(line); });
     services_.utils = std::make_unique<Utils>(loop_, files_);
     lines.clear();
   }
@@ -80,7 +81,8 @@ protected:
   }
   std::vector<std::string> folderEntries(const char* dir) const {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(root_ / dir)) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(root_ / dir))
+      names.push_back(e.path().filename().string());
     return names;
   }
 
@@ -95,7 +97,7 @@ protected:
   Services services_;
   ScopedServices scoped_;
 
-private:
+ private:
   static std::atomic<int>& counter() {
     static std::atomic<int> n{0};
     return n;

@@ -13,9 +13,8 @@ TEST(DisplaySettings, EachDeviceClassGetsItsContentSizeAndSuffix) {
     const char* suffix;
   };
   const Case cases[] = {
-      {"iphone5", 320, 568, "@2x"},   {"iphone", 320, 480, "@2x"},
-      {"ipad", 766, 1022, "_iPad"},   {"ipad-tall", 768, 1024, "_iPad@2x"},
-      {"android-long", 320, 568, "@2x"}, {"android-large", 320, 512, "@2x"},
+      {"iphone5", 320, 568, "@2x"},         {"iphone", 320, 480, "@2x"},       {"ipad", 766, 1022, "_iPad"},
+      {"ipad-tall", 768, 1024, "_iPad@2x"}, {"android-long", 320, 568, "@2x"}, {"android-large", 320, 512, "@2x"},
   };
   engine::Files files("/nonexistent", "/nonexistent", "/nonexistent");
   for (const auto& c : cases) {

@@ -12,12 +12,12 @@ constexpr const char* kUrl = "http://media.test/preview.mp3";
 constexpr const char* kName = "question_abc.mp3";
 
 class DownloadPromisesTest : public testing::CoreFixture {
-protected:
+ protected:
   // Runs a stage and records how it ended.
   void run(Executor stage) {
-    Promise(std::move(stage)).and_then(
-        [this](Deferred, const Values& v) { succeeded = v.empty() ? Value() : v[0]; },
-        [this](Deferred, const Values& v) { failed = v.empty() ? Value() : v[0]; });
+    Promise(std::move(stage))
+        .and_then([this](Deferred, const Values& v) { succeeded = v.empty() ? Value() : v[0]; },
+                  [this](Deferred, const Values& v) { failed = v.empty() ? Value() : v[0]; });
   }
   std::optional<Value> succeeded, failed;
 };

@@ -10,7 +10,7 @@ constexpr const char* kUrl = "http://media.test/preview.mp3";
 constexpr const char* kName = "question_abc.mp3";
 
 class DownloadsTest : public testing::CoreFixture {
-protected:
+ protected:
   DownloadCallback record() {
     return [this](const DownloadResult& r) { results.push_back(r); };
   }
@@ -103,7 +103,7 @@ TEST_F(DownloadsTest, WatchdogTimesOutOnceAndCancels) {
 
 // Answers only when told to, even after a cancel: a late platform event.
 class ManualHttp : public engine::Http {
-public:
+ public:
   engine::RequestId request(engine::HttpRequest request,
                             std::function<void(const engine::HttpResponse&)> onDone) override {
     requests.push_back({std::move(request), std::move(onDone)});

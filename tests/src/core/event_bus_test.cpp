@@ -13,7 +13,8 @@ class EventBusTest : public testing::CoreFixture {};
 TEST_F(EventBusTest, SubscribersHearTheirTopicUntilTheyUnsubscribe) {
   EventManager bus;
   std::vector<std::string> heard;
-  Subscription a = bus.subscribe("system", [&](const Values& v) { heard.push_back("a:" + v.at(0)["type"].get<std::string>()); });
+  Subscription a =
+      bus.subscribe("system", [&](const Values& v) { heard.push_back("a:" + v.at(0)["type"].get<std::string>()); });
   bus.subscribe("system", [&](const Values&) { heard.push_back("b"); });
   bus.subscribe("other", [&](const Values&) { heard.push_back("other"); });
   EXPECT_EQ(a.name, "system");
@@ -28,8 +29,8 @@ TEST_F(EventBusTest, SubscribersHearTheirTopicUntilTheyUnsubscribe) {
   bus.fire("system", {Value{{"type", "applicationStart"}}});
   EXPECT_EQ(heard, std::vector<std::string>{"b"});
 
-  bus.fire("nobody");               // a topic without subscribers does nothing
-  bus.unsubscribe("nobody", "x");   // nor does an unknown topic or id
+  bus.fire("nobody");              // a topic without subscribers does nothing
+  bus.unsubscribe("nobody", "x");  // nor does an unknown topic or id
   bus.unsubscribe("system", "x");
   EXPECT_EQ(bus.subscriberCount("system"), 1u);
 }
@@ -59,12 +60,12 @@ TEST_F(EventBusTest, CallbacksMayRemoveSubscriptionsWhileTheTopicFires) {
 
 // The back key: the popup first, then every handler of the current scene.
 class BackKeyTest : public testing::CoreFixture {
-protected:
+ protected:
   BackKeyTest() {
     popups = std::make_shared<testing::FakePopups>();
     services_.shell.popups = popups;
-    services_.scenes = std::make_shared<Scenes>(loop_, nullptr, Value{{"home", "scripts.scenes.home"},
-                                                                      {"menu", "scripts.scenes.menu"}});
+    services_.scenes = std::make_shared<Scenes>(
+        loop_, nullptr, Value{{"home", "scripts.scenes.home"}, {"menu", "scripts.scenes.menu"}});
     services_.keysManager = std::make_shared<KeysManager>(loop_);
   }
   // Moves to a scene and lets its switch guard end.
@@ -120,7 +121,8 @@ TEST_F(BackKeyTest, IsAlwaysConsumedButIgnoredDuringASwitchAndOtherKeysPassThrou
 
 TEST_F(BackKeyTest, HandlerOfARemovedSceneIsSkipped) {
   auto view = std::make_shared<int>(0);
-  keys().subscribe("home", [&, raw = view.get()] { ran.push_back("view " + std::to_string(*raw)); }, view);
+  keys().subscribe(
+      "home", [&, raw = view.get()] { ran.push_back("view " + std::to_string(*raw)); }, view);
   keys().subscribe("home", [&] { ran.push_back("plain"); });
   openScene("home");
   view.reset();  // the scene's view is gone; its handler would read freed memory

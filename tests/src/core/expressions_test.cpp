@@ -23,19 +23,18 @@ TEST_P(EvaluateCodeTest, Value) {
 INSTANTIATE_TEST_SUITE_P(
     Examples, EvaluateCodeTest,
     ::testing::Values(ExprCase{"!{(320-20)/3}", 100}, ExprCase{"!{10/4}", 3}, ExprCase{"!{1+2*3}", 7},
-                      ExprCase{"!{8/2/2}", 2}, ExprCase{"!{10%3}", 1}, ExprCase{"!{-7%3}", 2},
-                      ExprCase{"!{7%-3}", -2}, ExprCase{"!{(2+3)*(4-1)}", 15}, ExprCase{"!{2.5*3}", 8},
-                      ExprCase{"!{-2.5}", -2}, ExprCase{"!{max(1,4)+min(2,3)}", 6}, ExprCase{"!{foo(1)}", 0},
-                      ExprCase{"!{foo(1)+2}", 2}, ExprCase{"!{max(1,2,3,4)}", 0}, ExprCase{"!{max(1,2,3)}", 3},
-                      ExprCase{"!{1<2}", 1}, ExprCase{"!{2>=3}", 0}, ExprCase{"!{1<2&&3<4}", 1},
-                      ExprCase{"!{0&&1}", 0}, ExprCase{"!{0||1}", 1}, ExprCase{"!{true}", 1},
-                      ExprCase{"!{false||0}", 0}, ExprCase{"!{ 3 * 4 }", 12}, ExprCase{"!{((1+2)*3)}", 9},
-                      ExprCase{"!{5-2*-3}", 11}, ExprCase{"!{2--3}", 5}, ExprCase{"!{2-3-4}", -5},
-                      ExprCase{"!{1+1==2}", 1}, ExprCase{"!{3~=3}", 0}, ExprCase{"!{2<=2}", 1},
-                      ExprCase{"!{1=>0}", 0}, ExprCase{"!{0||1&&0}", 0}, ExprCase{"!{1/3*3}", 1},
-                      ExprCase{"!{-(2+3)}", -5}, ExprCase{"!{.5+.5}", 1}, ExprCase{"!{random(1,1)}", 1},
-                      ExprCase{"!{random(1)}", 1}, ExprCase{"!{random()*0}", 0}, ExprCase{"!{cos(0)*10}", 10},
-                      ExprCase{"!{sin(0)+tan(0)}", 0}, ExprCase{"!{max(2*3,4)}", 6}));
+                      ExprCase{"!{8/2/2}", 2}, ExprCase{"!{10%3}", 1}, ExprCase{"!{-7%3}", 2}, ExprCase{"!{7%-3}", -2},
+                      ExprCase{"!{(2+3)*(4-1)}", 15}, ExprCase{"!{2.5*3}", 8}, ExprCase{"!{-2.5}", -2},
+                      ExprCase{"!{max(1,4)+min(2,3)}", 6}, ExprCase{"!{foo(1)}", 0}, ExprCase{"!{foo(1)+2}", 2},
+                      ExprCase{"!{max(1,2,3,4)}", 0}, ExprCase{"!{max(1,2,3)}", 3}, ExprCase{"!{1<2}", 1},
+                      ExprCase{"!{2>=3}", 0}, ExprCase{"!{1<2&&3<4}", 1}, ExprCase{"!{0&&1}", 0},
+                      ExprCase{"!{0||1}", 1}, ExprCase{"!{true}", 1}, ExprCase{"!{false||0}", 0},
+                      ExprCase{"!{ 3 * 4 }", 12}, ExprCase{"!{((1+2)*3)}", 9}, ExprCase{"!{5-2*-3}", 11},
+                      ExprCase{"!{2--3}", 5}, ExprCase{"!{2-3-4}", -5}, ExprCase{"!{1+1==2}", 1},
+                      ExprCase{"!{3~=3}", 0}, ExprCase{"!{2<=2}", 1}, ExprCase{"!{1=>0}", 0}, ExprCase{"!{0||1&&0}", 0},
+                      ExprCase{"!{1/3*3}", 1}, ExprCase{"!{-(2+3)}", -5}, ExprCase{"!{.5+.5}", 1},
+                      ExprCase{"!{random(1,1)}", 1}, ExprCase{"!{random(1)}", 1}, ExprCase{"!{random()*0}", 0},
+                      ExprCase{"!{cos(0)*10}", 10}, ExprCase{"!{sin(0)+tan(0)}", 0}, ExprCase{"!{max(2*3,4)}", 6}));
 
 TEST_F(EvaluateCodeTest, NotAnExpression) {
   EXPECT_FALSE(evaluateCode(Value(12)).has_value());
@@ -53,10 +52,10 @@ TEST_P(MalformedTest, GivesZeroAndOneLogLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, MalformedTest,
-                         ::testing::Values("!{1.2.3+1}", "!{--3}", "!{1/0}", "!{5%0}", "!{(1+2}", "!{1+2)}",
-                                           "!{abc}", "!{2max(1,3)}", "!{+3}", "!{1+}", "!{}", "!{max()}",
-                                           "!{max(1,)}", "!{random(5,1)}", "!{1e5}", "!{99999999*99999999*99999999}",
-                                           "x!{1}", "!{", "!{1}x", "\xe2\x82\xac!{1}"));
+                         ::testing::Values("!{1.2.3+1}", "!{--3}", "!{1/0}", "!{5%0}", "!{(1+2}", "!{1+2)}", "!{abc}",
+                                           "!{2max(1,3)}", "!{+3}", "!{1+}", "!{}", "!{max()}", "!{max(1,)}",
+                                           "!{random(5,1)}", "!{1e5}", "!{99999999*99999999*99999999}", "x!{1}", "!{",
+                                           "!{1}x", "\xe2\x82\xac!{1}"));
 
 TEST_F(EvaluateCodeTest, RandomStaysInItsRange) {
   for (int i = 0; i < 200; ++i) {

@@ -8,7 +8,7 @@ namespace vantrel {
 namespace {
 
 class LocalStorageTest : public testing::CoreFixture {
-protected:
+ protected:
   void writeStored(const std::string& content) {
     ASSERT_TRUE(engine::writeFileAtomic(root_ / "docs" / LocalStorage::kFileName, content));
   }
@@ -18,12 +18,24 @@ protected:
 TEST_F(LocalStorageTest, FreshInstallHasEveryDefault) {
   LocalStorage store(config(), files_);
   const Value expected = {
-      {"serverVersion", 1},        {"tutoCategory", true},        {"hasRated", false},
-      {"numberOfAppLaunches", 0},  {"nbSessionsBeforeRate", 3},   {"nbRoundsBeforeRate", 4},
-      {"tutoFirstTime", true},     {"egoCount", 0},               {"firstPlay", true},
-      {"scenesSeen", Value::array()}, {"fb_levelup_checked", true}, {"fb_levelup_lastcheck", 1},
-      {"fb_endmatch_checked", true}, {"fb_endmatch_lastcheck", 1}, {"fb_round_checked", true},
-      {"fb_round_lastcheck", 1},   {"bombPrice", 20},             {"timerPrice", 20},
+      {"serverVersion", 1},
+      {"tutoCategory", true},
+      {"hasRated", false},
+      {"numberOfAppLaunches", 0},
+      {"nbSessionsBeforeRate", 3},
+      {"nbRoundsBeforeRate", 4},
+      {"tutoFirstTime", true},
+      {"egoCount", 0},
+      {"firstPlay", true},
+      {"scenesSeen", Value::array()},
+      {"fb_levelup_checked", true},
+      {"fb_levelup_lastcheck", 1},
+      {"fb_endmatch_checked", true},
+      {"fb_endmatch_lastcheck", 1},
+      {"fb_round_checked", true},
+      {"fb_round_lastcheck", 1},
+      {"bombPrice", 20},
+      {"timerPrice", 20},
       {"cheatPrice", 20},
   };
   EXPECT_EQ(store.data(), expected);

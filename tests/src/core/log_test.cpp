@@ -7,7 +7,7 @@ namespace vantrel {
 namespace {
 
 class RecordingReporter : public ErrorReporter {
-public:
+ public:
   struct Event {
     std::string message, severity, area;
   };
@@ -60,12 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"LongTagNoPadding", true, false, false, "NOTIFICATION", 1, -1, {"[NOTIFICATION]> x "}},
         FormatCase{"EmptyTag", true, false, false, "", 1, -1, {"[]       > x "}},
         FormatCase{"AppleDevicePlain", true, true, false, "GAME", 4, -1, {"[GAME] x"}},
-        FormatCase{"SimulatorColoursHead", true, true, true, "GAME", 1, -1,
-                   {"\x1b[94m[GAME]\x1b[0m   > x "}},
+        FormatCase{"SimulatorColoursHead", true, true, true, "GAME", 1, -1, {"\x1b[94m[GAME]\x1b[0m   > x "}},
         FormatCase{"SimulatorWarningYellow", true, false, true, "GAME", 3, 0, {"\x1b[93m[GAME]\x1b[0m   > x "}},
         FormatCase{"SimulatorErrorRed", true, false, true, "GAME", 5, 0, {"\x1b[91m[GAME]\x1b[0m   > x "}},
-        FormatCase{"ErrorAppendsCaller", true, false, false, "GAME", 4, -1,
-                   {"[GAME]   > x ", "core/log_test.cpp:"}},
+        FormatCase{"ErrorAppendsCaller", true, false, false, "GAME", 4, -1, {"[GAME]   > x ", "core/log_test.cpp:"}},
         FormatCase{"ExplicitDepth", true, false, false, "GAME", 1, 1, {"[GAME]   > x ", "core/log_test.cpp:"}}),
     [](const ::testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
 

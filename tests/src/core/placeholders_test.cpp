@@ -8,7 +8,7 @@ namespace vantrel {
 namespace {
 
 class Dictionary : public TextSource {
-public:
+ public:
   std::optional<std::string> find(const std::string& key) const override {
     if (key == "greeting") return "Bonjour";
     return std::nullopt;
@@ -20,8 +20,8 @@ using PlaceholdersTest = testing::CoreFixture;
 TEST_F(PlaceholdersTest, ReplaceHashed) {
   Dictionary words;
   services_.texts = &words;
-  const Value data = {{"name", "Ann"}, {"score", 1.5}, {"count", 3}, {"off", false},
-                      {"list", {1, 2}}, {"row", {{"a", 1}}}};
+  const Value data = {{"name", "Ann"}, {"score", 1.5},   {"count", 3},
+                      {"off", false},  {"list", {1, 2}}, {"row", {{"a", 1}}}};
   struct Case {
     const char* text;
     std::optional<Value> expected;

@@ -8,7 +8,7 @@ namespace vantrel {
 namespace {
 
 class PromiseTest : public testing::CoreFixture {
-protected:
+ protected:
   // An executor that records what it received, with the clock time.
   Executor recorder(const std::string& name) {
     return [this, name](Deferred d, const Values& values) {
@@ -155,10 +155,12 @@ TEST_F(PromiseTest, SecondAttachmentReplacesTheFirst) {
 
 TEST_F(PromiseTest, DeferredLaunchWaitsAndEmptyStagesSwallowResults) {
   bool ran = false;
-  Promise later([&](Deferred, const Values& values) {
-    ran = true;
-    EXPECT_EQ(values, Values{"go"});
-  }, true);
+  Promise later(
+      [&](Deferred, const Values& values) {
+        ran = true;
+        EXPECT_EQ(values, Values{"go"});
+      },
+      true);
   EXPECT_FALSE(ran);
   later.launch({"go"});
   EXPECT_TRUE(ran);

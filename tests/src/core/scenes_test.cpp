@@ -13,20 +13,20 @@ struct Probe {
 };
 
 class ProbeScene : public engine::Scene {
-public:
+ public:
   ProbeScene(Probe& probe, std::string name) : probe_(probe), name_(std::move(name)) { ++probe_.built; }
   void create(const engine::SceneEvent& e) override { probe_.events.push_back(name_ + " create " + e.params.dump()); }
   void show(const engine::SceneEvent& e) override {
     if (e.phase == "will") probe_.events.push_back(name_ + " show " + e.params.dump());
   }
 
-private:
+ private:
   Probe& probe_;
   std::string name_;
 };
 
 class ScenesTest : public testing::AppFixture {
-protected:
+ protected:
   ScenesTest() {
     scenes().setFallbackModule([this](const std::string& name) { return std::make_unique<ProbeScene>(probe, name); });
   }
@@ -38,18 +38,38 @@ protected:
 };
 
 TEST_F(ScenesTest, RegistryNamesEveryScreen) {
-  const std::vector<std::string> names = {
-      "home",     "menu",     "tutorial",     "login",         "create_account", "password",
-      "options",  "profile",  "profile_country", "avatar",     "player_profile", "leaderboard",
-      "stats",    "achievement", "invit_friend", "chat",       "new_game",       "choose_category",
-      "premium_playlists", "playlist_list", "game_loading", "countdownLoading", "game", "stats_end"};
+  const std::vector<std::string> names = {"home",
+                                          "menu",
+                                          "tutorial",
+                                          "login",
+                                          "create_account",
+                                          "password",
+                                          "options",
+                                          "profile",
+                                          "profile_country",
+                                          "avatar",
+                                          "player_profile",
+                                          "leaderboard",
+                                          "stats",
+                                          "achievement",
+                                          "invit_friend",
+                                          "chat",
+                                          "new_game",
+                                          "choose_category",
+                                          "premium_playlists",
+                                          "playlist_list",
+                                          "game_loading",
+                                          "countdownLoading",
+                                          "game",
+                                          "stats_end"};
   const Value& registry = scenes().registry();
   EXPECT_EQ(registry.size(), names.size());
   for (const auto& name : names) {
     ASSERT_TRUE(registry.contains(name)) << name;
     const std::string module = registry[name];
-    EXPECT_EQ(module.size() > 15 && (module.rfind("scripts.scenes.", 0) == 0 || module.rfind("scripts.avatar.", 0) == 0),
-              true)
+    EXPECT_EQ(
+        module.size() > 15 && (module.rfind("scripts.scenes.", 0) == 0 || module.rfind("scripts.avatar.", 0) == 0),
+        true)
         << module;
   }
   EXPECT_EQ(registry["avatar"], "scripts.avatar.mp_choose_avatar");
@@ -65,8 +85,11 @@ TEST_F(ScenesTest, EffectAndTimeDefaults) {
     double wantTime;
   };
   const std::vector<Case> cases = {
-      {nullptr, nullptr, "slideLeft", 200}, {0, nullptr, "", 200},       {0, 0, "", 200},
-      {false, -5, "", 200},                 {"slideRight", 500, "slideRight", 500},
+      {nullptr, nullptr, "slideLeft", 200},
+      {0, nullptr, "", 200},
+      {0, 0, "", 200},
+      {false, -5, "", 200},
+      {"slideRight", 500, "slideRight", 500},
       {"slideLeft", 0.5, "slideLeft", 0.5},
   };
   for (const auto& c : cases) {
@@ -103,7 +126,8 @@ TEST_F(ScenesTest, SwitchHandsParamsAndClosesThePopupFirst) {
   ASSERT_TRUE(scenes().switchScene("tutorial", 0, Value{{"stepTuto", 1}}, 0));
   EXPECT_FALSE(popups->isOpen());
   EXPECT_EQ(library_.currentSceneName(), "tutorial");
-  EXPECT_EQ(probe.events, (std::vector<std::string>{"tutorial create {\"stepTuto\":1}", "tutorial show {\"stepTuto\":1}"}));
+  EXPECT_EQ(probe.events,
+            (std::vector<std::string>{"tutorial create {\"stepTuto\":1}", "tutorial show {\"stepTuto\":1}"}));
   EXPECT_EQ(scenes().currentScene(), "tutorial");
   EXPECT_EQ(scenes().previousScene(), "");
 }

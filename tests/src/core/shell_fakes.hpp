@@ -12,7 +12,7 @@ namespace vantrel::testing {
 
 // Records what the shell asks of the popup manager; popups stay open until closed.
 class FakePopups final : public PopupHooks {
-public:
+ public:
   struct Opened {
     std::string name;
     Value data;
@@ -55,12 +55,12 @@ public:
   int closes = 0;
   int loadingCloses = 0;
 
-private:
+ private:
   bool open_ = false;
 };
 
 class FakeAchievements final : public AchievementHooks {
-public:
+ public:
   bool unlock(const std::string& name) override {
     asked.push_back(name);
     return false;
@@ -70,7 +70,7 @@ public:
 
 // A player whose social log-in answers after loginDelayMs, as scripted.
 class FakePlayer final : public PlayerHooks {
-public:
+ public:
   explicit FakePlayer(engine::Loop& loop) : loop_(loop) {}
   std::string lang() const override { return language; }
   bool isFacebookConnected() const override { return facebookConnected; }
@@ -82,8 +82,10 @@ public:
     return [this](Deferred deferred, const Values&) {
       ++logins;
       loop_.performWithDelay(loginDelayMs, [this, deferred] {
-        if (loginOk) deferred.success(Value{{"username", "u"}, {"password", "p"}}, viaSocialNetwork);
-        else deferred.fail(Value{{"isError", true}});
+        if (loginOk)
+          deferred.success(Value{{"username", "u"}, {"password", "p"}}, viaSocialNetwork);
+        else
+          deferred.fail(Value{{"isError", true}});
       });
     };
   }
@@ -98,21 +100,23 @@ public:
   int logins = 0;
   std::optional<std::string> objectId;
 
-private:
+ private:
   engine::Loop& loop_;
 };
 
 // A backend whose token check and requests answer after a few milliseconds, as scripted.
 class FakeBackend final : public BackendHooks {
-public:
+ public:
   explicit FakeBackend(engine::Loop& loop) : loop_(loop) {}
   void setUserId(const std::string& id) override { userId = id; }
   Executor checkToken(const std::string& token, const std::string& id) override {
     checked.push_back(token + "/" + id);
     return [this](Deferred deferred, const Values&) {
       loop_.performWithDelay(5, [this, deferred] {
-        if (checkOk) deferred.success();
-        else deferred.fail(Value{{"code", 209}});
+        if (checkOk)
+          deferred.success();
+        else
+          deferred.fail(Value{{"code", 209}});
       });
     };
   }
@@ -120,8 +124,10 @@ public:
     requests.push_back(name);
     payloads.push_back(payload);
     loop_.performWithDelay(50, [this, deferred] {
-      if (requestOk) deferred.success(Value{{"objectId", "u1"}});
-      else deferred.fail(Value{{"code", 101}, {"error", "refused"}});
+      if (requestOk)
+        deferred.success(Value{{"objectId", "u1"}});
+      else
+        deferred.fail(Value{{"code", 101}, {"error", "refused"}});
     });
   }
 
@@ -132,12 +138,12 @@ public:
   std::vector<std::string> requests;
   std::vector<Value> payloads;
 
-private:
+ private:
   engine::Loop& loop_;
 };
 
 class FakeSplash final : public SplashHooks {
-public:
+ public:
   void show() override {
     visible = true;
     events.push_back("show");

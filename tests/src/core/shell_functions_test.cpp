@@ -12,7 +12,7 @@ namespace vantrel {
 namespace {
 
 class ForceUpdateTest : public testing::CoreFixture {
-protected:
+ protected:
   ForceUpdateTest() : native_(loop_) {
     services_.native = &native_;
     services_.localStorage = std::make_shared<LocalStorage>(config(), files_);
@@ -25,16 +25,22 @@ protected:
   }
   bool has(const std::string& name) const { return std::filesystem::exists(root_ / "docs" / name); }
 
-  static constexpr const char* kAll[] = {"player_profile.json", "playlists_list",   "scores_to_upload.json",
-                                         "connection_cookie.json", "tuto_check",    "has_played",
-                                         "usk",                 "experiments.json"};
+  static constexpr const char* kAll[] = {"player_profile.json",
+                                         "playlists_list",
+                                         "scores_to_upload.json",
+                                         "connection_cookie.json",
+                                         "tuto_check",
+                                         "has_played",
+                                         "usk",
+                                         "experiments.json"};
   engine::FakeNative native_;
   std::shared_ptr<testing::FakePopups> popups;
 };
 
 TEST_F(ForceUpdateTest, DeletesExactlyThePlayersStateFiles) {
   forceUpdate();
-  for (const char* gone : {"player_profile.json", "playlists_list", "scores_to_upload.json", "connection_cookie.json"}) {
+  for (const char* gone :
+       {"player_profile.json", "playlists_list", "scores_to_upload.json", "connection_cookie.json"}) {
     EXPECT_FALSE(has(gone)) << gone;
   }
   for (const char* kept : {"tuto_check", "has_played", "usk", "experiments.json", "playlists/42"}) {
@@ -78,7 +84,7 @@ TEST_F(ForceUpdateTest, RunsAgainWithoutError) {
 }
 
 class SoundsTest : public testing::CoreFixture {
-protected:
+ protected:
   SoundsTest() : audio_(loop_) {
     for (const SoundEffect& effect : kSoundEffects) {
       std::filesystem::create_directories(root_ / "res/assets/sounds");

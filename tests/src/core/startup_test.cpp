@@ -15,13 +15,13 @@ namespace {
 
 // Records the scenes opened, with their parameters.
 class OpenedScene : public engine::Scene {
-public:
+ public:
   OpenedScene(std::vector<std::string>& log, std::string name) : log_(log), name_(std::move(name)) {}
   void show(const engine::SceneEvent& e) override {
     if (e.phase == "will") log_.push_back(name_ + (e.params.empty() ? "" : " " + e.params.dump()));
   }
 
-private:
+ private:
   std::vector<std::string>& log_;
   std::string name_;
 };
@@ -35,8 +35,7 @@ struct DecisionWorld : testing::AppWorld {
     services_.shell.player = player;
     services_.shell.backend = backend;
     services_.shell.splash = splash;
-    scenes().setFallbackModule(
-        [this](const std::string& name) { return std::make_unique<OpenedScene>(opened, name); });
+    scenes().setFallbackModule([this](const std::string& name) { return std::make_unique<OpenedScene>(opened, name); });
   }
   void writeDocument(const std::string& name, const std::string& content) {
     std::ofstream(documents() / name) << content;
@@ -77,24 +76,48 @@ TEST(ReconnectDecision, FirstMatchingCaseWins) {
   };
   const std::vector<Case> cases = {
       {.name = "session file", .session = cookie, .scene = "home", .sessionKept = true},
-      {.name = "session file wins over the social flag and the marker", .session = cookie, .social = true,
-       .marker = true, .scene = "home", .sessionKept = true},
+      {.name = "session file wins over the social flag and the marker",
+       .session = cookie,
+       .social = true,
+       .marker = true,
+       .scene = "home",
+       .sessionKept = true},
       {.name = "failed session check", .session = cookie, .checkOk = false, .scene = "menu", .sessionKept = true},
       {.name = "social log-in", .social = true, .scene = "home", .logins = 1, .requests = {"facebook_connect"}},
-      {.name = "simulator log-in sends connect", .social = true, .viaSocialNetwork = false, .scene = "home",
-       .logins = 1, .requests = {"connect"}},
+      {.name = "simulator log-in sends connect",
+       .social = true,
+       .viaSocialNetwork = false,
+       .scene = "home",
+       .logins = 1,
+       .requests = {"connect"}},
       {.name = "refused social log-in", .social = true, .loginOk = false, .scene = "menu", .logins = 1},
-      {.name = "failed facebook_connect", .social = true, .requestOk = false, .scene = "menu", .logins = 1,
+      {.name = "failed facebook_connect",
+       .social = true,
+       .requestOk = false,
+       .scene = "menu",
+       .logins = 1,
        .requests = {"facebook_connect"}},
       {.name = "tutorial marker", .marker = true, .scene = "menu"},
       {.name = "first run", .scene = "tutorial {\"stepTuto\":1}", .splashGoneAtOnce = true},
-      {.name = "alwaysTuto skips the session and the marker", .session = cookie, .social = true, .marker = true,
-       .alwaysTuto = true, .scene = "tutorial {\"stepTuto\":1}", .sessionKept = true, .splashGoneAtOnce = true},
+      {.name = "alwaysTuto skips the session and the marker",
+       .session = cookie,
+       .social = true,
+       .marker = true,
+       .alwaysTuto = true,
+       .scene = "tutorial {\"stepTuto\":1}",
+       .sessionKept = true,
+       .splashGoneAtOnce = true},
       {.name = "undecodable session file counts as absent", .session = "{nope", .marker = true, .scene = "menu"},
-      {.name = "session file without a token counts as absent", .session = R"({"objectId": "p42"})",
-       .scene = "tutorial {\"stepTuto\":1}", .splashGoneAtOnce = true},
-      {.name = "session file without an id counts as absent", .session = R"({"sessionToken": "r:x"})",
-       .social = true, .scene = "home", .logins = 1, .requests = {"facebook_connect"}},
+      {.name = "session file without a token counts as absent",
+       .session = R"({"objectId": "p42"})",
+       .scene = "tutorial {\"stepTuto\":1}",
+       .splashGoneAtOnce = true},
+      {.name = "session file without an id counts as absent",
+       .session = R"({"sessionToken": "r:x"})",
+       .social = true,
+       .scene = "home",
+       .logins = 1,
+       .requests = {"facebook_connect"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -125,8 +148,7 @@ TEST(ReconnectDecision, FirstMatchingCaseWins) {
     const bool sessionPath = c.session == cookie && !c.alwaysTuto;
     EXPECT_EQ(w.player->objectId, sessionPath ? std::optional<std::string>("p42") : std::nullopt);
     EXPECT_EQ(w.backend->userId, w.player->objectId);
-    EXPECT_EQ(w.backend->checked,
-              sessionPath ? std::vector<std::string>{"r:secret/p42"} : std::vector<std::string>{});
+    EXPECT_EQ(w.backend->checked, sessionPath ? std::vector<std::string>{"r:secret/p42"} : std::vector<std::string>{});
     if (c.scene == "home" && c.logins > 0) {
       EXPECT_TRUE(w.player->facebookConnected);
       EXPECT_TRUE(w.player->useFacebookPicture);
@@ -140,7 +162,7 @@ TEST(ReconnectDecision, FirstMatchingCaseWins) {
 
 // The whole of main on a headless app with the game's resources.
 class StartupRunTest : public ::testing::Test {
-protected:
+ protected:
   StartupRunTest() : harness_(options()), library_(harness_.app()), audio_(harness_.loop()), native_(harness_.loop()) {
     for (const char* file : {"data/scenes.json", "data/strings/strings_en.json", "data/strings/strings_fr.json",
                              "data/strings/achievements_en.json"}) {
@@ -169,8 +191,8 @@ protected:
     engine::testing::HarnessOptions o;
     o.software = false;
     o.device = "android-long";
-    o.resourceDir = std::filesystem::temp_directory_path() / ("vantrel-startup-res-" + std::to_string(::getpid()) + "-" +
-                                                             std::to_string(counter++));
+    o.resourceDir = std::filesystem::temp_directory_path() /
+                    ("vantrel-startup-res-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::remove_all(o.resourceDir);
     return o;
   }
@@ -179,12 +201,14 @@ protected:
     StartupOptions o;
     o.device = harness_.app().options().device;
     o.steps = std::move(steps);
-    services_.log = std::make_unique<Log>(services_.config, harness_.loop(), [this](const std::string& l) { lines.push_back(l); });
+    services_.log =
+        std::make_unique<Log>(services_.config, harness_.loop(), [this](const std::string& l) { lines.push_back(l); });
     startup_ = std::make_unique<Startup>(services_, std::move(o));
     startup_->run();
   }
   bool logged(const std::string& part) const {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(part) != std::string::npos; });
   }
 
   static inline int counter = 0;

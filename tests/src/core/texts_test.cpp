@@ -11,9 +11,10 @@ namespace vantrel {
 namespace {
 
 class DictionaryTest : public testing::CoreFixture {
-protected:
+ protected:
   DictionaryTest() {
-    writeResource("data/strings/strings_en.json", R"({"hello": "Hello", "shared": "from strings", "nested": {"a": "A"}})");
+    writeResource("data/strings/strings_en.json",
+                  R"({"hello": "Hello", "shared": "from strings", "nested": {"a": "A"}})");
     writeResource("data/strings/achievements_en.json", R"({"ach_title": "Trotter", "shared": "from achievements"})");
     writeResource("data/strings/strings_fr.json", R"({"hello": "Bonjour", "nested": {"b": "B"}})");
     writeResource("data/strings/strings_de.json", R"({"hello": "Hal)");  // broken
@@ -44,8 +45,8 @@ TEST_F(DictionaryTest, MissingKeysShowThemselves) {
     Value key;
     std::string want;
   };
-  for (const Case& c : std::vector<Case>{{"hello", "Hello"}, {"no_such_key", "no_such_key"}, {0, ""}, {nullptr, ""},
-                                         {7, "7"}, {"", ""}}) {
+  for (const Case& c : std::vector<Case>{
+           {"hello", "Hello"}, {"no_such_key", "no_such_key"}, {0, ""}, {nullptr, ""}, {7, "7"}, {"", ""}}) {
     SCOPED_TRACE(c.key.dump());
     EXPECT_EQ(en.getText(c.key), c.want);
   }
@@ -118,7 +119,7 @@ TEST_F(FontsTest, EveryFontNameHasAnInstalledFile) {
 
 // Text fitting, measured with the real installed fonts.
 class TextFittingTest : public testing::CoreFixture {
-protected:
+ protected:
   const std::string font = "Montserrat-Bold";
   double width(const std::string& text, double size = 14) { return customText::measure(text, font, size); }
 };
@@ -160,13 +161,14 @@ TEST_F(TextFittingTest, ThreeDotsText) {
 
 TEST_F(TextFittingTest, CutsNeverSplitACharacter) {
   const std::string accented = "Éléonore Écrivaine Ébène";  // two-byte letters all along
-  const std::string japanese = "音楽は私たちの心を動かす";   // three bytes each
+  const std::string japanese = "音楽は私たちの心を動かす";  // three bytes each
   for (const std::string& text : {accented, japanese}) {
     for (double maxWidth : {10.0, 40.0, 60.0, 90.0, 120.0}) {
       const std::string cut = customText::threeDotsText(text, maxWidth, font, 14);
       SCOPED_TRACE(cut);
       EXPECT_EQ(utf8Prefix(cut, cut.size()), cut) << "ends on a character boundary";
-      const std::string kept = cut.size() >= 3 && cut.substr(cut.size() - 3) == "..." ? cut.substr(0, cut.size() - 3) : cut;
+      const std::string kept =
+          cut.size() >= 3 && cut.substr(cut.size() - 3) == "..." ? cut.substr(0, cut.size() - 3) : cut;
       EXPECT_EQ(text.rfind(kept, 0), 0u);
     }
   }
@@ -185,6 +187,8 @@ TEST_F(TextFittingTest, DotsPreRefreshSkipsFramesWithoutTheirKeys) {
 }
 
 TEST_F(TextFittingTest, FontSizeGroupTakesTheSmallestAtMost200) {
+  // The frames name font keys; the font map turns "b" into the bold face.
+  services().fd = std::make_shared<FontDistributor>("iPhone");
   const Value frames = Value::array({
       {{"label", "Short"}, {"font", "b"}, {"widthFont", 200}, {"fontSize", 20}},
       {{"label", "A much longer label here"}, {"font", "b"}, {"widthFont", 100}, {"fontSize", 20}},

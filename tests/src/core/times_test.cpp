@@ -12,30 +12,32 @@ namespace {
 // Runs the test body under a named zone of the system (with summer time), and puts
 // the process's zone back afterwards.
 class ZoneGuard {
-public:
+ public:
   explicit ZoneGuard(const char* zone) {
     if (const char* old = std::getenv("TZ")) previous_ = old;
     ::setenv("TZ", zone, 1);
     ::tzset();
   }
   ~ZoneGuard() {
-    if (previous_) ::setenv("TZ", previous_->c_str(), 1);
-    else ::unsetenv("TZ");
+    if (previous_)
+      ::setenv("TZ", previous_->c_str(), 1);
+    else
+      ::unsetenv("TZ");
     ::tzset();
   }
 
-private:
+ private:
   std::optional<std::string> previous_;
 };
 
 struct ZoneCase {
   const char* name;
-  const char* tz;           // a system zone, or nullptr for a fixed offset
-  int fixedOffset;          // seconds east of UTC when tz is nullptr
+  const char* tz;   // a system zone, or nullptr for a fixed offset
+  int fixedOffset;  // seconds east of UTC when tz is nullptr
 };
 
 class TimesTest : public testing::CoreFixture, public ::testing::WithParamInterface<ZoneCase> {
-protected:
+ protected:
   void SetUp() override {
     if (GetParam().tz) {
       zone_.emplace(GetParam().tz);
@@ -56,7 +58,7 @@ TEST_P(TimesTest, IsoTextsAreReadAsUtc) {
 
 TEST_P(TimesTest, UnreadableTimesAreTwoDaysOld) {
   const std::int64_t twoDaysAgo = wall_.now() - 172800;
-  EXPECT_EQ(isoToTime("2015-06-01T18:30:05Z"), twoDaysAgo);  // no fraction
+  EXPECT_EQ(isoToTime("2015-06-01T18:30:05Z"), twoDaysAgo);     // no fraction
   EXPECT_EQ(isoToTime("2015-07-08T13:48:10.203"), twoDaysAgo);  // no Z
   EXPECT_EQ(isoToTime(""), twoDaysAgo);
   EXPECT_EQ(isoToTime("2015-06-01 18:30:05.1Z"), twoDaysAgo);

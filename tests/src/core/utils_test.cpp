@@ -23,11 +23,20 @@ bool hasShape(const std::string& text, const std::string& shape) {
     const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
     bool ok = false;
     switch (shape[i]) {
-      case 'x': ok = hex; break;
-      case 'y': ok = c == '8' || c == '9' || c == 'a' || c == 'b'; break;
-      case 'a': ok = c >= 'a' && c <= 'z'; break;
-      case '9': ok = c >= '0' && c <= '9'; break;
-      default: ok = c == shape[i];
+      case 'x':
+        ok = hex;
+        break;
+      case 'y':
+        ok = c == '8' || c == '9' || c == 'a' || c == 'b';
+        break;
+      case 'a':
+        ok = c >= 'a' && c <= 'z';
+        break;
+      case '9':
+        ok = c >= '0' && c <= '9';
+        break;
+      default:
+        ok = c == shape[i];
     }
     if (!ok) return false;
   }
@@ -35,7 +44,7 @@ bool hasShape(const std::string& text, const std::string& shape) {
 }
 
 class Separator : public TextSource {
-public:
+ public:
   std::optional<std::string> find(const std::string& key) const override {
     if (key == "numbers_separator") return "\xc2\xa0";  // no-break space
     return std::nullopt;
@@ -48,16 +57,27 @@ TEST_F(UtilsTest, SpaceNumber) {
     const char* separator;
     const char* expected;
   } cases[] = {
-      {1234567, " ", "1 234 567"}, {123456, " ", "123 456"}, {12, " ", "12"},      {123, ",", "123"},
-      {1, " ", "1"},               {1000, ".", "1.000"},     {"98765", " ", "98 765"}, {0, " ", "0"},
-      {-1234, " ", "-1 234"},      {-123, " ", "-123"},      {1234.5, " ", "1 234.5"}, {"", " ", ""},
+      {1234567, " ", "1 234 567"},
+      {123456, " ", "123 456"},
+      {12, " ", "12"},
+      {123, ",", "123"},
+      {1, " ", "1"},
+      {1000, ".", "1.000"},
+      {"98765", " ", "98 765"},
+      {0, " ", "0"},
+      {-1234, " ", "-1 234"},
+      {-123, " ", "-123"},
+      {1234.5, " ", "1 234.5"},
+      {"", " ", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(spaceNumber(c.value, c.separator), c.expected) << c.value.dump();
 
   EXPECT_EQ(spaceNumber(1234), "1numbers_separator234");  // no dictionary yet: the key itself
   Separator words;
   services_.texts = &words;
-  EXPECT_EQ(spaceNumber(1234), "1\xc2\xa0" "234");
+  EXPECT_EQ(spaceNumber(1234),
+            "1\xc2\xa0"
+            "234");
 }
 
 TEST(Numbers, Lerp) {
@@ -107,7 +127,9 @@ TEST_F(UtilsTest, SmallHelpers) {
   EXPECT_TRUE(randomElem(Value::array()).is_null());
   EXPECT_EQ(getCurrentScene("scripts.scenes.statsEnd"), "statsEnd");
   EXPECT_EQ(getCurrentScene("scripts.scenes.home"), "home");
-  EXPECT_EQ(getCurrentScene("scripts.scenesé" "a"), "a");  // the cut falls inside "é": skip to the next character
+  EXPECT_EQ(getCurrentScene("scripts.scenesé"
+                            "a"),
+            "a");  // the cut falls inside "é": skip to the next character
   EXPECT_EQ(getText(Value{{"text", "play"}}), "play");
   EXPECT_EQ(getText(Value{{"x", 1}}), "");
 }

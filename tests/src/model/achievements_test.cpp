@@ -42,7 +42,7 @@ struct Banners {
 };
 
 class AchievementsTest : public ModelFixture {
-protected:
+ protected:
   AchievementsTest() {
     writeResource("data/achievements.json", kDefinitions);
     banners.loop = &loop_;
@@ -60,7 +60,9 @@ protected:
   }
   Achievement& facebook() { return *manager->find("facebook"); }
   std::optional<Value> progressFile() const { return loadJSON(files_, AchievementsManager::kProgressPath); }
-  bool progressFileExists() const { return files_.exists(AchievementsManager::kProgressPath, engine::Folder::Documents); }
+  bool progressFileExists() const {
+    return files_.exists(AchievementsManager::kProgressPath, engine::Folder::Documents);
+  }
   void removeProgressFile() { files_.remove(AchievementsManager::kProgressPath, engine::Folder::Documents); }
   void goTo(const std::string& scene) {
     ASSERT_TRUE(services_.scenes->switchScene(scene, 0));
@@ -274,7 +276,8 @@ TEST_F(AchievementsTest, SavedProgressWinsOverTheDefinitions) {
 }
 
 TEST_F(AchievementsTest, AnUnreadableProgressFileGivesTheDefinitions) {
-  const char* files[] = {"", "{}", "{\"facebook\"", "[1, 2, 3]", R"({"facebook": {"currentStep": 99, "currentProgression": "x"}})"};
+  const char* files[] = {"", "{}", "{\"facebook\"", "[1, 2, 3]",
+                         R"({"facebook": {"currentStep": 99, "currentProgression": "x"}})"};
   for (const char* text : files) {
     SCOPED_TRACE(text);
     ASSERT_TRUE(files_.write(AchievementsManager::kProgressPath, text, engine::Folder::Documents));

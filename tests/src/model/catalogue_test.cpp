@@ -9,13 +9,15 @@ namespace vantrel::testing {
 namespace {
 
 class CatalogueTest : public ModelFixture {
-protected:
+ protected:
   std::vector<std::string> labels() const {
     std::vector<std::string> out;
     for (const Playlist& p : catalogue->playlists) out.push_back(p.label);
     return out;
   }
-  bool folderFor(const std::string& id) const { return std::filesystem::is_directory(root_ / "docs" / "playlists" / id); }
+  bool folderFor(const std::string& id) const {
+    return std::filesystem::is_directory(root_ / "docs" / "playlists" / id);
+  }
   std::string playlistUrl() const { return std::string(kBase) + "/classes/Playlist*"; }
 };
 
@@ -25,14 +27,21 @@ TEST_F(CatalogueTest, MergeByLabelKeepsFirstPositions) {
     Value list;
     std::vector<std::string> labels;
   } steps[] = {
-      {"first list in backend order", Value::array({category("a", "rock"), category("b", "pop"), category("c", "jazz")}),
+      {"first list in backend order",
+       Value::array({category("a", "rock"), category("b", "pop"), category("c", "jazz")}),
        {"rock", "pop", "jazz"}},
       {"swapped known ones keep their places, a new one goes last",
-       Value::array({category("c", "jazz"), category("d", "folk"), category("a", "rock")}), {"rock", "pop", "jazz", "folk"}},
-      {"an offline newcomer is not added", Value::array({category("e", "metal", true, false)}), {"rock", "pop", "jazz", "folk"}},
-      {"a known one back offline stays", Value::array({category("b", "pop", true, false)}), {"rock", "pop", "jazz", "folk"}},
+       Value::array({category("c", "jazz"), category("d", "folk"), category("a", "rock")}),
+       {"rock", "pop", "jazz", "folk"}},
+      {"an offline newcomer is not added",
+       Value::array({category("e", "metal", true, false)}),
+       {"rock", "pop", "jazz", "folk"}},
+      {"a known one back offline stays",
+       Value::array({category("b", "pop", true, false)}),
+       {"rock", "pop", "jazz", "folk"}},
       {"the same label twice: the later record stands",
-       Value::array({category("a", "rock"), category("a2", "rock")}), {"rock", "pop", "jazz", "folk"}},
+       Value::array({category("a", "rock"), category("a2", "rock")}),
+       {"rock", "pop", "jazz", "folk"}},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);

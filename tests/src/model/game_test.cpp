@@ -14,12 +14,30 @@ TEST_F(GameTest, TurnRuleOverBothSidesAndEveryRound) {
     std::string status;
     bool side1[6], side2[6];  // whose turn, by current round 1..6
   } cases[] = {
-      {"both finished: the other side opens the next round", 5, 5, "in_progress",
-       {false, true, false, true, false, false}, {true, false, true, false, true, false}},
-      {"partial answers here", 2, 5, "in_progress", {true, true, true, true, true, true}, {true, true, true, true, true, true}},
-      {"nothing answered yet", 0, 0, "choose_playlist", {true, true, true, true, true, true}, {true, true, true, true, true, true}},
-      {"finished here, waiting for the opponent", 5, 0, "in_progress",
-       {false, false, false, false, false, false}, {false, false, false, false, false, false}},
+      {"both finished: the other side opens the next round",
+       5,
+       5,
+       "in_progress",
+       {false, true, false, true, false, false},
+       {true, false, true, false, true, false}},
+      {"partial answers here",
+       2,
+       5,
+       "in_progress",
+       {true, true, true, true, true, true},
+       {true, true, true, true, true, true}},
+      {"nothing answered yet",
+       0,
+       0,
+       "choose_playlist",
+       {true, true, true, true, true, true},
+       {true, true, true, true, true, true}},
+      {"finished here, waiting for the opponent",
+       5,
+       0,
+       "in_progress",
+       {false, false, false, false, false, false},
+       {false, false, false, false, false, false}},
       {"finished", 5, 5, "finished", {}, {}},
       {"cancelled by side 1", 2, 5, "cancelled_1", {}, {}},
       {"cancelled by side 2", 0, 0, "cancelled_2", {}, {}},
@@ -213,9 +231,10 @@ TEST_F(GameTest, ExpiryHoursFromTheTrueAgeInEveryZone) {
     double expiry;
     long long hours;
   } cases[] = {
-      {47 * 3600 + 1800, 0, 172800, 1}, {47 * 3600, 0, 172800, 2},    {47 * 3600, 7200, 172800, 2},
-      {47 * 3600, -18000, 172800, 2},   {47 * 3600 + 1800, 34200, 172800, 1}, {0, 0, 172800, 49},
-      {50 * 3600, 0, 172800, -1},       {3600, 3600, 86400, 24},
+      {47 * 3600 + 1800, 0, 172800, 1},     {47 * 3600, 0, 172800, 2},
+      {47 * 3600, 7200, 172800, 2},         {47 * 3600, -18000, 172800, 2},
+      {47 * 3600 + 1800, 34200, 172800, 1}, {0, 0, 172800, 49},
+      {50 * 3600, 0, 172800, -1},           {3600, 3600, 86400, 24},
   };
   auto game = match(1, 1, 0, 0);
   for (const Case& c : cases) {

@@ -6,8 +6,11 @@ namespace vantrel::testing {
 namespace {
 
 class LaunchGameTest : public ModelFixture {
-protected:
-  LaunchGameTest() { scenes().switchScene("home", 0); advance(400); }
+ protected:
+  LaunchGameTest() {
+    scenes().switchScene("home", 0);
+    advance(400);
+  }
 };
 
 TEST_F(LaunchGameTest, RoutesByStatus) {
@@ -20,9 +23,11 @@ TEST_F(LaunchGameTest, RoutesByStatus) {
     std::string roundId;  // of the current round after the launch
     std::string statusAfter;
   } cases[] = {
-      {"both finished round 1, side 2 opens round 2", 2, 1, 5, 5, "in_progress", "choose_category", 2, "temp", "choose_playlist"},
+      {"both finished round 1, side 2 opens round 2", 2, 1, 5, 5, "in_progress", "choose_category", 2, "temp",
+       "choose_playlist"},
       {"round in progress, not finished here", 1, 3, 2, 5, "in_progress", "game_loading", 3, "r3", "in_progress"},
-      {"a new match waiting for its category", 1, 0, 0, 0, "choose_playlist", "choose_category", 1, "temp", "choose_playlist"},
+      {"a new match waiting for its category", 1, 0, 0, 0, "choose_playlist", "choose_category", 1, "temp",
+       "choose_playlist"},
       {"finished match", 1, 6, 5, 5, "finished", "home", 6, "r6", "finished"},
       {"cancelled match", 1, 2, 1, 0, "cancelled_2", "home", 2, "r2", "cancelled_2"},
       {"unknown status", 1, 2, 1, 0, "waiting", "home", 2, "r2", "waiting"},

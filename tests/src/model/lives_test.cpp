@@ -13,7 +13,7 @@ struct Tick {
 };
 
 class LivesTest : public ModelFixture {
-protected:
+ protected:
   LivesTest() : player(std::make_unique<Player>()) {}
 
   // What home does with the ticks: a life when the time has run out, below the maximum.
@@ -21,8 +21,10 @@ protected:
     player->livesCountdown->onTick([this](const TimeLeft& left, bool stopped) {
       ticks.push_back({left, stopped});
       if (stopped || left.deltaTime > 0) return;
-      if (player->lives < player->maxLives) player->addLives(1);
-      else player->livesCountdown->stahp();
+      if (player->lives < player->maxLives)
+        player->addLives(1);
+      else
+        player->livesCountdown->stahp();
     });
   }
 

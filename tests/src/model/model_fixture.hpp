@@ -24,14 +24,20 @@ constexpr const char* kAvatar = "1;0,0;1,1;0,0;0,0;0,0;0,0;0,0;0,0;0,0;0,0;0,0;0
 inline Value answers(int count, int points = 80) {
   Value list = Value::array();
   for (int i = 0; i < count; ++i) {
-    list.push_back({{"score", points}, {"time", (100 - points) / 10.0}, {"isGood", points > 0}, {"answer", "a" + std::to_string(i + 1)}});
+    list.push_back({{"score", points},
+                    {"time", (100 - points) / 10.0},
+                    {"isGood", points > 0},
+                    {"answer", "a" + std::to_string(i + 1)}});
   }
   return list;
 }
 
 inline Value roundRecord(const std::string& id, const Value& answers1, const Value& answers2) {
-  return {{"objectId", id}, {"state", "playing"}, {"playlist", {{"__type", "Pointer"}, {"objectId", "cat1"}}},
-          {"answers1", answers1}, {"answers2", answers2}};
+  return {{"objectId", id},
+          {"state", "playing"},
+          {"playlist", {{"__type", "Pointer"}, {"objectId", "cat1"}}},
+          {"answers1", answers1},
+          {"answers2", answers2}};
 }
 
 inline Value userRecord(const std::string& id, const std::string& name) {
@@ -47,7 +53,7 @@ struct FakePlayer : MatchPlayer {
 };
 
 class ModelFixture : public OnlineFixture {
-protected:
+ protected:
   ModelFixture() {
     api();
     catalogue = std::make_unique<PlaylistsManager>();
@@ -96,15 +102,17 @@ protected:
   std::string isoAgo(std::int64_t seconds) const {
     const engine::DateFields f = wall_.utc(wall_.now() - seconds);
     char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.000Z", f.year, f.month, f.day, f.hour, f.min, f.sec);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.000Z", f.year, f.month, f.day, f.hour, f.min,
+                  f.sec);
     return text;
   }
 
   // A catalogue record.
   static Value category(const std::string& id, const std::string& label, bool isDefault = true, bool online = true,
                         Value countries = Value::array({"all"})) {
-    return {{"objectId", id}, {"label", label}, {"title", "T " + label}, {"countries", countries},
-            {"default", isDefault}, {"online", online}, {"price", 40}};
+    return {
+        {"objectId", id},   {"label", label}, {"title", "T " + label}, {"countries", countries}, {"default", isDefault},
+        {"online", online}, {"price", 40}};
   }
 
   std::unique_ptr<PlaylistsManager> catalogue;
@@ -118,10 +126,16 @@ struct Outcome {
   int failures = 0;
   Values values;
   Executor onSuccess() {
-    return [this](Deferred, const Values& v) { ++successes; values = v; };
+    return [this](Deferred, const Values& v) {
+      ++successes;
+      values = v;
+    };
   }
   Executor onFail() {
-    return [this](Deferred, const Values& v) { ++failures; values = v; };
+    return [this](Deferred, const Values& v) {
+      ++failures;
+      values = v;
+    };
   }
   void run(Executor first) { Promise(std::move(first)).and_then(onSuccess(), onFail()); }
 };

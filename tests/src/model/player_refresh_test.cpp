@@ -9,7 +9,7 @@ namespace vantrel::testing {
 namespace {
 
 class PlayerRefreshTest : public ModelFixture {
-protected:
+ protected:
   PlayerRefreshTest() {
     services_.localStorage = std::make_shared<LocalStorage>(services_.config, files_);
     player = std::make_unique<Player>();
@@ -23,8 +23,15 @@ protected:
     return record;
   }
   Value state() const {
-    return {{"objectId", kMyId}, {"displayName", "Shown"}, {"level", 5}, {"country", "FR"}, {"coins", 120},
-            {"xp", 340}, {"xpCurrentLevel", 300}, {"xpNextLevel", 500}, {"elo", 1010},
+    return {{"objectId", kMyId},
+            {"displayName", "Shown"},
+            {"level", 5},
+            {"country", "FR"},
+            {"coins", 120},
+            {"xp", 340},
+            {"xpCurrentLevel", 300},
+            {"xpNextLevel", 500},
+            {"elo", 1010},
             {"lives", {{"quantity", 2}, {"max", 4}, {"nextLifeIn", 90}}},
             {"stats", {{"win", 3}, {"loose", 2}}},
             {"jokers", {{"bomb", 30}, {"cheat", 40}, {"timer", 50}}},
@@ -52,7 +59,8 @@ TEST_F(PlayerRefreshTest, MatchMergeKeepsHeldObjectsAndFollowsTheList) {
   player->receiveGames(Value::array({matchWithId("A"), matchWithId("B", "in_progress", 4), matchWithId("C")}));
   EXPECT_EQ(ids(), (std::vector<std::string>{"B", "C", "A"}));
   EXPECT_EQ(player->games[0], heldB);
-  EXPECT_EQ(heldB->toValue(), Game::fromServer(matchWithId("B", "in_progress", 4), player->profile, &player->context())->toValue());
+  EXPECT_EQ(heldB->toValue(),
+            Game::fromServer(matchWithId("B", "in_progress", 4), player->profile, &player->context())->toValue());
   for (const auto& g : player->games) EXPECT_EQ(g->players[g->playerIndex - 1], player->profile);
 
   // A match whose status became unknown is removed; so is one the backend stopped listing.

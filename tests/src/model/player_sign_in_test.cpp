@@ -8,7 +8,7 @@ namespace vantrel::testing {
 namespace {
 
 class PlayerSignInTest : public ModelFixture {
-protected:
+ protected:
   PlayerSignInTest() : player(std::make_unique<Player>()) { api().userId = kMyId; }
   ~PlayerSignInTest() override { player.reset(); }
 
@@ -29,10 +29,15 @@ TEST_F(PlayerSignInTest, SignInAndAccountCreationWriteTheSessionFileAndSettleOnc
     std::function<void(Deferred)> step;
   };
   const Case cases[] = {
-      {"login", [this](Deferred d) { player->login(d, {{"username", "ann"}, {"password", "pw-secret"}}); }},
-      {"create_account", [this](Deferred d) {
-         player->create_account(d, {{"username", "ann"}, {"password", "pw-secret"}, {"email", ""}, {"country", "US"},
-                                    {"picture", kAvatar}});
+      {"login",
+       [this](Deferred d) {
+         player->login(d, {{"username", "ann"}, {"password", "pw-secret"}});
+       }},
+      {"create_account",
+       [this](Deferred d) {
+         player->create_account(
+             d,
+             {{"username", "ann"}, {"password", "pw-secret"}, {"email", ""}, {"country", "US"}, {"picture", kAvatar}});
        }},
   };
   for (const Case& c : cases) {

@@ -10,11 +10,9 @@ namespace vantrel::testing {
 namespace {
 
 class PlayerSocialTest : public ModelFixture {
-protected:
+ protected:
   PlayerSocialTest()
-      : network(loop_),
-        social(std::make_shared<FBManager>(network, loop_)),
-        player(std::make_unique<Player>(social)) {
+      : network(loop_), social(std::make_shared<FBManager>(network, loop_)), player(std::make_unique<Player>(social)) {
     player->country = "FR";
     player->profile->picture = kAvatar;
   }
@@ -32,12 +30,13 @@ TEST_F(PlayerSocialTest, ASocialLoginGivesTheSignInParametersOnce) {
   settle();
   ASSERT_EQ(outcome.successes, 1);
   EXPECT_EQ(outcome.failures, 0);
-  EXPECT_EQ(outcome.values.at(0),
-            (Value{{"country", "FR"},
-                   {"authData",
-                    {{"facebook",
-                      {{"access_token", FakeSocialNetwork::kToken}, {"id", "10205"}, {"expiration_date", "2030-01-01T00:00:00Z"}}}}},
-                   {"picture", kAvatar}}));
+  EXPECT_EQ(outcome.values.at(0), (Value{{"country", "FR"},
+                                         {"authData",
+                                          {{"facebook",
+                                            {{"access_token", FakeSocialNetwork::kToken},
+                                             {"id", "10205"},
+                                             {"expiration_date", "2030-01-01T00:00:00Z"}}}}},
+                                         {"picture", kAvatar}}));
   EXPECT_EQ(outcome.values.at(1), true);
   EXPECT_EQ(player->token, FakeSocialNetwork::kToken) << "kept for the run";
   settle(Player::kProfileTimeoutMs + 1000);

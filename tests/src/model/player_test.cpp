@@ -13,7 +13,7 @@ namespace {
 
 // Pins the device locale for one test.
 class ScopedLocale {
-public:
+ public:
   explicit ScopedLocale(const char* value) {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
       const char* old = std::getenv(name);
@@ -24,17 +24,19 @@ public:
   }
   ~ScopedLocale() {
     for (const auto& [name, value] : saved_) {
-      if (value) ::setenv(name.c_str(), value->c_str(), 1);
-      else ::unsetenv(name.c_str());
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
     }
   }
 
-private:
+ private:
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 class PlayerTest : public ModelFixture {
-protected:
+ protected:
   PlayerTest() : locale_("fr_CA.UTF-8") {}
 
   std::unique_ptr<Player> makePlayer() { return std::make_unique<Player>(); }

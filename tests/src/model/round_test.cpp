@@ -10,13 +10,16 @@ namespace vantrel::testing {
 namespace {
 
 class RoundTest : public ModelFixture {
-protected:
+ protected:
   static Value question(const std::string& id, const std::string& type, int wrong = 3) {
     return {{"objectId", id},
             {"type", type},
             {"music",
-             {{"spotifyId", "sp" + id}, {"title", "Title " + id}, {"artist", "Artist " + id},
-              {"cover", "http://covers.test/" + id + ".jpg"}, {"url", "http://audio.test/" + id + ".mp3"}}},
+             {{"spotifyId", "sp" + id},
+              {"title", "Title " + id},
+              {"artist", "Artist " + id},
+              {"cover", "http://covers.test/" + id + ".jpg"},
+              {"url", "http://audio.test/" + id + ".mp3"}}},
             {"_wrong", wrong}};
   }
   // A round record with its questions included, as "round/update" answers it.
@@ -214,18 +217,25 @@ TEST_F(RoundTest, FreeCategoryDrawTakesThreeDistinctEligibleOnes) {
     std::string country;
     std::vector<std::string> pool;  // empty: the draw fails
   } cases[] = {
-      {"exactly three", Value::array({category("a", "la"), category("b", "lb"), category("c", "lc")}), "US", {"a", "b", "c"}},
+      {"exactly three",
+       Value::array({category("a", "la"), category("b", "lb"), category("c", "lc")}),
+       "US",
+       {"a", "b", "c"}},
       {"two only", Value::array({category("a", "la"), category("b", "lb")}), "US", {}},
       {"French only is not for US",
        Value::array({category("a", "la"), category("b", "lb"), category("f", "lf", true, true, Value::array({"FR"}))}),
-       "US", {}},
+       "US",
+       {}},
       {"French only for FR and all",
        Value::array({category("a", "la"), category("b", "lb"), category("f", "lf", true, true, Value::array({"FR"}))}),
-       "FR", {"a", "b", "f"}},
+       "FR",
+       {"a", "b", "f"}},
       {"priced and offline ones left out",
-       Value::array({category("a", "la"), category("b", "lb"), category("p", "lp", false), category("o", "lo", true, false),
-                     category("c", "lc", true, true, Value::array({"US", "GB"})), category("d", "ld")}),
-       "US", {"a", "b", "c", "d"}},
+       Value::array({category("a", "la"), category("b", "lb"), category("p", "lp", false),
+                     category("o", "lo", true, false), category("c", "lc", true, true, Value::array({"US", "GB"})),
+                     category("d", "ld")}),
+       "US",
+       {"a", "b", "c", "d"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -19,7 +19,7 @@ struct Outcomes {
 };
 
 class ScoresManagerTest : public ModelFixture {
-protected:
+ protected:
   std::string url() const { return std::string(kBase) + "/functions/endRound"; }
   void answerOk() {
     http_.respond("POST", url(), 200, R"({"result": {"player1": {"level": 4}, "player2": {"level": 2}}})");
@@ -28,7 +28,10 @@ protected:
   static Value result(const std::string& gameId, const std::string& roundId, int points = 80) {
     Value data = answers(5, points);
     data[0]["extra"] = "not sent";
-    return {{"roundNumber", 2}, {"gameId", gameId}, {"roundId", roundId}, {"scoreData", data},
+    return {{"roundNumber", 2},
+            {"gameId", gameId},
+            {"roundId", roundId},
+            {"scoreData", data},
             {"jokers", {{"bomb", 1}, {"cheat", 0}, {"timer", 2}}}};
   }
   // The queue in the file; a short text is an empty queue, a missing file null.

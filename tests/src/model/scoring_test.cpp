@@ -15,8 +15,8 @@ TEST_F(ScoringTest, PointsAndRecordedTimeByAnswerTime) {
     long long right;  // points of a right answer
     double recorded;  // the time kept on the record
   } cases[] = {
-      {0, 100, 0},     {0.5, 95, 0.5},   {2.34, 77, 2.34}, {2.35, 77, 2.35}, {3.46, 65, 3.46},
-      {9.96, 0, 9.96}, {9.94, 1, 9.94},  {10, 0, 10},      {12, 0, 10},      {-1, 100, 0},
+      {0, 100, 0},     {0.5, 95, 0.5},  {2.34, 77, 2.34}, {2.35, 77, 2.35}, {3.46, 65, 3.46},
+      {9.96, 0, 9.96}, {9.94, 1, 9.94}, {10, 0, 10},      {12, 0, 10},      {-1, 100, 0},
   };
   for (const Case& c : cases) {
     for (Status status : {Status::SUCCESS, Status::FAIL}) {
@@ -40,7 +40,7 @@ TEST_F(ScoringTest, PointsAndRecordedTimeByAnswerTime) {
 TEST_F(ScoringTest, HalfPointsRoundUpWhateverTheBinaryFraction) {
   // 100 - 10 x t lands on .5 for these; every one rounds up.
   const std::pair<double, long long> cases[] = {{0.05, 100}, {1.15, 89}, {2.35, 77}, {4.45, 56},
-                                                 {6.55, 35},  {8.65, 14}, {9.95, 1}};
+                                                {6.55, 35},  {8.65, 14}, {9.95, 1}};
   for (const auto& [t, points] : cases) {
     SCOPED_TRACE(t);
     EXPECT_EQ(answerPoints(t, Status::SUCCESS), points);

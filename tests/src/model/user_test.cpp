@@ -6,7 +6,7 @@ namespace vantrel::testing {
 namespace {
 
 class UserTest : public ModelFixture {
-protected:
+ protected:
   UserTest() {
     catalogue->setPlaylists(Value::array({category("c1", "rock"), category("c2", "pop"), category("c3", "jazz")}));
   }
@@ -34,9 +34,18 @@ TEST_F(UserTest, FieldsFromTheRecordAndTheirDefaults) {
   EXPECT_EQ(empty.picture, kAvatar);  // a random free avatar
   EXPECT_EQ(empty.stats.totalGames, 25);
 
-  const User full({{"objectId", "u1"}, {"username", "login"}, {"displayName", "Shown"}, {"isFacebook", true},
-                   {"facebookId", "fb1"}, {"level", 7}, {"elo", 1234.5}, {"gender", "female"},
-                   {"win", 4}, {"loose", 3}, {"cancel", 1}, {"picture", "http://pics.test/u1.png"}},
+  const User full({{"objectId", "u1"},
+                   {"username", "login"},
+                   {"displayName", "Shown"},
+                   {"isFacebook", true},
+                   {"facebookId", "fb1"},
+                   {"level", 7},
+                   {"elo", 1234.5},
+                   {"gender", "female"},
+                   {"win", 4},
+                   {"loose", 3},
+                   {"cancel", 1},
+                   {"picture", "http://pics.test/u1.png"}},
                   &context);
   EXPECT_EQ(full.getUsername(), "Shown");
   EXPECT_EQ(full.fbUsername, "Shown");  // the record's own display name
@@ -59,7 +68,8 @@ TEST_F(UserTest, FieldsFromTheRecordAndTheirDefaults) {
 
 TEST_F(UserTest, FillPerCategoryAndTotals) {
   Stats stats;
-  stats.fill(Value::array({row("c2", 3, 1, 1), row("gone", 5, 5, 5), row("c2", 1, Value(), Value()), row("c3", Value(), 2, Value())}),
+  stats.fill(Value::array({row("c2", 3, 1, 1), row("gone", 5, 5, 5), row("c2", 1, Value(), Value()),
+                           row("c3", Value(), 2, Value())}),
              catalogue.get());
   EXPECT_TRUE(stats.loaded);
   EXPECT_EQ(stats.totalWin, 9);

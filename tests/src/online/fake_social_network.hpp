@@ -13,7 +13,7 @@ namespace vantrel::testing {
 // A social network whose answers the test sets. Like a real one it sends every
 // event, on a later turn, to the listener of the last log-in.
 class FakeSocialNetwork final : public engine::SocialNetwork {
-public:
+ public:
   static constexpr const char* kToken = "EAAB-access-token-secret";
   static constexpr std::int64_t kExpiry = 1893456000;  // 2030-01-01T00:00:00Z
 
@@ -81,7 +81,7 @@ public:
     });
   }
 
-private:
+ private:
   engine::Loop& loop_;
   Listener listener_;
 };

@@ -13,10 +13,8 @@ constexpr const char* kFriends = R"({"data": [
   {"name": "no id"}], "paging": {}})";
 
 class FBManagerTest : public OnlineFixture {
-protected:
-  FBManagerTest() : network(loop_), client(network, loop_) {
-    config()["facebook"]["prod"]["id"] = "app-123";
-  }
+ protected:
+  FBManagerTest() : network(loop_), client(network, loop_) { config()["facebook"]["prod"]["id"] = "app-123"; }
 
   struct FriendsHeard {
     int calls = 0;
@@ -41,18 +39,21 @@ TEST_F(FBManagerTest, LoginAsksTheBasePermissionsAndReportsTheOutcome) {
     engine::SocialEvent answer;
     bool isError;
   };
-  const Case cases[] = {{"granted", FakeSocialNetwork::success(), false}, {"refused", FakeSocialNetwork::refusal(), true}};
+  const Case cases[] = {{"granted", FakeSocialNetwork::success(), false},
+                        {"refused", FakeSocialNetwork::refusal(), true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     network.loginAnswer = c.answer;
     int calls = 0;
     bool isError = !c.isError;
     std::string token;
-    client.login([&](bool error, const engine::SocialEvent& event) {
-      ++calls;
-      isError = error;
-      token = event.token;
-    }, {"email"});
+    client.login(
+        [&](bool error, const engine::SocialEvent& event) {
+          ++calls;
+          isError = error;
+          token = event.token;
+        },
+        {"email"});
     EXPECT_EQ(calls, 0) << "never inside the call";
     settle();
     EXPECT_EQ(calls, 1);
@@ -78,10 +79,11 @@ TEST_F(FBManagerTest, PlayingFriendsAreAskedOnceAndKeptForTheRun) {
   for (const FriendsHeard* heard : {&first, &second}) {
     EXPECT_EQ(heard->calls, 1);
     EXPECT_FALSE(heard->isError);
-    EXPECT_EQ(heard->result, (Value::array({
-                                 {{"id", "101"}, {"name", "Ann"}, {"picture", {{"data", {{"url", "https://pics/ann.jpg"}}}}}},
-                                 {{"id", "202"}, {"name", "Bob"}, {"picture", {{"data", {{"url", ""}}}}}},
-                             })));
+    EXPECT_EQ(heard->result,
+              (Value::array({
+                  {{"id", "101"}, {"name", "Ann"}, {"picture", {{"data", {{"url", "https://pics/ann.jpg"}}}}}},
+                  {{"id", "202"}, {"name", "Bob"}, {"picture", {{"data", {{"url", ""}}}}}},
+              })));
   }
   client.getPlayingFriends(later.callback());
   EXPECT_EQ(later.calls, 0) << "a kept list still answers on a later turn";

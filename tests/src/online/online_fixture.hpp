@@ -47,7 +47,7 @@ struct Heard {
 };
 
 class OnlineFixture : public CoreFixture {
-protected:
+ protected:
   static constexpr const char* kBase = "http://127.0.0.1:1337/parse";
   static constexpr const char* kAppId = "APPID-0123456789abcdefghijklmnopqrstuvwx";
   static constexpr const char* kApiKey = "RESTKEY-0123456789abcdefghijklmnopqrstuv";

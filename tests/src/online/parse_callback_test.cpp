@@ -8,7 +8,7 @@ namespace vantrel::testing {
 namespace {
 
 class ParseCallbackTest : public OnlineFixture {
-protected:
+ protected:
   ParseCallbackTest() {
     api().onMegaFail = [this] { hooks.events.push_back("megaFail"); };
   }

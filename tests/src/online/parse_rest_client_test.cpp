@@ -8,7 +8,7 @@ namespace vantrel::testing {
 namespace {
 
 class ParseRestClientTest : public OnlineFixture {
-protected:
+ protected:
   ParseRestClientTest() { rest.initialize("app", "key"); }
   ParseAnswer answerOf(const std::function<void(ParseRestClient::Callback)>& start) {
     std::optional<ParseAnswer> answer;

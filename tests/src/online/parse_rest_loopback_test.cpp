@@ -19,7 +19,7 @@ constexpr const char* kAppId = "loopback-app";
 constexpr const char* kRestKey = "loopback-rest";
 
 class ParseLikeServer {
-public:
+ public:
   ParseLikeServer() {
     server_.set_tcp_nodelay(true);
     const auto keysOk = [](const httplib::Request& req, httplib::Response& res) {
@@ -86,7 +86,7 @@ public:
     return last_;
   }
 
-private:
+ private:
   void remember(const httplib::Request& req) {
     std::lock_guard lock(mutex_);
     last_ = req;
@@ -99,7 +99,7 @@ private:
 };
 
 class ParseRestLoopbackTest : public ::testing::Test {
-protected:
+ protected:
   ParseRestLoopbackTest() {
     for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(name);
     config["parse"]["serverUrl"] = server.base() + "/";  // a trailing slash is allowed

@@ -9,7 +9,7 @@ constexpr const char* kPassword = "Sup3r-S3cret!";
 constexpr const char* kAccessToken = "EAAGsocialAccessToken0123";
 
 class SecretsLogTest : public OnlineFixture {
-protected:
+ protected:
   SecretsLogTest() {
     config()["debug"] = true;  // every level is printed
     const std::string base = kBase;
@@ -20,30 +20,27 @@ protected:
       r.status = 201;
       const Value body = Value::parse(request.body);
       if (body.contains("authData")) {
-        r.body = Value({{"objectId", "u3"},
-                        {"sessionToken", "r:SOCIALTOKEN"},
-                        {"authData", body["authData"]}})
-                     .dump();
+        r.body = Value({{"objectId", "u3"}, {"sessionToken", "r:SOCIALTOKEN"}, {"authData", body["authData"]}}).dump();
       } else {
         r.body = R"({"objectId":"u2","createdAt":"2025-06-15T10:00:00.000Z","sessionToken":"r:SIGNUPTOKEN"})";
       }
       return r;
     });
     // A game-server failure that echoes what it was sent.
-    http_.respond("POST", base + "/functions/me", 400,
-                  Value({{"code", 141},
-                         {"error", Value({{"code", 105}, {"sessionToken", "r:SIGNUPTOKEN"}, {"password", kPassword}})
-                                       .dump()}})
-                      .dump());
+    http_.respond(
+        "POST", base + "/functions/me", 400,
+        Value({{"code", 141},
+               {"error", Value({{"code", 105}, {"sessionToken", "r:SIGNUPTOKEN"}, {"password", kPassword}}).dump()}})
+            .dump());
   }
 
   void expectNoSecretInLog() {
     ASSERT_FALSE(lines.empty());
     for (const std::string& line : lines) {
-      for (const std::string& secret : {std::string(kPassword), std::string(kAccessToken), std::string("r:LOGINTOKEN"),
-                                       std::string("r:SIGNUPTOKEN"), std::string("r:SOCIALTOKEN"),
-                                       std::string(kAppId), std::string(kApiKey), std::string("switched-app-id"),
-                                       std::string("switched-rest-key")}) {
+      for (const std::string& secret :
+           {std::string(kPassword), std::string(kAccessToken), std::string("r:LOGINTOKEN"),
+            std::string("r:SIGNUPTOKEN"), std::string("r:SOCIALTOKEN"), std::string(kAppId), std::string(kApiKey),
+            std::string("switched-app-id"), std::string("switched-rest-key")}) {
         EXPECT_EQ(line.find(secret), std::string::npos) << "secret " << secret << " in: " << line;
       }
     }
@@ -61,8 +58,7 @@ TEST_F(SecretsLogTest, LogInSignUpAndSocialLogInLogNoSecret) {
   EXPECT_EQ(login.data["sessionToken"], "r:LOGINTOKEN");  // the caller still gets it
   EXPECT_EQ(api().rest().sessionToken(), "r:LOGINTOKEN");
 
-  api().request("account/create",
-                {{"username", "ann"}, {"password", kPassword}, {"country", "FR"}, {"picture", "p"}},
+  api().request("account/create", {{"username", "ann"}, {"password", kPassword}, {"country", "FR"}, {"picture", "p"}},
                 signup.callback());
   settle();
   ASSERT_FALSE(signup.isError);
@@ -75,8 +71,7 @@ TEST_F(SecretsLogTest, LogInSignUpAndSocialLogInLogNoSecret) {
 
   const Value authData = {
       {"facebook", {{"access_token", kAccessToken}, {"id", "fb42"}, {"expiration_date", "2025-08-01T10:00:00Z"}}}};
-  api().request("facebook_connect", {{"country", "FR"}, {"authData", authData}, {"picture", "p"}},
-                social.callback());
+  api().request("facebook_connect", {{"country", "FR"}, {"authData", authData}, {"picture", "p"}}, social.callback());
   settle();
   ASSERT_FALSE(social.isError);
   EXPECT_EQ(api().rest().sessionToken(), "r:SOCIALTOKEN");

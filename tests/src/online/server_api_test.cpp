@@ -10,7 +10,7 @@ namespace {
 constexpr const char* kOldServer = "http://old.example/api/";
 
 class ServerApiTest : public OnlineFixture {
-protected:
+ protected:
   ServerApiTest() {
     config()["serverAPI"]["baseUrl"] = kOldServer;
     writeResource("data/api/urls.json", R"({"player/state": "tests/state", "not/in/table": "tests/other"})");
@@ -200,9 +200,11 @@ TEST_F(ServerApiTest, PushInstallationPerPlatformWithTheRawAnswer) {
   settle(100);
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0]["response"]["objectId"], "inst1");
-  EXPECT_EQ(Value::parse(http_.requests().back().body),
-            Value({{"deviceType", "android"}, {"deviceToken", "devtok"}, {"channels", Value::array()},
-                   {"pushType", "gcm"}, {"GCMSenderId", "123456789012"}}));
+  EXPECT_EQ(Value::parse(http_.requests().back().body), Value({{"deviceType", "android"},
+                                                               {"deviceToken", "devtok"},
+                                                               {"channels", Value::array()},
+                                                               {"pushType", "gcm"},
+                                                               {"GCMSenderId", "123456789012"}}));
   EXPECT_TRUE(logged("Register notif for devtok - user9"));
   EXPECT_TRUE(logged("Register notif ans "));
 
@@ -281,7 +283,7 @@ TEST_F(ServerApiTest, AnswersAfterTheClientIsGoneAreDropped) {
   Heard heard;
   config()["serverAPI"]["fakeLag"] = 100;
   api().request("player/state", {}, heard.callback());
-  advance(50);  // the answer now waits on the lag timer
+  advance(50);                                         // the answer now waits on the lag timer
   api().request("leaderboard", {}, heard.callback());  // still on the wire
   services_.serverAPI.reset();
   settle();

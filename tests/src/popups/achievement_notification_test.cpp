@@ -1,7 +1,7 @@
+#include "popups/achievement_notification.hpp"
 #include "core/scenes.hpp"
 #include "engine/display/text.hpp"
 #include "popup_fixture.hpp"
-#include "popups/achievement_notification.hpp"
 
 namespace vantrel::testing {
 namespace {
@@ -9,7 +9,7 @@ namespace {
 const std::filesystem::path kResources = std::filesystem::path(VANTREL_SOURCE_DIR) / "res";
 
 class AchievementNotificationTest : public PopupFixture {
-protected:
+ protected:
   void SetUp() override {
     startPopups("iphone5", kResources);
     Value registry = {{"home", "scripts.scenes.home"}, {"achievement", "scripts.scenes.achievement"}};

@@ -1,6 +1,6 @@
+#include "ui/animation.hpp"
 #include "engine/display/bitmap.hpp"
 #include "popup_fixture.hpp"
-#include "ui/animation.hpp"
 
 namespace vantrel::testing {
 namespace {
@@ -15,7 +15,7 @@ const char* const kSkeleton = R"({
 })";
 
 class AnimationTest : public PopupFixture {
-protected:
+ protected:
   void SetUp() override {
     startPopups();
     writeResource("assets/anims/dot/dot.json", kSkeleton);
@@ -43,7 +43,8 @@ TEST_F(AnimationTest, IsLoopingUnlessLoopIsFalse) {
     bool looping;
   };
   const Case cases[] = {{Value(), true}, {Value::object(), true}, {{{"loop", true}}, true}, {{{"loop", false}}, false}};
-  for (const auto& c : cases) EXPECT_EQ(Animation(filler.get(), "dot", "holder", "slide", c.config).isLooping(), c.looping);
+  for (const auto& c : cases)
+    EXPECT_EQ(Animation(filler.get(), "dot", "holder", "slide", c.config).isLooping(), c.looping);
 }
 
 TEST_F(AnimationTest, MissingSkeletonDrawsNothing) {

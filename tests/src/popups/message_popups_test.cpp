@@ -42,7 +42,7 @@ TEST(MessagePopupData, DefaultsCodeSuffixAndFontScaling) {
 }
 
 class MessagePopups : public PopupFixture {
-protected:
+ protected:
   void SetUp() override { startPopups("iphone5", kResources); }
 
   // A text of the current popup's card.
@@ -60,9 +60,9 @@ protected:
 TEST_F(MessagePopups, EveryPopupNameOfTheGameIsInTheRegistryFile) {
   const auto file = loadFile("data/popups.json");
   ASSERT_TRUE(file && file->is_object());
-  for (const char* name : {"message", "simple", "rate", "buy_playlist", "end_match_popup", "level_up_popup", "resume",
-                           "searchable_popup", "user_search_popup", "accept_lives", "connection", "get_lives",
-                           "unlimited_lives_popup"}) {
+  for (const char* name :
+       {"message", "simple", "rate", "buy_playlist", "end_match_popup", "level_up_popup", "resume", "searchable_popup",
+        "user_search_popup", "accept_lives", "connection", "get_lives", "unlimited_lives_popup"}) {
     EXPECT_TRUE(file->contains(name)) << name;
   }
   EXPECT_TRUE(manager->isRegistered("message"));
@@ -114,8 +114,8 @@ TEST_F(MessagePopups, MessageControlsCloseWithoutAnswer) {
     const char* name;
     double x, y;
   };
-  for (const Control& c : {Control{"close_btn", 282, 112}, Control{"touchzone_close", 160, 20},
-                           Control{"ok_btn", 160, 429}}) {
+  for (const Control& c :
+       {Control{"close_btn", 282, 112}, Control{"touchzone_close", 160, 20}, Control{"ok_btn", 160, 429}}) {
     SCOPED_TRACE(c.name);
     Answers answers;
     manager->show("message", {{"popup_txt", "hello"}}, answers.callback());
@@ -133,9 +133,9 @@ TEST_F(MessagePopups, SimpleAnswersAStatus) {
     double x, y;
     Status answer;
   };
-  for (const Control& c : {Control{"left_btn", 94, 349, Status::SUCCESS}, Control{"right_btn", 226, 349, Status::FAIL},
-                           Control{"close_btn", 282, 192, Status::NONE},
-                           Control{"touchzone_close", 160, 40, Status::NONE}}) {
+  for (const Control& c :
+       {Control{"left_btn", 94, 349, Status::SUCCESS}, Control{"right_btn", 226, 349, Status::FAIL},
+        Control{"close_btn", 282, 192, Status::NONE}, Control{"touchzone_close", 160, 40, Status::NONE}}) {
     SCOPED_TRACE(c.name);
     Answers answers;
     manager->show("simple", {{"popup_txt", "leave?"}, {"btn_txt_left", "popup_ok"}, {"btn_txt_right", "popup_no"}},

@@ -15,7 +15,7 @@ namespace {
 const std::filesystem::path kResources = std::filesystem::path(VANTREL_SOURCE_DIR) / "res";
 
 class Overlays : public PopupFixture {
-protected:
+ protected:
   void SetUp() override { startPopups("iphone5", kResources); }
   bool hasLongText(const LoadingPopup& overlay) const { return overlay.longLoading.get() != nullptr; }
 };
@@ -102,7 +102,10 @@ TEST_F(Overlays, CloseCurrentPopupHidesTheOneShownLast) {
 TEST_F(Overlays, LoadingBackdropSwallowsTaps) {
   int below = 0;
   auto under = harness().app().display().newRect(nullptr, 160, 284, 320, 568);
-  under->addTapListener([&](const engine::TapEvent&) { ++below; return true; });
+  under->addTapListener([&](const engine::TapEvent&) {
+    ++below;
+    return true;
+  });
   LoadingPopup overlay;
   overlay.show();
   harness().advance(250);

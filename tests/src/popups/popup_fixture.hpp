@@ -8,6 +8,7 @@
 
 #include "../ui/ui_fixture.hpp"
 #include "core/display_settings.hpp"
+#include "core/font_distributor.hpp"
 #include "engine/app.hpp"
 #include "popups/popup_classes.hpp"
 #include "ui/popup_manager.hpp"
@@ -17,7 +18,7 @@ namespace vantrel::testing {
 
 // A headless app with the popup manager installed in the shell.
 class PopupFixture : public UiFixture {
-protected:
+ protected:
   // resources: empty for a scratch folder the test writes into.
   void startPopups(const std::string& device = "iphone5", const std::filesystem::path& resources = {},
                    const Value& registry = Value()) {
@@ -39,6 +40,9 @@ protected:
     o.outputHeight = outputHeight;
     o.settings = applicationSettings(profile);
     startWith(o, profile);
+    // The game's typefaces, as the start-up installs them.
+    services_.fd = std::make_shared<FontDistributor>(profile.model);
+    FontDistributor::installFonts(harness().app().display().fonts());
     installPopups();
   }
 

@@ -18,11 +18,14 @@ struct Device {
   const char* profile;
   int outputWidth, outputHeight;
 };
-const Device kDevices[] = {{"iphone5", 320, 568},      {"iphone", 320, 480},        {"ipad", 383, 511},
-                           {"android-long", 320, 568}, {"android-large", 320, 512}};
+const Device kDevices[] = {{"iphone5", 320, 568},
+                           {"iphone", 320, 480},
+                           {"ipad", 383, 511},
+                           {"android-long", 320, 568},
+                           {"android-large", 320, 512}};
 
 class PopupLayouts : public PopupFixture {
-protected:
+ protected:
   void startOn(const Device& device) {
     startAsTheGame(device.profile, kResources, device.outputWidth, device.outputHeight);
   }
@@ -53,9 +56,11 @@ TEST_F(PopupLayouts, CardsFitTheScreenAndTheirCloseZoneStaysAboveThem) {
     std::vector<const char*> onCard;  // elements that must lie on the card
   };
   const PopupCase popups[] = {
-      {"message", {{"popup_txt", "error_no_internet"}, {"btn_txt", "popup_ok"}},
+      {"message",
+       {{"popup_txt", "error_no_internet"}, {"btn_txt", "popup_ok"}},
        {"illustration", "message", "ok_btn", "close_btn"}},
-      {"simple", {{"popup_txt", "error_not_enough_coins"}, {"btn_txt_left", "popup_ok"}, {"btn_txt_right", "popup_no"}},
+      {"simple",
+       {{"popup_txt", "error_not_enough_coins"}, {"btn_txt_left", "popup_ok"}, {"btn_txt_right", "popup_no"}},
        {"question", "left_btn", "right_btn", "close_btn"}},
   };
   for (const Device& device : kDevices) {
@@ -128,11 +133,11 @@ TEST_F(PopupLayouts, OverlaysKeepTheirPartsApart) {
 
 TEST_F(PopupLayouts, EveryMessageIllustrationHasItsPicture) {
   startOn(kDevices[0]);
-  for (const char* logo : {"assets/popups/small_popup/connexion/illu_connexion.png",
-                           "assets/popups/small_popup/no_life/illu_plusdevies.png",
-                           "assets/popups/small_popup/no_friends/illu_no_friends.png",
-                           "assets/popups/small_popup/need_coins/illu_plusdepieces.png",
-                           "assets/popups/reward_100/illu_reward_100.png"}) {
+  for (const char* logo :
+       {"assets/popups/small_popup/connexion/illu_connexion.png",
+        "assets/popups/small_popup/no_life/illu_plusdevies.png",
+        "assets/popups/small_popup/no_friends/illu_no_friends.png",
+        "assets/popups/small_popup/need_coins/illu_plusdepieces.png", "assets/popups/reward_100/illu_reward_100.png"}) {
     SCOPED_TRACE(logo);
     EXPECT_TRUE(harness().app().files().exists(logo, engine::Folder::Resource))
         << "rasterised from art/ by the vantrel_art target";

@@ -6,7 +6,7 @@ namespace {
 
 // The smallest popup that follows the contract; answers what its test hands to hide.
 class ProbePopup : public Popup {
-public:
+ public:
   explicit ProbePopup(engine::Group* g, bool waitBeforeHide) : Popup(g) {
     noHideTransition = waitBeforeHide;
     create();
@@ -21,20 +21,30 @@ public:
 };
 
 class PopupManagerTest : public PopupFixture {
-protected:
+ protected:
   void SetUp() override {
     PopupManager::registerClass("ProbePopup", [](engine::Group* g) { return std::make_shared<ProbePopup>(g, false); });
     PopupManager::registerClass("SlowProbePopup",
                                 [](engine::Group* g) { return std::make_shared<ProbePopup>(g, true); });
-    startPopups("iphone5", {},
-                {{"probe", "ProbePopup"}, {"slow", "SlowProbePopup"}, {"later", "NotBuiltYetPopup"}});
+    startPopups("iphone5", {}, {{"probe", "ProbePopup"}, {"slow", "SlowProbePopup"}, {"later", "NotBuiltYetPopup"}});
     writeLayout("probe_popup", "iphone5",
                 {{"content",
-                  {{{"_name", "overlay"}, {"_type", "rect"}, {"x", 160}, {"y", 284}, {"w", 320}, {"h", 568},
+                  {{{"_name", "overlay"},
+                    {"_type", "rect"},
+                    {"x", 160},
+                    {"y", 284},
+                    {"w", 320},
+                    {"h", 568},
                     {"color", {0, 0, 0, 0.5}}},
                    {{"_name", "popup_group"}, {"_type", "group"}, {"x", 160}, {"y", 284}},
-                   {{"_name", "card"}, {"_type", "rect"}, {"_group", "popup_group"}, {"x", 0}, {"y", 0},
-                    {"w", 200}, {"h", 100}, {"color", {1, 1, 1}}}}}});
+                   {{"_name", "card"},
+                    {"_type", "rect"},
+                    {"_group", "popup_group"},
+                    {"x", 0},
+                    {"y", 0},
+                    {"w", 200},
+                    {"h", 100},
+                    {"color", {1, 1, 1}}}}}});
   }
 };
 
@@ -175,7 +185,10 @@ TEST_F(PopupManagerTest, BackKeyGoesToThePopupFirst) {
 TEST_F(PopupManagerTest, OverlaySwallowsTapsAndAndroidLowersTheCard) {
   int below = 0;
   auto under = harness().app().display().newRect(nullptr, 160, 284, 320, 568);
-  under->addTapListener([&](const engine::TapEvent&) { ++below; return true; });
+  under->addTapListener([&](const engine::TapEvent&) {
+    ++below;
+    return true;
+  });
   harness().tap(20, 20);
   EXPECT_EQ(below, 1);
   auto popup = manager->show("probe");

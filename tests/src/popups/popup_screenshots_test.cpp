@@ -30,7 +30,7 @@ const Device kAndroidLong{"android-long", 320, 568};
 const Device kAndroidLarge{"android-large", 320, 512};
 
 class PopupScreenshots : public PopupFixture {
-protected:
+ protected:
   void TearDown() override {
     services_.texts = nullptr;
     words_.reset();
@@ -38,8 +38,8 @@ protected:
 
   void startOn(const Device& device) {
     // The pictures are build products: without them the popups would show stand-ins.
-    for (const char* picture : {"assets/popups/small_popup/card_message.png",
-                                "assets/anims/loading_mask/images/disc.png"}) {
+    for (const char* picture :
+         {"assets/popups/small_popup/card_message.png", "assets/anims/loading_mask/images/disc.png"}) {
       ASSERT_TRUE(fs::exists(kResources / picture)) << picture << " is missing: build the vantrel_art target first";
     }
     startAsTheGame(device.profile, kResources, device.outputWidth, device.outputHeight);
@@ -74,8 +74,9 @@ protected:
 
   // The no-internet notice, as the shell opens it.
   void showMessage() {
-    ASSERT_NE(manager->show("message", {{"popup_txt", "error_no_internet"}, {"btn_txt", "popup_ok"}, {"color", "green"}}),
-              nullptr);
+    ASSERT_NE(
+        manager->show("message", {{"popup_txt", "error_no_internet"}, {"btn_txt", "popup_ok"}, {"color", "green"}}),
+        nullptr);
     harness().advance(300);
   }
 
@@ -109,8 +110,9 @@ TEST_F(PopupScreenshots, SimpleQuestion) {
   for (const auto& [name, device] : {std::pair{"simple_iphone5", kIphone5}, std::pair{"simple_ipad", kIpad}}) {
     SCOPED_TRACE(name);
     startOn(device);
-    manager->show("simple", {{"popup_txt", "error_not_enough_coins"}, {"btn_txt_left", "popup_ok"},
-                             {"btn_txt_right", "popup_no"}});
+    manager->show(
+        "simple",
+        {{"popup_txt", "error_not_enough_coins"}, {"btn_txt_left", "popup_ok"}, {"btn_txt_right", "popup_no"}});
     harness().advance(300);
     expectLooksAsCommitted(name);
   }

@@ -9,7 +9,7 @@ namespace {
 
 // Drives an animator on the loop's virtual clock and records every map it hands out.
 class Tweens : public UiFixture {
-protected:
+ protected:
   void SetUp() override { start("iphone5"); }
 
   double now() const { return services_.loop->now(); }
@@ -71,34 +71,50 @@ TEST_P(TweenTiming, Values) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TweenTiming,
-    ::testing::Values(
-        TimingCase{"text_with_delay",
-                   {{"startValue", 0}, {"endValue", 100}, {"properties_to_animate", {"p"}}, {"value_type", "text"},
-                    {"text_to_display", "#{value} pts"}, {"delay_before_transition", 300}},
-                   {{100, 0}, {300, 0}, {301, "0 pts"}, {300 + 502, "100 pts"}}},
-        TimingCase{"no_end_value_ends_at_zero",
-                   {{"startValue", 40}, {"properties_to_animate", {"p"}}, {"transition_duration", 100},
-                    {"easing", "linear"}},
-                   {{0, 40}, {1, 40}, {51, 20}, {102, 0}}},
-        TimingCase{"no_start_value_hands_nothing_while_waiting",
-                   {{"endValue", 10}, {"properties_to_animate", {"p"}}, {"delay_before_transition", "200"},
-                    {"easing", "linear"}, {"transition_duration", 100}},
-                   {{100, Value()}, {200, Value()}, {201, 0}, {251, 5}, {302, 10}}},
-        TimingCase{"counts_down_with_fractions",
-                   {{"startValue", 10}, {"endValue", 0}, {"properties_to_animate", {"p"}}, {"easing", "linear"},
-                    {"transition_duration", 400}},
-                   {{1, 10}, {101, 7.5}, {402, 0}}},
-        TimingCase{"start_value_exactly_as_written",
-                   {{"startValue", "7.9"}, {"endValue", 9}, {"properties_to_animate", {"p"}}, {"value_type", "int"},
-                    {"delay_before_transition", 50}},
-                   {{10, "7.9"}, {60, 7}, {700, 9}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TweenTiming,
+                         ::testing::Values(TimingCase{"text_with_delay",
+                                                      {{"startValue", 0},
+                                                       {"endValue", 100},
+                                                       {"properties_to_animate", {"p"}},
+                                                       {"value_type", "text"},
+                                                       {"text_to_display", "#{value} pts"},
+                                                       {"delay_before_transition", 300}},
+                                                      {{100, 0}, {300, 0}, {301, "0 pts"}, {300 + 502, "100 pts"}}},
+                                           TimingCase{"no_end_value_ends_at_zero",
+                                                      {{"startValue", 40},
+                                                       {"properties_to_animate", {"p"}},
+                                                       {"transition_duration", 100},
+                                                       {"easing", "linear"}},
+                                                      {{0, 40}, {1, 40}, {51, 20}, {102, 0}}},
+                                           TimingCase{"no_start_value_hands_nothing_while_waiting",
+                                                      {{"endValue", 10},
+                                                       {"properties_to_animate", {"p"}},
+                                                       {"delay_before_transition", "200"},
+                                                       {"easing", "linear"},
+                                                       {"transition_duration", 100}},
+                                                      {{100, Value()}, {200, Value()}, {201, 0}, {251, 5}, {302, 10}}},
+                                           TimingCase{"counts_down_with_fractions",
+                                                      {{"startValue", 10},
+                                                       {"endValue", 0},
+                                                       {"properties_to_animate", {"p"}},
+                                                       {"easing", "linear"},
+                                                       {"transition_duration", 400}},
+                                                      {{1, 10}, {101, 7.5}, {402, 0}}},
+                                           TimingCase{"start_value_exactly_as_written",
+                                                      {{"startValue", "7.9"},
+                                                       {"endValue", 9},
+                                                       {"properties_to_animate", {"p"}},
+                                                       {"value_type", "int"},
+                                                       {"delay_before_transition", 50}},
+                                                      {{10, "7.9"}, {60, 7}, {700, 9}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Tweens, ManualDescriptionWaitsForLaunchAndLaunchAddsASet) {
   setClock(0);
-  Value entry = {{"startValue", 1}, {"endValue", 2}, {"properties_to_animate", {"p"}}, {"easing", "linear"},
+  Value entry = {{"startValue", 1},
+                 {"endValue", 2},
+                 {"properties_to_animate", {"p"}},
+                 {"easing", "linear"},
                  {"transition_duration", 100}};
   auto a = make({{"settings", {{"manually_triggered", true}}}, {"list", {entry}}});
   EXPECT_TRUE(at(*a, 10).empty());
@@ -114,8 +130,12 @@ TEST_F(Tweens, ManualDescriptionWaitsForLaunchAndLaunchAddsASet) {
 
 TEST_F(Tweens, ResetRunsTheFirstTweenAfreshFromTheChangedEntry) {
   setClock(0);
-  auto a = make(Value::array({{{"startValue", 0}, {"endValue", 10}, {"properties_to_animate", {"score"}},
-                               {"value_type", "int"}, {"easing", "linear"}, {"transition_duration", 100}}}));
+  auto a = make(Value::array({{{"startValue", 0},
+                               {"endValue", 10},
+                               {"properties_to_animate", {"score"}},
+                               {"value_type", "int"},
+                               {"easing", "linear"},
+                               {"transition_duration", 100}}}));
   at(*a, 1);
   EXPECT_EQ(at(*a, 200)["score"], 10);
   a->frame[0]["startValue"] = 10;
@@ -131,8 +151,9 @@ TEST_F(Tweens, ResetRunsTheFirstTweenAfreshFromTheChangedEntry) {
 
 TEST_F(Tweens, LaterEntryWinsForTheSameProperty) {
   setClock(0);
-  auto a = make(Value::array({{{"startValue", 1}, {"properties_to_animate", {"p", "q"}}, {"delay_before_transition", 1000}},
-                              {{"startValue", 2}, {"properties_to_animate", {"p"}}, {"delay_before_transition", 1000}}}));
+  auto a =
+      make(Value::array({{{"startValue", 1}, {"properties_to_animate", {"p", "q"}}, {"delay_before_transition", 1000}},
+                         {{"startValue", 2}, {"properties_to_animate", {"p"}}, {"delay_before_transition", 1000}}}));
   const Value& v = at(*a, 5);
   EXPECT_EQ(v["p"], 2);
   EXPECT_EQ(v["q"], 1);

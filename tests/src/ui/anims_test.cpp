@@ -99,7 +99,7 @@ engine::Bounds visibleBounds(const engine::Skeleton& skeleton) {
 
 // The real resource tree's pictures, with a scratch data folder for the test's layout.
 class AnimsTest : public UiFixture {
-protected:
+ protected:
   void SetUp() override {
     scratch = fs::temp_directory_path() / ("vantrel-anims-res-" + std::to_string(::getpid()));
     fs::remove_all(scratch);
@@ -257,8 +257,8 @@ TEST_F(AnimsTest, ContactSheetMatchesTheCommittedPicture) {
     for (int col = 0; col < kColumns; ++col) {
       const AnimCase& c = sheet[row];
       const int n = row * kColumns + col;
-      auto animation = std::make_unique<Animation>(filler.get(), c.folder, "cell_" + std::to_string(n),
-                                                   c.animName, configFor(c, kCell / 2 / c.maxHalfExtent));
+      auto animation = std::make_unique<Animation>(filler.get(), c.folder, "cell_" + std::to_string(n), c.animName,
+                                                   configFor(c, kCell / 2 / c.maxHalfExtent));
       const auto launched = animation->launch();
       ASSERT_TRUE(launched) << label(c);
       // Columns show the loop at 0, 1/4, 1/2 and 3/4 of its length (the last one on blue at 1/3).

@@ -19,7 +19,7 @@ constexpr const char* kPhoto = "http://social.test/me.jpg";
 
 // Codes starting with "code" are valid; each drawing is a 380-unit rectangle.
 class FakePictures : public AvatarPictures {
-public:
+ public:
   bool isValidCode(const std::string& code) const override { return code.rfind("code", 0) == 0; }
   std::shared_ptr<engine::DisplayObject> getAvatar(const std::string& code, engine::Group& group, const Value&,
                                                    const std::string& objectId) override {
@@ -32,7 +32,7 @@ public:
 };
 
 class AvatarTest : public UiFixture {
-protected:
+ protected:
   void SetUp() override {
     start("iphone5");
     http_ = std::make_unique<engine::testing::FakeHttp>(harness().loop());
@@ -60,8 +60,10 @@ protected:
       for (int x = 0; x < side; ++x) {
         const bool in = std::hypot(x + 0.5 - side / 2.0, y + 0.5 - side / 2.0) < side / 2.0;
         std::uint8_t* p = row + x * 4;
-        if (disc) p[0] = p[1] = p[2] = in ? 255 : 0;
-        else p[0] = 220, p[1] = 30, p[2] = 40;
+        if (disc)
+          p[0] = p[1] = p[2] = in ? 255 : 0;
+        else
+          p[0] = 220, p[1] = 30, p[2] = 40;
         p[3] = 255;
       }
     }
@@ -94,8 +96,8 @@ TEST_F(AvatarTest, KindComesFromTheAvatarText) {
     ASSERT_TRUE(a->outline());
     a->destroy();
   }
-  auto code = Avatar::create({{"avatar", "code9"}, {"objectId", "u2"}, {"w", 76}, {"h", 76}, {"outline", false}},
-                             root_.get());
+  auto code =
+      Avatar::create({{"avatar", "code9"}, {"objectId", "u2"}, {"w", 76}, {"h", 76}, {"outline", false}}, root_.get());
   EXPECT_DOUBLE_EQ(code->image()->xScale, 0.2);
   EXPECT_DOUBLE_EQ(code->image()->maskScaleX, 1.9);
   EXPECT_EQ(code->outline(), nullptr);
@@ -108,8 +110,8 @@ TEST_F(AvatarTest, PhotoIsDownloadedOnceAndReusedByObjectId) {
   harness().advance(100);
   EXPECT_EQ(pictureWidth(a->image()), 30);
   EXPECT_TRUE(std::filesystem::exists(harness().temporary() / "friend_picture_u1.jpg"));
-  auto again = Avatar::create({{"avatar", "http://social.test/new.jpg"}, {"objectId", "u1"}, {"w", 60}, {"h", 60}},
-                              root_.get());
+  auto again =
+      Avatar::create({{"avatar", "http://social.test/new.jpg"}, {"objectId", "u1"}, {"w", 60}, {"h", 60}}, root_.get());
   EXPECT_EQ(pictureWidth(again->image()), 30);  // at once, even with a new URL
   EXPECT_EQ(http_->requests().size(), 1u);
   EXPECT_EQ(Avatar::photoName("../x"), Avatar::photoName("../x"));
@@ -135,7 +137,11 @@ TEST_F(AvatarTest, RefreshRebuildsOnlyWhenTheFrameChanges) {
 }
 
 TEST_F(AvatarTest, BadgeDefaultsFollowTheAvatarSize) {
-  auto a = Avatar::create({{"avatar", "placeholder"}, {"x", 50}, {"y", 60}, {"w", 100}, {"h", 100},
+  auto a = Avatar::create({{"avatar", "placeholder"},
+                           {"x", 50},
+                           {"y", 60},
+                           {"w", 100},
+                           {"h", 100},
                            {"badge", {{"left", {{"path", Avatar::kRingPath}}}}}},
                           root_.get());
   ASSERT_EQ(a->badges().size(), 1u);
@@ -154,9 +160,9 @@ TEST_F(AvatarTest, BadgeDefaultsFollowTheAvatarSize) {
 TEST_F(AvatarTest, SaveMeWritesTheRoundPictureAfterItsDelay) {
   colouredPicture(Avatar::kMaskPath, 200, true);
   colouredPicture(Avatar::kPlaceholderPath, 20, false);
-  auto a = Avatar::create({{"avatar", "placeholder"}, {"objectId", "u7"}, {"x", 100}, {"y", 100}, {"w", 60}, {"h", 60},
-                           {"outline", false}},
-                          root_.get());
+  auto a = Avatar::create(
+      {{"avatar", "placeholder"}, {"objectId", "u7"}, {"x", 100}, {"y", 100}, {"w", 60}, {"h", 60}, {"outline", false}},
+      root_.get());
   a->saveMe();
   EXPECT_TRUE(a->saving());
   harness().advance(Avatar::kSaveDelay / 2);

@@ -6,7 +6,7 @@ namespace vantrel::testing {
 namespace {
 
 class CountdownTest : public UiFixture {
-protected:
+ protected:
   void SetUp() override { start("iphone5"); }
   std::int64_t now() const { return services_.wallClock->now(); }
 };
@@ -16,9 +16,9 @@ TEST_F(CountdownTest, AppleWatchSplitsTheTimeLeft) {
     std::int64_t total, ago;
     std::int64_t delta;
     const char *h, *m, *s;  // null: absent
-  } cases[] = {{300, 0, 300, "0", "05", "00"}, {300, 61, 239, "0", "03", "59"}, {3725, 0, 3725, "1", "02", "05"},
-               {300, 300, 0, "0", nullptr, nullptr}, {10, 50, -40, "0", nullptr, nullptr},
-               {36000 * 3, 0, 108000, "30", "00", "00"}};
+  } cases[] = {{300, 0, 300, "0", "05", "00"},       {300, 61, 239, "0", "03", "59"},
+               {3725, 0, 3725, "1", "02", "05"},     {300, 300, 0, "0", nullptr, nullptr},
+               {10, 50, -40, "0", nullptr, nullptr}, {36000 * 3, 0, 108000, "30", "00", "00"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.total);
     const TimeLeft t = appleWatch(c.total, now() - c.ago);

@@ -18,11 +18,15 @@ Box boxOf(const engine::DisplayObject& o) {
 }
 
 class DisplayUtils : public UiFixture {
-protected:
+ protected:
   std::shared_ptr<engine::Group> box() {
     picture("img/box.png", 100, 40);
-    return sliceImage::newImage({{"imageName", "img/box.png"}, {"left", 10}, {"right", 90}, {"top", 10},
-                                 {"bottom", 30}, {"defaultSize", {{"w", 100}, {"h", 40}}},
+    return sliceImage::newImage({{"imageName", "img/box.png"},
+                                 {"left", 10},
+                                 {"right", 90},
+                                 {"top", 10},
+                                 {"bottom", 30},
+                                 {"defaultSize", {{"w", 100}, {"h", 40}}},
                                  {"newSize", {{"w", 200}, {"h", 60}}}});
   }
 };
@@ -56,9 +60,15 @@ TEST_F(DisplayUtils, NineSliceGeometry) {
 TEST_F(DisplayUtils, NineSliceNarrowerThanItsSidesHasNoCentre) {
   start("iphone5");
   picture("img/box.png", 100, 40);
-  auto g = sliceImage::newImage({{"imageName", "img/box.png"}, {"left", 10}, {"right", 90}, {"top", 10}, {"bottom", 30},
-                                 {"defaultSize", {{"w", 100}, {"h", 40}}}, {"newSize", {{"w", 5}, {"h", 40}}},
-                                 {"anchorX", 0}, {"anchorY", 0}});
+  auto g = sliceImage::newImage({{"imageName", "img/box.png"},
+                                 {"left", 10},
+                                 {"right", 90},
+                                 {"top", 10},
+                                 {"bottom", 30},
+                                 {"defaultSize", {{"w", 100}, {"h", 40}}},
+                                 {"newSize", {{"w", 5}, {"h", 40}}},
+                                 {"anchorX", 0},
+                                 {"anchorY", 0}});
   ASSERT_TRUE(g);
   EXPECT_DOUBLE_EQ(g->childAt(4)->width(), 0);
   EXPECT_DOUBLE_EQ(g->childAt(1)->width(), 0);
@@ -83,24 +93,55 @@ TEST_P(NineSliceResize, OneEdgeMovesTheOtherStays) {
   for (int i = 0; i < 9; ++i) expectBox(*g->childAt(i), GetParam().expected[i], i + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NineSliceResize,
-    ::testing::Values(
-        // height 60 -> 100: the middle row grows by 40 and moves down 20, the bottom row 40
-        ResizeCase{"bottom", 100, {{-100, -30, 10, 10}, {-90, -30, 180, 10}, {90, -30, 10, 10},
-                                   {-100, -20, 10, 80}, {-90, -20, 180, 80}, {90, -20, 10, 80},
-                                   {-100, 60, 10, 10},  {-90, 60, 180, 10},  {90, 60, 10, 10}}},
-        ResizeCase{"top", 100, {{-100, -70, 10, 10}, {-90, -70, 180, 10}, {90, -70, 10, 10},
-                                {-100, -60, 10, 80}, {-90, -60, 180, 80}, {90, -60, 10, 80},
-                                {-100, 20, 10, 10},  {-90, 20, 180, 10},  {90, 20, 10, 10}}},
-        ResizeCase{"right", 300, {{-100, -30, 10, 10}, {-90, -30, 280, 10}, {190, -30, 10, 10},
-                                  {-100, -20, 10, 40}, {-90, -20, 280, 40}, {190, -20, 10, 40},
-                                  {-100, 20, 10, 10},  {-90, 20, 280, 10},  {190, 20, 10, 10}}},
-        // the left edge moves; the centre keeps at least 1 unit
-        ResizeCase{"left", 10, {{79, -30, 10, 10}, {89, -30, 1, 10}, {90, -30, 10, 10},
-                                {79, -20, 10, 40}, {89, -20, 1, 40}, {90, -20, 10, 40},
-                                {79, 20, 10, 10},  {89, 20, 1, 10},  {90, 20, 10, 10}}}),
-    [](const auto& info) { return std::string(info.param.direction); });
+INSTANTIATE_TEST_SUITE_P(Cases, NineSliceResize,
+                         ::testing::Values(
+                             // height 60 -> 100: the middle row grows by 40 and moves down 20, the bottom row 40
+                             ResizeCase{"bottom",
+                                        100,
+                                        {{-100, -30, 10, 10},
+                                         {-90, -30, 180, 10},
+                                         {90, -30, 10, 10},
+                                         {-100, -20, 10, 80},
+                                         {-90, -20, 180, 80},
+                                         {90, -20, 10, 80},
+                                         {-100, 60, 10, 10},
+                                         {-90, 60, 180, 10},
+                                         {90, 60, 10, 10}}},
+                             ResizeCase{"top",
+                                        100,
+                                        {{-100, -70, 10, 10},
+                                         {-90, -70, 180, 10},
+                                         {90, -70, 10, 10},
+                                         {-100, -60, 10, 80},
+                                         {-90, -60, 180, 80},
+                                         {90, -60, 10, 80},
+                                         {-100, 20, 10, 10},
+                                         {-90, 20, 180, 10},
+                                         {90, 20, 10, 10}}},
+                             ResizeCase{"right",
+                                        300,
+                                        {{-100, -30, 10, 10},
+                                         {-90, -30, 280, 10},
+                                         {190, -30, 10, 10},
+                                         {-100, -20, 10, 40},
+                                         {-90, -20, 280, 40},
+                                         {190, -20, 10, 40},
+                                         {-100, 20, 10, 10},
+                                         {-90, 20, 280, 10},
+                                         {190, 20, 10, 10}}},
+                             // the left edge moves; the centre keeps at least 1 unit
+                             ResizeCase{"left",
+                                        10,
+                                        {{79, -30, 10, 10},
+                                         {89, -30, 1, 10},
+                                         {90, -30, 10, 10},
+                                         {79, -20, 10, 40},
+                                         {89, -20, 1, 40},
+                                         {90, -20, 10, 40},
+                                         {79, 20, 10, 10},
+                                         {89, 20, 1, 10},
+                                         {90, 20, 10, 10}}}),
+                         [](const auto& info) { return std::string(info.param.direction); });
 
 TEST_F(DisplayUtils, TouchZoneScalesOffsetsAndTakesTaps) {
   start("iphone5");

@@ -14,7 +14,7 @@ namespace vantrel::testing {
 namespace {
 
 class DisplayWidgets : public UiFixture {
-protected:
+ protected:
   void SetUp() override {
     start("iphone5");
     root_ = harness().display().newGroup(&harness().stage());
@@ -47,7 +47,7 @@ TEST_F(DisplayWidgets, ParagraphWrapsGreedilyWithItsNewlineRules) {
       {"one two three four", twoWords, {"one two", "three four"}},  // the word reaching w stays on its line
       {"one two three", twoWords - 1, {"one two", "three"}},
       {"one two three", width("one") + 0.5, {"one two", "three"}},
-      {"longword x", 1, {"longword", "x"}},  // wider than w: alone on its line
+      {"longword x", 1, {"longword", "x"}},   // wider than w: alone on its line
       {"  one   two  ", 1000, {"one two"}},   // runs of spaces are one separator
       {"ab\n cd ef", 1000, {"ab", "cd ef"}},  // a newline ending its word breaks there
       {"ab \ncd ef", 1000, {"ab cd", "ef"}},  // at a word's start it ends the line after the word
@@ -128,10 +128,14 @@ TEST_F(DisplayWidgets, ProgressBarSnapsAndFollowsOnlyNumericSteps) {
   picture("img/bg.png", 100, 10);
   picture("img/fg.png", 100, 10);
   picture("img/icon.png", 10, 10);
-  Value frame = {{"x", 50}, {"y", 50}, {"background", "img/bg.png"}, {"foreground", "img/fg.png"},
+  Value frame = {{"x", 50},
+                 {"y", 50},
+                 {"background", "img/bg.png"},
+                 {"foreground", "img/fg.png"},
                  {"mask", {{"path", "img/mask.png"}, {"x", 10}, {"minimum_x", 0}, {"maximum_x", 100}}},
                  {"right_icon", {{"path", "img/icon.png"}, {"x", 0}, {"y", 0}}},
-                 {"left_icon", {{"path", "img/icon.png"}, {"x", 0}, {"y", 0}}}, {"step", 0.5}};
+                 {"left_icon", {{"path", "img/icon.png"}, {"x", 0}, {"y", 0}}},
+                 {"step", 0.5}};
   auto bar = ProgressBar::create(frame, root_.get());
   EXPECT_DOUBLE_EQ(bar->foreground()->x, 10 - 50);
   EXPECT_DOUBLE_EQ(bar->leftIcon()->x, -50);

@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kUrl = "http://pics.test/cover.png";
 
 class ImageTest : public UiFixture {
-protected:
+ protected:
   void SetUp() override {
     start("iphone5");
     http_ = std::make_unique<engine::testing::FakeHttp>(harness().loop());
@@ -45,9 +45,12 @@ TEST_F(ImageTest, KindComesFromThePath) {
   struct Case {
     const char* path;
     Image::Kind kind;
-  } cases[] = {{"img/pic.png", Image::Kind::File},         {"img/pic.jpg", Image::Kind::File},
-               {"img/pic.PNG", Image::Kind::Placeholder},  {"img/pic", Image::Kind::Placeholder},
-               {"https://x.test/a.jpg", Image::Kind::Url}, {"http", Image::Kind::Url},
+  } cases[] = {{"img/pic.png", Image::Kind::File},
+               {"img/pic.jpg", Image::Kind::File},
+               {"img/pic.PNG", Image::Kind::Placeholder},
+               {"img/pic", Image::Kind::Placeholder},
+               {"https://x.test/a.jpg", Image::Kind::Url},
+               {"http", Image::Kind::Url},
                {"", Image::Kind::Placeholder}};
   for (const auto& c : cases) EXPECT_EQ(Image::kindOf(c.path), c.kind) << c.path;
 }

@@ -17,7 +17,7 @@ namespace vantrel::testing {
 namespace {
 
 class Widgets : public UiFixture {
-protected:
+ protected:
   void SetUp() override { start("iphone5"); }
   // A parent group that records touches handed over to it.
   std::shared_ptr<engine::Group> focusCatcher() {
@@ -136,8 +136,8 @@ TEST_F(Widgets, TouchzoneTapsThroughTheDisplayAndBlocksTouchesWhenAsked) {
   auto under = harness().display().newRect(&harness().stage(), 50, 50, 100, 100);
   under->isHitTestable = true;
   under->addTouchListener([&](const engine::TouchEvent&) { return below = true; });
-  auto zone = Touchzone::create({{"x", 50}, {"y", 50}, {"w", 40}, {"h", 40}, {"blockClicks", true}},
-                                &harness().stage());
+  auto zone =
+      Touchzone::create({{"x", 50}, {"y", 50}, {"w", 40}, {"h", 40}, {"blockClicks", true}}, &harness().stage());
   int clicks = 0;
   zone->onClick([&](const UiEvent&) { ++clicks; });
   harness().advance(300);
@@ -162,11 +162,12 @@ TEST_F(Widgets, TouchzoneScalesAndOffsetsItsArea) {
 }
 
 class CheckboxTest : public Widgets {
-protected:
+ protected:
   std::shared_ptr<Checkbox> make(Value extra = Value::object()) {
     picture("img/none.png", 10, 10);
     picture("img/ok.png", 10, 10);
-    Value frame = {{"x", 40}, {"y", 40}, {"w", 20}, {"h", 20}, {"pathNone", "img/none.png"}, {"pathSuccess", "img/ok.png"}};
+    Value frame = {
+        {"x", 40}, {"y", 40}, {"w", 20}, {"h", 20}, {"pathNone", "img/none.png"}, {"pathSuccess", "img/ok.png"}};
     frame.update(extra);
     return Checkbox::create(frame, &harness().stage());
   }
@@ -177,8 +178,8 @@ TEST_F(CheckboxTest, RefreshShowsThePictureOfTheStateAndKeepsItForNonNumbers) {
     Value input;
     int state;
     bool none, success;
-  } cases[] = {{2, 2, false, true},           {"2", 2, false, true}, {3, 3, false, false},
-               {Value::object(), 1, true, false}, {"x", 1, true, false}, {1, 1, true, false}};
+  } cases[] = {{2, 2, false, true},   {"2", 2, false, true}, {3, 3, false, false}, {Value::object(), 1, true, false},
+               {"x", 1, true, false}, {1, 1, true, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input.dump());
     auto box = make();
@@ -213,12 +214,16 @@ TEST_F(CheckboxTest, IgnoreClicksKeepsTheState) {
 }
 
 class SwitchTest : public Widgets {
-protected:
+ protected:
   std::shared_ptr<CustomSwitch> make() {
     picture("img/mask.png", 40, 20);
     picture("img/slide.png", 60, 20);
     picture("img/contour.png", 40, 20);
-    Value frame = {{"x", 100}, {"y", 100}, {"w", 60}, {"h", 20}, {"background", "img/slide.png"},
+    Value frame = {{"x", 100},
+                   {"y", 100},
+                   {"w", 60},
+                   {"h", 20},
+                   {"background", "img/slide.png"},
                    {"mask", {{"path", "img/mask.png"}, {"minimum_x", -10}, {"maximum_x", 10}}},
                    {"contour", {{"path", "img/contour.png"}, {"x", 0}, {"y", 0}, {"w", 40}, {"h", 20}}}};
     return CustomSwitch::create(frame, &harness().stage());

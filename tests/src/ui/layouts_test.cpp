@@ -1,11 +1,11 @@
+#include <unistd.h>
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
-#include <cstdint>
-#include <algorithm>
-#include <filesystem>
 #include <set>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -30,19 +30,26 @@ const std::vector<std::string> kDevices = {"iphone5", "iphone", "ipad", "ipad-ta
 std::vector<std::string> layoutScreens() {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(kResources / "data" / "screens")) {
-    if (entry.is_directory() && fs::exists(entry.path() / "iphone5.json")) names.push_back(entry.path().filename().string());
+    if (entry.is_directory() && fs::exists(entry.path() / "iphone5.json"))
+      names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
   return names;
 }
 
 Value demoData() {
-  return {{"title", "Vantrel"},   {"subtitle", "A music quiz for two players, six rounds of five questions"},
-          {"score", 1200},        {"score_from", 0},
-          {"name", "Ann"},        {"rich_key", "demo_ok"},
-          {"state", 1},           {"card_label", "Track"},
-          {"badge", "3"},         {"progress", 0.4},
-          {"progress_angle", 250}, {"avatar", "placeholder"},
+  return {{"title", "Vantrel"},
+          {"subtitle", "A music quiz for two players, six rounds of five questions"},
+          {"score", 1200},
+          {"score_from", 0},
+          {"name", "Ann"},
+          {"rich_key", "demo_ok"},
+          {"state", 1},
+          {"card_label", "Track"},
+          {"badge", "3"},
+          {"progress", 0.4},
+          {"progress_angle", 250},
+          {"avatar", "placeholder"},
           {"objectId", "demo"}};
 }
 
@@ -84,9 +91,10 @@ TEST(DemoLayout, HasEveryElementTypeAndEnoughFrames) {
   for (const auto& frame : file["content"]) {
     if (frame.contains("_type")) types.insert(frame["_type"].get<std::string>());
   }
-  for (const char* type : {"group", "scrollview", "layout", "button", "mask", "spec_btn", "rich_btn", "image", "stateImage",
-                           "checkbox", "iconed_txt", "text", "paragraph", "arc", "list", "slice", "rect", "text_field",
-                           "spinner", "touchzone", "avatar", "circle", "progress_bar", "switch"}) {
+  for (const char* type :
+       {"group",      "scrollview", "layout",     "button",    "mask",      "spec_btn", "rich_btn",     "image",
+        "stateImage", "checkbox",   "iconed_txt", "text",      "paragraph", "arc",      "list",         "slice",
+        "rect",       "text_field", "spinner",    "touchzone", "avatar",    "circle",   "progress_bar", "switch"}) {
     EXPECT_TRUE(types.count(type)) << type;
   }
   EXPECT_GE(file["content"].size(), 150u);
@@ -138,12 +146,18 @@ const DemoPicture kDemoPictures[] = {
 };
 
 class DemoTexts : public TextSource {
-public:
+ public:
   std::optional<std::string> find(const std::string& key) const override {
     static const std::map<std::string, std::string> texts = {
-        {"demo_play", "Play"}, {"demo_more", "More"}, {"demo_name", "Your name"}, {"demo_ok", "OK"},
-        {"demo_end", "That is all"}, {"demo_back_hint", "Back goes home"}, {"demo_lists_title", "Lists and grids"},
-        {"demo_paragraph", "Six rounds of five songs: name the tune before your friend does, and the points are yours."}};
+        {"demo_play", "Play"},
+        {"demo_more", "More"},
+        {"demo_name", "Your name"},
+        {"demo_ok", "OK"},
+        {"demo_end", "That is all"},
+        {"demo_back_hint", "Back goes home"},
+        {"demo_lists_title", "Lists and grids"},
+        {"demo_paragraph",
+         "Six rounds of five songs: name the tune before your friend does, and the points are yours."}};
     auto it = texts.find(key);
     return it == texts.end() ? std::nullopt : std::optional<std::string>(it->second);
   }
@@ -153,7 +167,7 @@ public:
 const fs::path kGoldenDir = fs::path(VANTREL_FIXTURES_DIR) / "golden";
 
 class DemoScreenshot : public UiFixture {
-protected:
+ protected:
   void TearDown() override {
     services_.texts = nullptr;
     if (!res_.empty()) fs::remove_all(res_);
@@ -210,7 +224,8 @@ TEST_F(DemoScreenshot, SoftwareRendererDrawsEveryWidgetOfTheDemo) {
   SceneFiller filler(frames, &harness().stage());
   const std::vector<std::string> rows = {"Last match: won 5 - 3", "Next: round 4 against Bea"};
   filler.registerEvent("results", "onRowRender", [&rows](const UiEvent& e) {
-    const Value line = {{"x", 12}, {"y", e.rowRender->row->options.rowHeight / 2}, {"anchorX", 0}, {"font", "m"},
+    const Value line = {{"x", 12},        {"y", e.rowRender->row->options.rowHeight / 2},
+                        {"anchorX", 0},   {"font", "m"},
                         {"fontSize", 11}, {"color", {0.2, 0.2, 0.25}}};
     uiKit::createText(rows.at(e.rowRender->row->index), line, nullptr, e.rowRender->view);
   });
@@ -287,8 +302,10 @@ TEST_F(DemoScreenshot, SoftwareRendererDrawsTheListsAndGrids) {
   const Value* rowFrames = screens().getFrameGroup("demo_list_row");
   ASSERT_TRUE(listFrame && rowFrames);
   auto list = TableList::create(*listFrame, *rowFrames, &harness().stage());
-  const Value items = Value::array({{{"name", "Ann"}, {"score", 1200}}, {{"name", "Bea"}, {"score", 950}},
-                                    {{"name", "Carl"}, {"score", 610}}, {{"name", "Dana"}, {"score", 480}},
+  const Value items = Value::array({{{"name", "Ann"}, {"score", 1200}},
+                                    {{"name", "Bea"}, {"score", 950}},
+                                    {{"name", "Carl"}, {"score", 610}},
+                                    {{"name", "Dana"}, {"score", 480}},
                                     {{"name", "Eli"}, {"score", 300}}});
   const Value categories = Value::array({{{"id", 1}, {"title", "Friends"}}, {{"id", 4}, {"title", "Everyone else"}}});
   ASSERT_TRUE(list->init(items, categories));
@@ -299,7 +316,9 @@ TEST_F(DemoScreenshot, SoftwareRendererDrawsTheListsAndGrids) {
   auto grid = SpecialGrid::create(*gridFrame, cellFrames, &harness().stage());
   Value cells = Value::array();
   for (int i = 1; i <= 6; ++i) {
-    cells.push_back({{"avatar", "placeholder"}, {"objectId", "p" + std::to_string(i)}, {"rank", std::to_string(i)},
+    cells.push_back({{"avatar", "placeholder"},
+                     {"objectId", "p" + std::to_string(i)},
+                     {"rank", std::to_string(i)},
                      {"label", "Player " + std::to_string(i)}});
   }
   grid->init(cells);

@@ -15,7 +15,7 @@ namespace vantrel::testing {
 namespace {
 
 class MoreWidgets : public UiFixture {
-protected:
+ protected:
   void SetUp() override {
     start("iphone5");
     root_ = harness().display().newGroup(&harness().stage());
@@ -47,8 +47,8 @@ TEST_F(MoreWidgets, RichButtonPartsArrowAndForwardedClicks) {
   rich->refresh({{"text", "other"}});
   EXPECT_EQ(rich->txt()->text(), "other");
 
-  auto bare = RichButton::create({{"w", 100}, {"h", 40}, {"rightIcn", {{"path", "none"}}}, {"btn", {{"path", "img/icon.png"}}}},
-                                 root_.get());
+  auto bare = RichButton::create(
+      {{"w", 100}, {"h", 40}, {"rightIcn", {{"path", "none"}}}, {"btn", {{"path", "img/icon.png"}}}}, root_.get());
   EXPECT_EQ(bare->arrow(), nullptr);
   EXPECT_EQ(bare->button(), nullptr);
   bare->onClick([&](const UiEvent&) { ++clicks; });  // a picture background: nothing to reach
@@ -57,17 +57,20 @@ TEST_F(MoreWidgets, RichButtonPartsArrowAndForwardedClicks) {
 
 TEST_F(MoreWidgets, IconedTxtPutsTheIconCentreOnTheTextsLeftEnd) {
   picture("img/icon.png", 10, 10);
-  auto t = IconedTxt::create({{"text", "label"}, {"x", 100}, {"y", 40}, {"icn", {{"path", "img/icon.png"}, {"w", 10}, {"h", 10}}}},
-                             root_.get());
+  auto t = IconedTxt::create(
+      {{"text", "label"}, {"x", 100}, {"y", 40}, {"icn", {{"path", "img/icon.png"}, {"w", 10}, {"h", 10}}}},
+      root_.get());
   auto* text = dynamic_cast<engine::Text*>(t->element());
   ASSERT_TRUE(text);
   const double wt = text->width();
   EXPECT_DOUBLE_EQ(text->x, 105);
   EXPECT_DOUBLE_EQ(t->icon()->x, 100 - wt / 2);
   EXPECT_DOUBLE_EQ(t->frame()["icn"]["x"].get<double>(), 100 - wt / 2);
-  auto shifted = IconedTxt::create(
-      {{"text", "label"}, {"x", 100}, {"y", 40}, {"icn", {{"path", "img/icon.png"}, {"w", 10}, {"offset_x", 4}, {"x", 2}}}},
-      root_.get());
+  auto shifted = IconedTxt::create({{"text", "label"},
+                                    {"x", 100},
+                                    {"y", 40},
+                                    {"icn", {{"path", "img/icon.png"}, {"w", 10}, {"offset_x", 4}, {"x", 2}}}},
+                                   root_.get());
   EXPECT_DOUBLE_EQ(shifted->element()->x, 109);
   EXPECT_DOUBLE_EQ(shifted->icon()->x, 100 - wt / 2 + 2);  // offset_x moves only the text
   t->destroy();
@@ -78,11 +81,13 @@ TEST_F(MoreWidgets, IconedTxtPutsTheIconCentreOnTheTextsLeftEnd) {
 TEST_F(MoreWidgets, CircleAndSpinner) {
   picture("assets/generic/masks/mask_200.png", 200, 200);
   picture("img/spin.png", 16, 16);
-  auto c = Circle::create({{"x", 5}, {"y", 6}, {"radius", 21}, {"fillColor", {1, 0, 0}}, {"strokeWidth", 2}}, root_.get());
+  auto c =
+      Circle::create({{"x", 5}, {"y", 6}, {"radius", 21}, {"fillColor", {1, 0, 0}}, {"strokeWidth", 2}}, root_.get());
   EXPECT_DOUBLE_EQ(c->element()->x, 5);
   EXPECT_DOUBLE_EQ(c->element()->maskScaleX, 0.2);
   EXPECT_NE(c->element()->mask(), nullptr);
-  auto s = Spinner::create({{"path", "img/spin.png"}, {"width", 16}, {"height", 16}, {"x", 30}, {"y", 40}}, root_.get());
+  auto s =
+      Spinner::create({{"path", "img/spin.png"}, {"width", 16}, {"height", 16}, {"x", 30}, {"y", 40}}, root_.get());
   EXPECT_EQ(s->frame()["sheet"]["numFrames"], 1);
   EXPECT_DOUBLE_EQ(s->element()->x, 30);
   s->start();

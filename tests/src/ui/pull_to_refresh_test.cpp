@@ -9,7 +9,7 @@ namespace vantrel::testing {
 namespace {
 
 class PullTest : public UiFixture {
-protected:
+ protected:
   void SetUp() override {
     start("iphone5");
     // The game's own spinner layout and picture.
@@ -19,8 +19,13 @@ protected:
       std::filesystem::copy_file(kGameResources / name, to, std::filesystem::copy_options::overwrite_existing);
     }
     writeLayout("pull_list", "iphone5",
-                Value{{"content", Value::array({{{"_type", "scrollview"}, {"_name", "list"}, {"x", 160}, {"y", 284},
-                                                 {"w", 320}, {"h", 400}, {"scrollHeight", 1000}}})}});
+                Value{{"content", Value::array({{{"_type", "scrollview"},
+                                                 {"_name", "list"},
+                                                 {"x", 160},
+                                                 {"y", 284},
+                                                 {"w", 320},
+                                                 {"h", 400},
+                                                 {"scrollHeight", 1000}}})}});
     frames_ = screens().getFrameGroup("pull_list");
     ASSERT_TRUE(frames_);
     filler_ = std::make_unique<SceneFiller>(frames_, &harness().stage());

@@ -12,7 +12,7 @@ namespace {
 
 // A widget that records what the filler hands it.
 class FakeWidget : public Widget {
-public:
+ public:
   FakeWidget(std::string type, const Value& frame, engine::Group* parent, std::optional<double> fontSize)
       : type_(std::move(type)), built(frame), fontSize(fontSize) {
     rect = engine::Rect::create(10, 10);
@@ -37,7 +37,7 @@ public:
 };
 
 class Filler : public UiFixture {
-protected:
+ protected:
   void SetUp() override { begin("iphone5"); }
   void begin(const std::string& device) {
     start(device);
@@ -54,7 +54,9 @@ protected:
     writeLayout(name, "iphone5", Value{{"content", std::move(frames)}});
     return screens().getFrameGroup(name);
   }
-  engine::Text* text(SceneFiller& f, const std::string& name) { return dynamic_cast<engine::Text*>(f.getElement(name)); }
+  engine::Text* text(SceneFiller& f, const std::string& name) {
+    return dynamic_cast<engine::Text*>(f.getElement(name));
+  }
   FakeWidget* fake(SceneFiller& f, const std::string& name) {
     Element* e = f.getElementClass(name);
     return e ? dynamic_cast<FakeWidget*>(e->widget.get()) : nullptr;
@@ -73,7 +75,7 @@ struct IgnoreCase {
 };
 
 class IgnoreRules : public Filler, public ::testing::WithParamInterface<IgnoreCase> {
-protected:
+ protected:
   void SetUp() override {}
 };
 
@@ -97,29 +99,31 @@ TEST_P(IgnoreRules, BuildAndRefreshFollowTheRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IgnoreRules,
-    ::testing::Values(IgnoreCase{"plain", "iphone5", Value::object(), Value::object(), true},
-                      IgnoreCase{"ignore", "iphone5", {{"_ignore", true}}, Value::object(), false},
-                      IgnoreCase{"ios_on_android", "android-long", {{"_platform", "ios"}}, Value::object(), false},
-                      IgnoreCase{"ios_on_iphone", "iphone5", {{"_platform", "ios"}}, Value::object(), true},
-                      IgnoreCase{"android_on_iphone", "iphone5", {{"_platform", "android"}}, Value::object(), false},
-                      IgnoreCase{"dev_off", "iphone5", {{"_mode", "dev"}}, Value::object(), false},
-                      IgnoreCase{"dev_on", "iphone5", {{"_mode", "dev"}}, {{"dev", true}}, true},
-                      IgnoreCase{"debug_off", "iphone5", {{"_mode", "debug"}}, Value::object(), false},
-                      IgnoreCase{"debug_on", "iphone5", {{"_mode", "debug"}}, {{"debug", true}}, true},
-                      IgnoreCase{"server_prod", "iphone5", {{"_server", "dev"}}, Value::object(), false},
-                      IgnoreCase{"server_dev", "iphone5", {{"_server", "dev"}}, {{"parseServer", "dev"}}, true},
-                      IgnoreCase{"other_scene", "iphone5", {{"_scenes", {"scripts.scenes.menu"}}}, Value::object(), false},
-                      IgnoreCase{"this_scene", "iphone5", {{"_scenes", {"scripts.scenes.home"}}}, Value::object(), true}),
+    ::testing::Values(
+        IgnoreCase{"plain", "iphone5", Value::object(), Value::object(), true},
+        IgnoreCase{"ignore", "iphone5", {{"_ignore", true}}, Value::object(), false},
+        IgnoreCase{"ios_on_android", "android-long", {{"_platform", "ios"}}, Value::object(), false},
+        IgnoreCase{"ios_on_iphone", "iphone5", {{"_platform", "ios"}}, Value::object(), true},
+        IgnoreCase{"android_on_iphone", "iphone5", {{"_platform", "android"}}, Value::object(), false},
+        IgnoreCase{"dev_off", "iphone5", {{"_mode", "dev"}}, Value::object(), false},
+        IgnoreCase{"dev_on", "iphone5", {{"_mode", "dev"}}, {{"dev", true}}, true},
+        IgnoreCase{"debug_off", "iphone5", {{"_mode", "debug"}}, Value::object(), false},
+        IgnoreCase{"debug_on", "iphone5", {{"_mode", "debug"}}, {{"debug", true}}, true},
+        IgnoreCase{"server_prod", "iphone5", {{"_server", "dev"}}, Value::object(), false},
+        IgnoreCase{"server_dev", "iphone5", {{"_server", "dev"}}, {{"parseServer", "dev"}}, true},
+        IgnoreCase{"other_scene", "iphone5", {{"_scenes", {"scripts.scenes.menu"}}}, Value::object(), false},
+        IgnoreCase{"this_scene", "iphone5", {{"_scenes", {"scripts.scenes.home"}}}, Value::object(), true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Filler, BrokenFramesAreLoggedOnceAndTheRestBuilds) {
-  Value* frames = screen("broken", {{{"_name", "early"}, {"_type", "rect"}, {"_group", "box"}, {"w", 5}, {"h", 5}, {"color", {1, 0, 0}}},
-                                    {{"_name", "box"}, {"_type", "group"}, {"x", 50}},
-                                    {{"_name", "inside"}, {"_type", "rect"}, {"_group", "box"}, {"w", 5}, {"h", 5}, {"color", {1, 0, 0}}},
-                                    {{"_name", "weird"}, {"_type", "hologram"}},
-                                    {{"_name", "later"}, {"_type", "circle"}},
-                                    {{"_name", "data"}, {"line_h", 40}},
-                                    {{"_name", "ok"}, {"_type", "text"}, {"text", "hi"}}});
+  Value* frames = screen(
+      "broken", {{{"_name", "early"}, {"_type", "rect"}, {"_group", "box"}, {"w", 5}, {"h", 5}, {"color", {1, 0, 0}}},
+                 {{"_name", "box"}, {"_type", "group"}, {"x", 50}},
+                 {{"_name", "inside"}, {"_type", "rect"}, {"_group", "box"}, {"w", 5}, {"h", 5}, {"color", {1, 0, 0}}},
+                 {{"_name", "weird"}, {"_type", "hologram"}},
+                 {{"_name", "later"}, {"_type", "circle"}},
+                 {{"_name", "data"}, {"line_h", 40}},
+                 {{"_name", "ok"}, {"_type", "text"}, {"text", "hi"}}});
   SceneFiller f(frames, &root());
   f.createElements();
   EXPECT_EQ(f.getElement("early"), nullptr);
@@ -138,9 +142,15 @@ TEST_F(Filler, BrokenFramesAreLoggedOnceAndTheRestBuilds) {
 // the list's name, draw and hear its rows.
 TEST_F(Filler, ListHandsItsRowHandlersToTheTableView) {
   ASSERT_TRUE(engine::Bitmap::blank(8, 8)->savePng((resources() / "list_bg.png").string()));
-  Value* frames = screen("lists", {{{"_name", "results"}, {"_type", "list"}, {"x", 160}, {"y", 100}, {"w", 200},
-                                    {"h", 120}, {"background", {{"path", "list_bg.png"}, {"w", 200}, {"h", 120}}}},
-                                   {{"_name", "plain"}, {"_type", "list"}, {"x", 160}, {"y", 400}, {"w", 200}, {"h", 60}}});
+  Value* frames =
+      screen("lists", {{{"_name", "results"},
+                        {"_type", "list"},
+                        {"x", 160},
+                        {"y", 100},
+                        {"w", 200},
+                        {"h", 120},
+                        {"background", {{"path", "list_bg.png"}, {"w", 200}, {"h", 120}}}},
+                       {{"_name", "plain"}, {"_type", "list"}, {"x", 160}, {"y", 400}, {"w", 200}, {"h", 60}}});
   SceneFiller f(frames, &root());
   std::vector<std::size_t> rendered;
   std::vector<std::string> touched;
@@ -185,10 +195,22 @@ TEST_F(Filler, ListHandsItsRowHandlersToTheTableView) {
 }
 
 TEST_F(Filler, FontGroupSizesOnlyDecrease) {
-  Value frames = {{{"_name", "a"}, {"_type", "text"}, {"text", "Wide"}, {"font", "m"}, {"fontSize", 14}, {"fontSizeMin", 10},
-                   {"widthFont", 1000}, {"_fontGroup", "g"}},
-                  {{"_name", "b"}, {"_type", "text"}, {"text", "Narrow"}, {"font", "m"}, {"fontSize", 14}, {"fontSizeMin", 12},
-                   {"widthFont", 1}, {"_fontGroup", "g"}}};
+  Value frames = {{{"_name", "a"},
+                   {"_type", "text"},
+                   {"text", "Wide"},
+                   {"font", "m"},
+                   {"fontSize", 14},
+                   {"fontSizeMin", 10},
+                   {"widthFont", 1000},
+                   {"_fontGroup", "g"}},
+                  {{"_name", "b"},
+                   {"_type", "text"},
+                   {"text", "Narrow"},
+                   {"font", "m"},
+                   {"fontSize", 14},
+                   {"fontSizeMin", 12},
+                   {"widthFont", 1},
+                   {"_fontGroup", "g"}}};
   SceneFiller f(&frames, &root());
   f.createElements();
   EXPECT_DOUBLE_EQ(text(f, "a")->fontSize(), 12);
@@ -202,9 +224,20 @@ TEST_F(Filler, FontGroupSizesOnlyDecrease) {
 }
 
 TEST_F(Filler, AtBottomStacksUnderWhatTheGroupHolds) {
-  Value frames = {{{"_name", "sv"}, {"_type", "scrollview"}, {"x", 160}, {"y", 200}, {"width", 300}, {"height", 300},
+  Value frames = {{{"_name", "sv"},
+                   {"_type", "scrollview"},
+                   {"x", 160},
+                   {"y", 200},
+                   {"width", 300},
+                   {"height", 300},
                    {"scrollHeight", 300}},
-                  {{"_name", "below"}, {"_type", "touchzone"}, {"_group", "sv"}, {"y", 10}, {"w", 20}, {"h", 20}, {"_atBottom", true}}};
+                  {{"_name", "below"},
+                   {"_type", "touchzone"},
+                   {"_group", "sv"},
+                   {"y", 10},
+                   {"w", 20},
+                   {"h", 20},
+                   {"_atBottom", true}}};
   SceneFiller f(&frames, &root());
   f.createElements();
   ASSERT_TRUE(f.getElement("below"));
@@ -217,10 +250,25 @@ TEST_F(Filler, AtBottomStacksUnderWhatTheGroupHolds) {
 
 TEST_F(Filler, RefreshHeightsRestacksAGroup) {
   Value frames = {{{"_name", "list"}, {"_type", "group"}, {"height", 100}},
-                  {{"_name", "one"}, {"_type", "rect"}, {"_group", "list"}, {"y", 5}, {"w", 10}, {"h", 20}, {"anchorY", 0},
-                   {"color", {1, 1, 1}}, {"_atBottom", true}, {"_padding_bottom", 3}},
-                  {{"_name", "two"}, {"_type", "rect"}, {"_group", "list"}, {"y", 5}, {"w", 10}, {"h", 30}, {"anchorY", 0},
-                   {"color", {1, 1, 1}}, {"_atBottom", true}}};
+                  {{"_name", "one"},
+                   {"_type", "rect"},
+                   {"_group", "list"},
+                   {"y", 5},
+                   {"w", 10},
+                   {"h", 20},
+                   {"anchorY", 0},
+                   {"color", {1, 1, 1}},
+                   {"_atBottom", true},
+                   {"_padding_bottom", 3}},
+                  {{"_name", "two"},
+                   {"_type", "rect"},
+                   {"_group", "list"},
+                   {"y", 5},
+                   {"w", 10},
+                   {"h", 30},
+                   {"anchorY", 0},
+                   {"color", {1, 1, 1}},
+                   {"_atBottom", true}}};
   SceneFiller f(&frames, &root());
   f.createElements();
   f.refreshHeights();
@@ -252,7 +300,8 @@ TEST_F(Filler, IncludedLayoutsLandInTheirGroupAndAreNotRefreshed) {
 }
 
 TEST_F(Filler, ALayoutIncludingItselfStops) {
-  Value* frames = screen("loop", {{{"_type", "layout"}, {"include", "loop"}}, {{"_name", "t"}, {"_type", "text"}, {"text", "x"}}});
+  Value* frames =
+      screen("loop", {{{"_type", "layout"}, {"include", "loop"}}, {{"_name", "t"}, {"_type", "text"}, {"text", "x"}}});
   SceneFiller f(frames, &root());
   f.createElements();
   EXPECT_TRUE(f.getElement("t"));
@@ -260,8 +309,13 @@ TEST_F(Filler, ALayoutIncludingItselfStops) {
 }
 
 TEST_F(Filler, SecondBuildRefreshesAndRefreshSetsValues) {
-  Value frames = {{{"_name", "score"}, {"_type", "text"}, {"text", "#{score}"}, {"font", "m"}, {"fontSize", 20},
-                   {"fontSizeMin", 5}, {"widthFont", 3}},
+  Value frames = {{{"_name", "score"},
+                   {"_type", "text"},
+                   {"text", "#{score}"},
+                   {"font", "m"},
+                   {"fontSize", 20},
+                   {"fontSizeMin", 5},
+                   {"widthFont", 3}},
                   {{"_name", "overlay"}, {"_type", "group"}, {"alpha", "#{alpha_overlay}"}}};
   SceneFiller f(&frames, &root());
   f.createElements({{"score", 1}, {"alpha_overlay", 1}});
@@ -276,8 +330,9 @@ TEST_F(Filler, SecondBuildRefreshesAndRefreshSetsValues) {
 }
 
 TEST_F(Filler, HandlersBindAtBuildTime) {
-  Value frames = {{{"_name", "zone"}, {"_type", "touchzone"}, {"x", 10}, {"y", 20}, {"w", 30}, {"h", 40}, {"color", {1, 0, 0}}},
-                  {{"_name", "field"}, {"_type", "text_field"}}};
+  Value frames = {
+      {{"_name", "zone"}, {"_type", "touchzone"}, {"x", 10}, {"y", 20}, {"w", 30}, {"h", 40}, {"color", {1, 0, 0}}},
+      {{"_name", "field"}, {"_type", "text_field"}}};
   SceneFiller f(&frames, &root());
   f.registerEvent("field", "userInput", [](const UiEvent&) {});
   f.createElements();
@@ -294,7 +349,8 @@ TEST_F(Filler, HandlersBindAtBuildTime) {
 }
 
 TEST_F(Filler, PushButtonReleaseAndLabels) {
-  Value frames = {{{"_name", "btn"}, {"_type", "button"}, {"label", "#{caption}"}, {"x", 160}, {"y", 100}, {"w", 100}, {"h", 40}}};
+  Value frames = {
+      {{"_name", "btn"}, {"_type", "button"}, {"label", "#{caption}"}, {"x", 160}, {"y", 100}, {"w", 100}, {"h", 40}}};
   SceneFiller f(&frames, &root());
   int released = 0;
   f.registerEvent("btn", "onRelease", [&](const UiEvent& e) { released += e.touch != nullptr; });
@@ -311,8 +367,14 @@ TEST_F(Filler, PushButtonReleaseAndLabels) {
 TEST_F(Filler, WidgetRefreshKinds) {
   Value frames = {{{"_name", "state"}, {"_type", "stateImage"}, {"state", "#{st}"}},
                   {{"_name", "rich"}, {"_type", "rich_btn"}, {"txt", {{"text", "#{key}"}, {"size", 3}}}},
-                  {{"_name", "special"}, {"_type", "spec_btn"}, {"y", "!{#{n} * 2}"}, {"font", "m"}, {"fontSize", 20},
-                   {"widthFont", 1000}, {"label", "go"}, {"_fontGroup", "buttons"}},
+                  {{"_name", "special"},
+                   {"_type", "spec_btn"},
+                   {"y", "!{#{n} * 2}"},
+                   {"font", "m"},
+                   {"fontSize", 20},
+                   {"widthFont", 1000},
+                   {"label", "go"},
+                   {"_fontGroup", "buttons"}},
                   {{"_name", "about"}, {"_type", "paragraph"}, {"text", "about"}}};
   SceneFiller f(&frames, &root());
   f.createElements({{"st", 2}, {"key", "a"}, {"n", 4}});
@@ -329,9 +391,10 @@ TEST_F(Filler, WidgetRefreshKinds) {
 }
 
 TEST_F(Filler, CopyFillsMissingKeysIntoTheFrames) {
-  Value frames = {{{"_name", "base"}, {"_type", "rect"}, {"w", 10}, {"h", 12}, {"color", {1, 0, 0}}, {"sub", {{"a", 1}, {"b", 2}}}},
-                  {{"_name", "twin"}, {"_copy", "base"}, {"w", 30}, {"sub", {{"a", 5}}}},
-                  {{"_name", "lost"}, {"_copy", "nobody"}}};
+  Value frames = {
+      {{"_name", "base"}, {"_type", "rect"}, {"w", 10}, {"h", 12}, {"color", {1, 0, 0}}, {"sub", {{"a", 1}, {"b", 2}}}},
+      {{"_name", "twin"}, {"_copy", "base"}, {"w", 30}, {"sub", {{"a", 5}}}},
+      {{"_name", "lost"}, {"_copy", "nobody"}}};
   SceneFiller f(&frames, &root());
   f.createElements();
   EXPECT_EQ(frames[1]["_type"], "rect");
@@ -366,12 +429,20 @@ TEST_F(Filler, KeyboardMovesFollowYKeyboard) {
 }
 
 TEST_F(Filler, TweensRunEveryFrameAndStopWithTheFiller) {
-  Value frames = {{{"_name", "counter"}, {"_type", "text"}, {"text", "0"},
-                   {"animations", {{{"startValue", "#{from}"}, {"endValue", 100}, {"properties_to_animate", {"text"}},
-                                    {"value_type", "text"}, {"text_to_display", "#{value} pts"}}}}},
-                  {{"_name", "fade"}, {"_type", "group"},
-                   {"animations", {{"settings", {{"manually_triggered", true}}},
-                                   {"list", {{{"startValue", 0.25}, {"properties_to_animate", {"alpha"}}}}}}}}};
+  Value frames = {{{"_name", "counter"},
+                   {"_type", "text"},
+                   {"text", "0"},
+                   {"animations",
+                    {{{"startValue", "#{from}"},
+                      {"endValue", 100},
+                      {"properties_to_animate", {"text"}},
+                      {"value_type", "text"},
+                      {"text_to_display", "#{value} pts"}}}}},
+                  {{"_name", "fade"},
+                   {"_type", "group"},
+                   {"animations",
+                    {{"settings", {{"manually_triggered", true}}},
+                     {"list", {{{"startValue", 0.25}, {"properties_to_animate", {"alpha"}}}}}}}}};
   {
     SceneFiller f(&frames, &root());
     f.createElements({{"from", 40}});

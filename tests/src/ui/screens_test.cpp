@@ -31,9 +31,9 @@ TEST_F(Store, DeviceFileMergesByNameAndAppendsNewFrames) {
   EXPECT_EQ(title["x"], 10);  // kept from the base
   EXPECT_EQ(title["y"], 99);  // the device value
   EXPECT_EQ(title["color"], Value({0, 0, 0}));
-  EXPECT_EQ(title["list"], Value({7, 2, 3}));  // a shorter device list keeps the base's further entries
-  EXPECT_EQ((*frames)[1]["x"], 2);  // unnamed matches the first unnamed
-  EXPECT_EQ((*frames)[3]["_name"], "only_here");  // appended, drawn after every base frame
+  EXPECT_EQ(title["list"], Value({7, 2, 3}));          // a shorter device list keeps the base's further entries
+  EXPECT_EQ((*frames)[1]["x"], 2);                     // unnamed matches the first unnamed
+  EXPECT_EQ((*frames)[3]["_name"], "only_here");       // appended, drawn after every base frame
   EXPECT_EQ(frames, screens().getFrameGroup("home"));  // the stored list itself
 }
 
@@ -100,27 +100,41 @@ TEST_P(Symbols, PerDeviceClass) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Symbols,
-    ::testing::Values(
-        SymbolCase{"iphone5",
-                   {{"SCREEN_WIDTH", 320}, {"SCREEN_HEIGHT", 568}, {"SCREEN_MIDDLE_Y", 284}, {"SCREEN_MIDDLE_X", 160},
-                    {"TOPBAR_HEIGHT", 44}, {"HOME_TOPBAR_HEIGHT", 77}, {"LEADERBOARD_TOPBAR_HEIGHT", 88},
-                    {"LISTS_WIDTH", 290}, {"LISTS_START", 15}, {"GAME_SCALE", 1}, {"SCREEN_TOP", 0}}},
-        SymbolCase{"iphone", {{"SCREEN_HEIGHT", 480}, {"SCREEN_HALF_HEIGHT", 240}}},
-        SymbolCase{"android-large", {{"SCREEN_BOTTOM", 512}, {"LISTS_START", 15}}},
-        // model iPad at 1024 pixels: content 766 x 1022
-        SymbolCase{"ipad",
-                   {{"SCREEN_WIDTH", 766}, {"SCREEN_MIDDLE_Y", 511}, {"TOPBAR_HEIGHT", 74}, {"HOME_TOPBAR_HEIGHT", 131},
-                    {"LEADERBOARD_TOPBAR_HEIGHT", 150}, {"LISTS_WIDTH", 493}, {"LISTS_START", 136},
-                    {"GAME_SCALE", 1.7}}},
-        SymbolCase{"ipad-tall", {{"SCREEN_WIDTH", 768}, {"SCREEN_MIDDLE_Y", 512.5}, {"LISTS_START", 137}}}));
+    ::testing::Values(SymbolCase{"iphone5",
+                                 {{"SCREEN_WIDTH", 320},
+                                  {"SCREEN_HEIGHT", 568},
+                                  {"SCREEN_MIDDLE_Y", 284},
+                                  {"SCREEN_MIDDLE_X", 160},
+                                  {"TOPBAR_HEIGHT", 44},
+                                  {"HOME_TOPBAR_HEIGHT", 77},
+                                  {"LEADERBOARD_TOPBAR_HEIGHT", 88},
+                                  {"LISTS_WIDTH", 290},
+                                  {"LISTS_START", 15},
+                                  {"GAME_SCALE", 1},
+                                  {"SCREEN_TOP", 0}}},
+                      SymbolCase{"iphone", {{"SCREEN_HEIGHT", 480}, {"SCREEN_HALF_HEIGHT", 240}}},
+                      SymbolCase{"android-large", {{"SCREEN_BOTTOM", 512}, {"LISTS_START", 15}}},
+                      // model iPad at 1024 pixels: content 766 x 1022
+                      SymbolCase{"ipad",
+                                 {{"SCREEN_WIDTH", 766},
+                                  {"SCREEN_MIDDLE_Y", 511},
+                                  {"TOPBAR_HEIGHT", 74},
+                                  {"HOME_TOPBAR_HEIGHT", 131},
+                                  {"LEADERBOARD_TOPBAR_HEIGHT", 150},
+                                  {"LISTS_WIDTH", 493},
+                                  {"LISTS_START", 136},
+                                  {"GAME_SCALE", 1.7}}},
+                      SymbolCase{"ipad-tall",
+                                 {{"SCREEN_WIDTH", 768}, {"SCREEN_MIDDLE_Y", 512.5}, {"LISTS_START", 137}}}));
 
 TEST_F(Store, KeywordsAndLoadTimeResolution) {
   start("iphone5");
-  writeLayout("k", "iphone5",
-              file({{{"_name", "b"}, {"y", 100}, {"x", "@SCREEN_MIDDLE_X"}},
-                    {{"_name", "c"}, {"y", "!{:b.y: + 10}"}, {"w", "!{@SCREEN_WIDTH - 20}"}, {"mail", "a@b.c"}},
-                    {{"_name", "d"}, {"x", "!{@LISTS_START + 10}"}, {"text", "#{username}"}, {"half", "!{@SCREEN_WIDTH / 2}"}},
-                    {{"_name", "e"}, {"sub", {{"w", ":c.w:"}}}, {"animations", {{{"startValue", "!{1+1}"}}}}}}));
+  writeLayout(
+      "k", "iphone5",
+      file({{{"_name", "b"}, {"y", 100}, {"x", "@SCREEN_MIDDLE_X"}},
+            {{"_name", "c"}, {"y", "!{:b.y: + 10}"}, {"w", "!{@SCREEN_WIDTH - 20}"}, {"mail", "a@b.c"}},
+            {{"_name", "d"}, {"x", "!{@LISTS_START + 10}"}, {"text", "#{username}"}, {"half", "!{@SCREEN_WIDTH / 2}"}},
+            {{"_name", "e"}, {"sub", {{"w", ":c.w:"}}}, {"animations", {{{"startValue", "!{1+1}"}}}}}}));
   Value* f = screens().getFrameGroup("k");
   ASSERT_TRUE(f);
   EXPECT_EQ((*f)[0]["x"], 160);  // a value that is only a keyword becomes a number
@@ -191,19 +205,21 @@ TEST_P(FillTime, Substitution) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FillTime,
-    ::testing::Values(
-        FillCase{"text", {{"text", "Hi #{name}"}}, {{"name", "Ann"}}, {{"text", "Hi Ann"}}},
-        FillCase{"number as text", {{"text", "#{score}"}}, {{"score", 12}}, {{"text", "12"}}},
-        FillCase{"number in an expression", {{"x", "!{#{score} + 1}"}}, {{"score", 12}}, {{"x", 13}}},
-        FillCase{"record", {{"rows", "#{rows}"}}, {{"rows", {1, 2}}}, {{"rows", {1, 2}}}},
-        FillCase{"no data: the key", {{"text", "#{missing_key}"}}, Value::object(), {{"text", "missing_key"}}},
-        FillCase{"references after data", {{"y", "!{:b.y: + #{d}}"}}, {{"d", 5}}, {{"y", 105}}},
-        FillCase{"processed records are skipped", {{"_processed", true}, {"text", "#{name}"}}, {{"name", "Ann"}},
-                 {{"text", "#{name}"}}},
-        FillCase{"tween values filled, template kept",
-                 {{"animations", {{{"startValue", "#{score}"}, {"text_to_display", "#{value} pts"}}}}},
-                 {{"score", 40}},
-                 {{"animations", {{{"startValue", "40"}, {"text_to_display", "#{value} pts"}}}}}}),
+    ::testing::Values(FillCase{"text", {{"text", "Hi #{name}"}}, {{"name", "Ann"}}, {{"text", "Hi Ann"}}},
+                      FillCase{"number as text", {{"text", "#{score}"}}, {{"score", 12}}, {{"text", "12"}}},
+                      FillCase{"number in an expression", {{"x", "!{#{score} + 1}"}}, {{"score", 12}}, {{"x", 13}}},
+                      FillCase{"record", {{"rows", "#{rows}"}}, {{"rows", {1, 2}}}, {{"rows", {1, 2}}}},
+                      FillCase{
+                          "no data: the key", {{"text", "#{missing_key}"}}, Value::object(), {{"text", "missing_key"}}},
+                      FillCase{"references after data", {{"y", "!{:b.y: + #{d}}"}}, {{"d", 5}}, {{"y", 105}}},
+                      FillCase{"processed records are skipped",
+                               {{"_processed", true}, {"text", "#{name}"}},
+                               {{"name", "Ann"}},
+                               {{"text", "#{name}"}}},
+                      FillCase{"tween values filled, template kept",
+                               {{"animations", {{{"startValue", "#{score}"}, {"text_to_display", "#{value} pts"}}}}},
+                               {{"score", 40}},
+                               {{"animations", {{{"startValue", "40"}, {"text_to_display", "#{value} pts"}}}}}}),
     [](const auto& info) {
       std::string n = info.param.name;
       for (auto& c : n) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -212,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A dictionary of two texts.
 class Words : public TextSource {
-public:
+ public:
   std::optional<std::string> find(const std::string& key) const override {
     if (key == "play") return "Play now";
     if (key == "score") return "Score";

@@ -7,18 +7,24 @@ namespace vantrel::testing {
 namespace {
 
 class GridTest : public UiFixture {
-protected:
+ protected:
   void SetUp() override {
     start("iphone5");
-    frames_ = Value::array({{{"_type", "rect"}, {"_name", "cell_bg"}, {"x", 0}, {"y", 0}, {"w", 90}, {"h", 100},
-                             {"anchorX", 0}, {"anchorY", 0}},
+    frames_ = Value::array({{{"_type", "rect"},
+                             {"_name", "cell_bg"},
+                             {"x", 0},
+                             {"y", 0},
+                             {"w", 90},
+                             {"h", 100},
+                             {"anchorX", 0},
+                             {"anchorY", 0}},
                             {{"_type", "text"}, {"_name", "label"}, {"text", "#{name}"}, {"x", 45}, {"y", 50}}});
   }
   std::shared_ptr<SpecialGrid> make(int cells, double y = 50) {
     Value list = Value::array();
     for (int i = 1; i <= cells; ++i) list.push_back({{"name", "cell " + std::to_string(i)}});
-    auto grid = SpecialGrid::create({{"line_size", 3}, {"line_w", 100}, {"line_h", 120}, {"x", 10}, {"y", y}},
-                                    &frames_, &harness().stage());
+    auto grid = SpecialGrid::create({{"line_size", 3}, {"line_w", 100}, {"line_h", 120}, {"x", 10}, {"y", y}}, &frames_,
+                                    &harness().stage());
     grid->init(list);
     return grid;
   }

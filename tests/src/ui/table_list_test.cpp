@@ -7,12 +7,12 @@ namespace vantrel::testing {
 namespace {
 
 class TableListTest : public UiFixture {
-protected:
+ protected:
   void SetUp() override {
     start("iphone5");
-    frames_ = Value::array({{{"_type", "text"}, {"_name", "label"}, {"text", "#{name}"}, {"x", 50}, {"y", 20}},
-                            {{"_type", "text"}, {"_name", "title"}, {"text", "#{title}"}, {"x", 50}, {"y", 10},
-                             {"_isCategory", true}}});
+    frames_ = Value::array(
+        {{{"_type", "text"}, {"_name", "label"}, {"text", "#{name}"}, {"x", 50}, {"y", 20}},
+         {{"_type", "text"}, {"_name", "title"}, {"text", "#{title}"}, {"x", 50}, {"y", 10}, {"_isCategory", true}}});
   }
   static Value items(int n) {
     Value list = Value::array();

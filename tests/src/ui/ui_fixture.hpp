@@ -21,7 +21,7 @@ namespace vantrel::testing {
 // A headless app on the virtual clock with a fresh service set for one device
 // class: config, captured log lines, the layout store and text input.
 class UiFixture : public ::testing::Test {
-protected:
+ protected:
   UiFixture() : scoped_(services_) {}
 
   ~UiFixture() override { stop(); }
@@ -63,8 +63,8 @@ protected:
     services_.textInput = textInput_;
     services_.random.seed(7);
     services_.config = makeConfig(profile, "1.0");
-    services_.log = std::make_unique<Log>(services_.config, app.loop(),
-                                          [this](const std::string& line) { lines.push_back(line); });
+    services_.log =
+        std::make_unique<Log>(services_.config, app.loop(), [this](const std::string& line) { lines.push_back(line); });
     services_.screens = std::make_shared<Screens>(app.files());
     lines.clear();
   }

@@ -10,7 +10,7 @@ namespace vantrel::testing {
 namespace {
 
 class Kit : public UiFixture {
-protected:
+ protected:
 };
 
 TEST_F(Kit, PhoneImagesUseTheFrameSize) {
@@ -123,7 +123,10 @@ TEST_F(Kit, ButtonsAndLists) {
   EXPECT_FALSE(hidden->isVisible);
   EXPECT_EQ(hidden->label(), "ok");
   picture("img/bg.png", 10, 10);
-  auto list = uiKit::createList({{"x", 160}, {"y", 300}, {"w", 300}, {"h", 200},
+  auto list = uiKit::createList({{"x", 160},
+                                 {"y", 300},
+                                 {"w", 300},
+                                 {"h", 200},
                                  {"background", {{"path", "img/bg.png"}, {"w", 300}, {"h", 200}}}},
                                 &harness().stage());
   ASSERT_TRUE(list.list && list.background);

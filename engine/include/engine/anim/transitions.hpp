@@ -26,7 +26,7 @@ struct TransitionParams {
 // Property transitions on display objects, advanced once a frame. A target
 // that is removed drops its transitions silently (no onComplete).
 class Transitions {
-public:
+ public:
   explicit Transitions(Loop& loop);
 
   // time 0 (and no delay) applies the end values at once and calls onComplete on a later turn.
@@ -41,7 +41,7 @@ public:
   // Called by the app once a frame, before the frame listeners.
   void update(double now);
 
-private:
+ private:
   struct Active {
     Handle<DisplayObject> target;
     const DisplayObject* identity;  // compared by cancel(target), never dereferenced

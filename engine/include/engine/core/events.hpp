@@ -22,8 +22,8 @@ struct ErrorEvent {
 };
 
 struct FrameEvent {
-  double time = 0;   // the loop's millisecond clock at this frame
-  long frame = 0;    // frame number, from 1
+  double time = 0;  // the loop's millisecond clock at this frame
+  long frame = 0;   // frame number, from 1
 };
 
 }  // namespace engine

@@ -23,7 +23,7 @@ struct TimerEvent {
 // Every callback runs inside guard(): an escaping exception becomes an
 // ErrorEvent on `unhandledError` and the loop goes on.
 class Loop {
-public:
+ public:
   static constexpr double kFramesPerSecond = 60.0;
   static constexpr double kFrameMs = 1000.0 / kFramesPerSecond;
 
@@ -65,7 +65,7 @@ public:
   void requestQuit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
 
-private:
+ private:
   struct Timer {
     double due;
     double delay;

@@ -12,7 +12,7 @@ using ListenerId = std::uint64_t;
 // returns true consumes the event: later listeners do not see it.
 template <class Event>
 class Signal {
-public:
+ public:
   using Listener = std::function<bool(const Event&)>;
 
   ListenerId add(Listener listener) {
@@ -37,7 +37,7 @@ public:
     return false;
   }
 
-private:
+ private:
   std::map<ListenerId, Listener> listeners_;
   ListenerId lastId_ = 0;
 };

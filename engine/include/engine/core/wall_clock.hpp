@@ -23,7 +23,7 @@ struct DateFields {
 // Wall time in whole seconds since the epoch, with local and UTC conversion.
 // Local time follows the system time zone unless a fixed offset was set (tests).
 class WallClock {
-public:
+ public:
   // base: epoch seconds at the clock's 0 ms. With no base the system's real time is used.
   explicit WallClock(const Clock& clock, std::optional<std::int64_t> baseEpochSeconds = std::nullopt);
 
@@ -39,7 +39,7 @@ public:
   std::int64_t fromLocal(const DateFields& fields) const;
   static std::int64_t fromUtc(const DateFields& fields);
 
-private:
+ private:
   const Clock& clock_;
   std::optional<std::int64_t> base_;
   double realBaseMs_ = 0;

@@ -11,7 +11,7 @@ namespace engine {
 // Pixels in memory (RGBA), shared by every object that draws them. Renderers
 // keep their own textures keyed by `id`.
 class Bitmap {
-public:
+ public:
   // Takes ownership of the surface and converts it to RGBA32.
   static std::shared_ptr<Bitmap> adopt(SDL_Surface* surface);
   static std::shared_ptr<Bitmap> blank(int width, int height);
@@ -28,7 +28,7 @@ public:
   // Atomic: the file is whole or untouched.
   bool savePng(const std::string& path) const;
 
-private:
+ private:
   explicit Bitmap(SDL_Surface* surface);
   SDL_Surface* surface_;
   std::uint64_t id_;

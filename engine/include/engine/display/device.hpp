@@ -9,12 +9,12 @@ namespace engine {
 
 // The phone or tablet a desktop run stands in for.
 struct DeviceProfile {
-  std::string name;                   // "iphone5", ...
-  std::string model;                  // the model text the game reads ("iPhone", "iPad", ...)
-  std::string environment = "device"; // or "simulator"
+  std::string name;                    // "iphone5", ...
+  std::string model;                   // the model text the game reads ("iPhone", "iPad", ...)
+  std::string environment = "device";  // or "simulator"
   int pixelWidth = 640;
   int pixelHeight = 1136;
-  int windowWidth = 400;              // desktop window size for this profile
+  int windowWidth = 400;  // desktop window size for this profile
   int windowHeight = 710;
 };
 
@@ -36,8 +36,8 @@ struct DisplaySettings {
 
 // Where the content area lands in an output of some pixel size.
 struct Viewport {
-  double scale = 1;     // output pixels per content unit
-  double offsetX = 0;   // output pixels left of content x = 0
+  double scale = 1;    // output pixels per content unit
+  double offsetX = 0;  // output pixels left of content x = 0
   double offsetY = 0;
   int outputWidth = 0;
   int outputHeight = 0;

@@ -19,7 +19,7 @@ namespace engine {
 // suffix selection, and the factories of display objects. Factories insert
 // the new object into `parent` (the stage when null).
 class Display {
-public:
+ public:
   Display(DisplaySettings settings, DeviceProfile device, const Files& files);
   ~Display();
   Display(const Display&) = delete;
@@ -70,7 +70,7 @@ public:
   // A mask picture (no suffix selection); null when missing.
   std::shared_ptr<Mask> newMask(const std::string& name, Folder folder);
 
-private:
+ private:
   void place(Group* parent, const std::shared_ptr<DisplayObject>& object);
 
   DisplaySettings settings_;

@@ -39,7 +39,7 @@ enum class ObjectKind { Group, Image, Rect, RoundedRect, Circle, Polygon, Line, 
 // the parent; rotation (degrees, clockwise) and scale turn about that point.
 // In local coordinates the anchor point is the origin; groups have no anchor.
 class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
-public:
+ public:
   virtual ~DisplayObject();
   DisplayObject(const DisplayObject&) = delete;
   DisplayObject& operator=(const DisplayObject&) = delete;
@@ -53,7 +53,7 @@ public:
   double alpha = 1;
   bool isVisible = true;
   bool isHitTestable = false;
-  std::string name;             // found by the test harness and by layouts
+  std::string name;                                  // found by the test harness and by layouts
   nlohmann::json fields = nlohmann::json::object();  // the game's own fields
 
   virtual double width() const { return width_; }
@@ -107,15 +107,19 @@ public:
   bool hasTapListeners() const { return !tap_.empty(); }
   // Called by the input layer through the loop's guard.
   template <class Invoke>
-  bool dispatchTouch(const TouchEvent& e, Invoke&& invoke) { return touch_.emit(e, invoke); }
+  bool dispatchTouch(const TouchEvent& e, Invoke&& invoke) {
+    return touch_.emit(e, invoke);
+  }
   template <class Invoke>
-  bool dispatchTap(const TapEvent& e, Invoke&& invoke) { return tap_.emit(e, invoke); }
+  bool dispatchTap(const TapEvent& e, Invoke&& invoke) {
+    return tap_.emit(e, invoke);
+  }
 
-protected:
+ protected:
   explicit DisplayObject(ObjectKind kind) : kind_(kind) {}
   double width_ = 0, height_ = 0;
 
-private:
+ private:
   friend class Group;
   void markRemoved();
   ObjectKind kind_;
@@ -129,7 +133,7 @@ private:
 // A weak reference that answers "gone" once its object is removed or freed.
 template <class T>
 class Handle {
-public:
+ public:
   Handle() = default;
   template <class U>
   Handle(const std::shared_ptr<U>& object) : weak_(object) {}  // NOLINT: implicit by design
@@ -145,12 +149,12 @@ public:
   explicit operator bool() const { return get() != nullptr; }
   T* operator->() const { return get(); }
 
-private:
+ private:
   std::weak_ptr<T> weak_;
 };
 
 class Group : public DisplayObject {
-public:
+ public:
   static std::shared_ptr<Group> create() { return std::shared_ptr<Group>(new Group()); }
   // The root of a display; objects under it are on stage.
   static std::shared_ptr<Group> createStage() {
@@ -185,10 +189,10 @@ public:
   // Hands a live touch to this group, used by scroll views.
   std::function<void(const TouchEvent&)> takeFocus;
 
-protected:
+ protected:
   Group() : DisplayObject(ObjectKind::Group) { anchorX = anchorY = 0; }
 
-private:
+ private:
   friend class DisplayObject;
   void detach(DisplayObject* child);
   std::vector<std::shared_ptr<DisplayObject>> children_;

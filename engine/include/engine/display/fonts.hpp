@@ -10,7 +10,7 @@ namespace engine {
 
 // Maps the font names that layouts use to TTF files and keeps opened fonts.
 class FontRegistry {
-public:
+ public:
   FontRegistry();
   ~FontRegistry();
   FontRegistry(const FontRegistry&) = delete;
@@ -25,7 +25,7 @@ public:
   // An open font at a pixel size, or null when no file can be opened.
   TTF_Font* open(const std::string& name, int pixelSize);
 
-private:
+ private:
   std::map<std::string, std::string> names_;
   std::map<std::pair<std::string, int>, TTF_Font*> open_;
   std::string defaultFont_;

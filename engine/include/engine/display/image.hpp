@@ -14,7 +14,7 @@ struct PixelRect {
 
 // An image file cut into frames, each drawn as an image of its own.
 class ImageSheet {
-public:
+ public:
   ImageSheet(std::shared_ptr<Bitmap> bitmap, std::vector<PixelRect> frames, double pixelsPerUnit)
       : bitmap_(std::move(bitmap)), frames_(std::move(frames)), pixelsPerUnit_(pixelsPerUnit) {}
   const std::shared_ptr<Bitmap>& bitmap() const { return bitmap_; }
@@ -22,7 +22,7 @@ public:
   // Pixels of the bitmap for one content unit (2 for a "@2x" sheet).
   double pixelsPerUnit() const { return pixelsPerUnit_; }
 
-private:
+ private:
   std::shared_ptr<Bitmap> bitmap_;
   std::vector<PixelRect> frames_;
   double pixelsPerUnit_;
@@ -30,12 +30,12 @@ private:
 
 // A bitmap, or a rectangle of one, drawn at width x height; the fill colour tints it.
 class Image : public DisplayObject {
-public:
+ public:
   static std::shared_ptr<Image> create(std::shared_ptr<Bitmap> bitmap, PixelRect source, double width, double height);
   const std::shared_ptr<Bitmap>& bitmap() const { return bitmap_; }
   const PixelRect& source() const { return source_; }
 
-private:
+ private:
   Image(std::shared_ptr<Bitmap> bitmap, PixelRect source, double width, double height);
   std::shared_ptr<Bitmap> bitmap_;
   PixelRect source_;
@@ -43,7 +43,7 @@ private:
 
 // The picture of a mask: its luminance decides what shows.
 class Mask {
-public:
+ public:
   explicit Mask(std::shared_ptr<Bitmap> bitmap) : bitmap_(std::move(bitmap)) {}
   const std::shared_ptr<Bitmap>& bitmap() const { return bitmap_; }
   double width() const;
@@ -51,7 +51,7 @@ public:
   // 0..1 at a point of the mask's own frame (centred on the mask); 0 outside.
   double coverage(double x, double y) const;
 
-private:
+ private:
   std::shared_ptr<Bitmap> bitmap_;
 };
 

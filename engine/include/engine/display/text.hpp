@@ -11,16 +11,16 @@ class FontRegistry;
 
 struct TextOptions {
   std::string text;
-  std::string font;        // a name known to the font registry, or a TTF path
+  std::string font;  // a name known to the font registry, or a TTF path
   double fontSize = 14;
-  double width = 0;        // 0: one line per newline, no wrapping
-  double height = 0;       // 0: as tall as the text
+  double width = 0;            // 0: one line per newline, no wrapping
+  double height = 0;           // 0: as tall as the text
   std::string align = "left";  // "left", "center", "right" (for wrapped text)
 };
 
 // A text drawn with a TTF font; its size is measured, in content units.
 class Text : public DisplayObject {
-public:
+ public:
   using DisplayObject::setProperty;
   static std::shared_ptr<Text> create(FontRegistry& fonts, const TextOptions& options);
 
@@ -43,7 +43,7 @@ public:
   // until the text, font or size changes. Empty text gives no bitmap.
   std::shared_ptr<Bitmap> raster(double pixelsPerUnit) const;
 
-private:
+ private:
   Text(FontRegistry& fonts, const TextOptions& options);
   void invalidate();
   void measure() const;

@@ -17,7 +17,7 @@ namespace engine {
 // listener returning true consumes the event; otherwise it goes on to the
 // object's parents, then to the objects beneath, and last to the stage.
 class TouchInput {
-public:
+ public:
   TouchInput(Loop& loop, Group& stage);
 
   // phase "began", "moved", "ended" or "cancelled"; id tells fingers apart.
@@ -37,7 +37,7 @@ public:
   double tapDistance = 10;
   double tapTime = 500;
 
-private:
+ private:
   struct Live {
     double xStart, yStart, startTime;
     double lastX, lastY;

@@ -14,7 +14,7 @@ namespace engine {
 // from there. Time-outs run on the loop's clock. Only http and https are
 // spoken, also across redirects. Destroy it before its loop.
 class CurlHttp final : public Http {
-public:
+ public:
   explicit CurlHttp(Loop& loop);
   ~CurlHttp() override;
   CurlHttp(const CurlHttp&) = delete;
@@ -30,7 +30,7 @@ public:
 
   struct Transfer;  // one request in flight (curl's callbacks reach it)
 
-private:
+ private:
   void step();
   void finish(Transfer& transfer, HttpResponse response);
   void deliver(RequestId id);

@@ -12,7 +12,7 @@ enum class Folder { Resource, Documents, Temporary };
 // The three folders the game sees. Names are relative to a folder; a name that
 // would leave its folder ("..", absolute paths) is refused.
 class Files {
-public:
+ public:
   Files(std::filesystem::path resource, std::filesystem::path documents, std::filesystem::path temporary);
 
   const std::filesystem::path& folder(Folder folder) const;
@@ -27,7 +27,7 @@ public:
   // Entry names of a folder inside folder, sorted; empty when absent.
   std::vector<std::string> list(const std::string& name, Folder folder = Folder::Documents) const;
 
-private:
+ private:
   std::filesystem::path resource_;
   std::filesystem::path documents_;
   std::filesystem::path temporary_;

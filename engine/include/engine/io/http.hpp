@@ -35,11 +35,11 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-  bool isError = false;        // transport failure (no answer at all)
-  std::string errorMessage;    // why, when isError
-  int status = 0;              // HTTP status when an answer came
+  bool isError = false;                        // transport failure (no answer at all)
+  std::string errorMessage;                    // why, when isError
+  int status = 0;                              // HTTP status when an answer came
   std::map<std::string, std::string> headers;  // names in lower case
-  std::string body;            // empty for downloads
+  std::string body;                            // empty for downloads
   // The written file of a download; set only for a complete answer with a
   // 2xx status, otherwise no file is left behind.
   std::optional<std::filesystem::path> file;
@@ -48,7 +48,7 @@ struct HttpResponse {
 // Asynchronous HTTP. Answers always arrive on a later turn of the loop,
 // never inside request().
 class Http {
-public:
+ public:
   virtual ~Http() = default;
   virtual RequestId request(HttpRequest request, std::function<void(const HttpResponse&)> onDone) = 0;
   // A cancelled request never calls back.

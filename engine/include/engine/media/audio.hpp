@@ -26,7 +26,7 @@ struct PlayOptions {
 // Sound effects (loaded whole) and streams (decoded while they play) on
 // numbered channels, so one sound can overlap itself.
 class Audio {
-public:
+ public:
   static constexpr int kChannels = 32;
 
   virtual ~Audio() = default;

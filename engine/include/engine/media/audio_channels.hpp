@@ -11,7 +11,7 @@ namespace engine {
 // Which sound holds which numbered channel, and the completion reports.
 // Shared by the audio back ends so that they pick channels the same way.
 class AudioChannels {
-public:
+ public:
   AudioChannels(Loop& loop, int count);
 
   int count() const { return static_cast<int>(channels_.size()); }
@@ -28,7 +28,7 @@ public:
   // `stopOne`; true when anything was stopped.
   bool stop(int channel, const std::function<void(int)>& stopOne) const;
 
-private:
+ private:
   struct Channel {
     bool busy = false;
     SoundHandle sound = 0;

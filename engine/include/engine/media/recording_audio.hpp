@@ -13,7 +13,7 @@ namespace engine {
 // Audio that plays nothing: it records every call, picks channels like the
 // real one, and ends a playback only when told to (finish).
 class RecordingAudio final : public Audio {
-public:
+ public:
   struct Call {
     std::string op;  // "loadSound", "loadStream", "play", "stop", "dispose", "setVolume"
     std::filesystem::path file;
@@ -43,7 +43,7 @@ public:
   // The file a live handle was loaded from; empty for unknown handles.
   std::filesystem::path fileOf(SoundHandle sound) const;
 
-private:
+ private:
   struct Sound {
     std::filesystem::path file;
     bool stream = false;

@@ -13,7 +13,7 @@ namespace engine {
 // stream as mixer music on a channel number of ours. The loop's frames notice
 // ended playbacks. One at a time per process; destroy it before its loop.
 class SdlAudio final : public Audio {
-public:
+ public:
   // Nothing when no audio device opens (or one is open already).
   static std::unique_ptr<SdlAudio> open(Loop& loop);
   ~SdlAudio() override;
@@ -36,7 +36,7 @@ public:
 
   struct Sound;  // a loaded chunk or music
 
-private:
+ private:
   explicit SdlAudio(Loop& loop);
   void poll();
   void stopChannel(int channel);

@@ -38,7 +38,7 @@ struct Slot {
 
 // The pose of one skeleton: what animations change and what is drawn.
 class Skeleton {
-public:
+ public:
   explicit Skeleton(std::shared_ptr<const SkeletonData> data);
   virtual ~Skeleton() = default;
   Skeleton(const Skeleton&) = delete;
@@ -71,7 +71,7 @@ public:
   // An attachment's frame in skeleton coordinates (from the last world update).
   Affine attachmentWorld(const Slot& slot, const RegionAttachment& attachment) const;
 
-private:
+ private:
   std::shared_ptr<const SkeletonData> data_;
   std::vector<Bone> bones_;
   std::vector<Slot> slots_;
@@ -80,7 +80,7 @@ private:
 // The axis-aligned box around the skeleton's shown attachments, in skeleton
 // coordinates, as of the skeleton's last world update.
 class SkeletonBounds {
-public:
+ public:
   void update(const Skeleton& skeleton);
   // True when no attachment is shown.
   bool empty() const { return bounds_.empty(); }
@@ -92,7 +92,7 @@ public:
   double width() const { return empty() ? 0 : bounds_.width(); }
   double height() const { return empty() ? 0 : bounds_.height(); }
 
-private:
+ private:
   Bounds bounds_ = Bounds::none();
 };
 

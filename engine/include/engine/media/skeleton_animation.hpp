@@ -11,19 +11,19 @@ namespace engine {
 
 // What animation states share about one skeleton's animations.
 class AnimationStateData {
-public:
+ public:
   explicit AnimationStateData(std::shared_ptr<const SkeletonData> data) : data_(std::move(data)) {}
   const SkeletonData& skeletonData() const { return *data_; }
   const std::shared_ptr<const SkeletonData>& skeletonDataPtr() const { return data_; }
 
-private:
+ private:
   std::shared_ptr<const SkeletonData> data_;
 };
 
 // The animations playing on a skeleton, one per track; higher tracks are
 // applied after lower ones and win where both animate the same value.
 class AnimationState {
-public:
+ public:
   // loop false makes every track play once, whatever the track asks: the
   // owner uses it to mark an animation that must not repeat.
   explicit AnimationState(AnimationStateData data, bool loop = true);
@@ -47,7 +47,7 @@ public:
   // A track that plays once has reached its end.
   bool isComplete(int track) const;
 
-private:
+ private:
   struct Track {
     const SkeletonAnimation* animation = nullptr;
     bool loop = false;

@@ -55,7 +55,7 @@ enum class TimelineKind { Rotate, Translate, Scale, Colour, Attachment };
 
 struct Timeline {
   TimelineKind kind = TimelineKind::Rotate;
-  int target = 0;  // bone index, or slot index for colour and attachment
+  int target = 0;              // bone index, or slot index for colour and attachment
   std::vector<Keyframe> keys;  // sorted by time, never empty
 
   // The values at a time: held before the first and after the last key.
@@ -69,7 +69,7 @@ struct SkeletonAnimation {
 };
 
 struct SkeletonData {
-  std::string folder;  // of the skeleton file, relative to the resource folder ("" at its top)
+  std::string folder;           // of the skeleton file, relative to the resource folder ("" at its top)
   std::vector<BoneData> bones;  // parents come before their children
   std::vector<SlotData> slots;  // in drawing order, bottom first
   std::vector<SkeletonAnimation> animations;
@@ -96,7 +96,7 @@ struct SkeletonLoad {
 
 // Reads skeleton files; every length of the file is multiplied by `scale`.
 class SkeletonJson {
-public:
+ public:
   explicit SkeletonJson(const Files& files) : files_(files) {}
 
   double scale = 1;
@@ -106,7 +106,7 @@ public:
   // An already parsed file whose pictures lie relative to `folder`.
   SkeletonLoad readSkeletonData(const Json& root, const std::string& folder) const;
 
-private:
+ private:
   const Files& files_;
 };
 

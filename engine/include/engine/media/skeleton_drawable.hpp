@@ -13,15 +13,14 @@ namespace engine {
 
 // Makes the picture of one attachment: the image path is relative to the
 // resource folder, (w, h) the attachment's size. Null when there is none.
-using PictureFactory =
-    std::function<std::shared_ptr<DisplayObject>(const std::string& imagePath, double w, double h)>;
+using PictureFactory = std::function<std::shared_ptr<DisplayObject>(const std::string& imagePath, double w, double h)>;
 
 // A skeleton drawn into a display group: one picture per attachment of every
 // slot, in slot order, placed, scaled, rotated, tinted and shown or hidden at
 // every world update. The group and the pictures are held weakly: once the
 // owner removes them, updates only pose the skeleton.
 class SkeletonDrawable : public Skeleton {
-public:
+ public:
   // With a display, pictures are made by newImageRect from the resource folder
   // until another factory is set; without one, nothing is drawn until then.
   SkeletonDrawable(std::shared_ptr<const SkeletonData> data, const std::shared_ptr<Group>& group,
@@ -42,7 +41,7 @@ public:
   std::shared_ptr<DisplayObject> picture(const std::string& slotName, const std::string& attachmentName) const;
   Group* group() const { return group_.get(); }
 
-private:
+ private:
   struct Picture {
     int slot = 0;
     int attachment = 0;

@@ -15,10 +15,10 @@ namespace engine {
 // and shares through the desktop's URL opener (xdg-open); there is no SMS.
 // The badge and status bar are only remembered.
 class DesktopNative final : public Native {
-public:
-  using AlertPresenter = std::function<void(const std::string& title, const std::string& message,
-                                            const std::vector<std::string>& buttons,
-                                            std::function<void(const AlertAnswer&)> onAnswer)>;
+ public:
+  using AlertPresenter =
+      std::function<void(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+                         std::function<void(const AlertAnswer&)> onAnswer)>;
 
   // window may be null (no parent for the message box); launcher defaults to a real one.
   DesktopNative(Loop& loop, SDL_Window* window, std::unique_ptr<ProcessLauncher> launcher = nullptr,
@@ -39,7 +39,7 @@ public:
   StatusBar statusBar() const { return statusBar_; }
   void requestExit() override { loop_.requestQuit(); }
 
-private:
+ private:
   void scheduleReap();
 
   Loop& loop_;

@@ -15,7 +15,7 @@ namespace engine {
 // answers as scripted. Dialogs open unless told otherwise; alerts wait for
 // a scripted or pressed button, and answer on a later loop turn.
 class FakeNative final : public Native {
-public:
+ public:
   struct Call {
     std::string op;  // the method name: "showAlert", "showMail", "openUrl", ...
     Json args;
@@ -51,7 +51,7 @@ public:
   StatusBar statusBar() const { return statusBar_; }
   bool exitRequested() const { return exitRequested_; }
 
-private:
+ private:
   bool record(const std::string& op, Json args);
   void answer(std::function<void(const AlertAnswer&)> onAnswer, int index);
 

@@ -7,13 +7,13 @@
 namespace engine {
 
 struct AlertAnswer {
-  int index = -1;          // the button pressed, from 0; -1 when cancelled
-  bool cancelled = true;   // closed without a button (or could not be shown)
+  int index = -1;         // the button pressed, from 0; -1 when cancelled
+  bool cancelled = true;  // closed without a button (or could not be shown)
 };
 
 struct StoreOptions {
-  std::string iOSAppId;                          // digits
-  std::string androidAppPackageName;             // e.g. com.example.game
+  std::string iOSAppId;                             // digits
+  std::string androidAppPackageName;                // e.g. com.example.game
   std::vector<std::string> supportedAndroidStores;  // "google", ...
 };
 
@@ -40,7 +40,7 @@ enum class StatusBar { Hidden, Default, Translucent, Dark };
 // The device's own dialogs and shell functions. Each dialog answers whether
 // it opened; what the user then does there is not reported.
 class Native {
-public:
+ public:
   virtual ~Native() = default;
 
   // Answers on a later loop turn, once. No buttons gives one "OK" button.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -10,14 +10,14 @@ namespace engine {
 // arguments go to the program exactly as given. Finished children are
 // collected by reap(), never waited for.
 class ProcessLauncher {
-public:
+ public:
   virtual ~ProcessLauncher() = default;
   // argv[0] is looked up in PATH. False when it cannot start.
   virtual bool launch(const std::vector<std::string>& argv);
   // Collects children that have ended; returns how many still run.
   virtual std::size_t reap();
 
-private:
+ private:
   std::vector<pid_t> children_;
 };
 

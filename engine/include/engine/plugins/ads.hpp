@@ -9,13 +9,13 @@
 namespace engine {
 
 enum class AdPhase {
-  Loaded,          // an ad of the placement is ready to show
-  Failed,          // loading or showing failed
-  NoAds,           // the network has no ad to give
-  ShowingEmpty,    // asked to show with none ready
+  Loaded,        // an ad of the placement is ready to show
+  Failed,        // loading or showing failed
+  NoAds,         // the network has no ad to give
+  ShowingEmpty,  // asked to show with none ready
   Shown,
   Closed,
-  PausedForAd,     // the app should pause while the ad covers it
+  PausedForAd,  // the app should pause while the ad covers it
   ResumedAfterAd,
 };
 
@@ -37,7 +37,7 @@ struct AdsSettings {
 // Full-screen (interstitial) ads by placement: create, load, show. What
 // happens is told through onEvent on loop turns.
 class Ads {
-public:
+ public:
   virtual ~Ads() = default;
   virtual bool init(const AdsSettings& settings) = 0;
   virtual bool createPlacement(const std::string& name) = 0;
@@ -50,7 +50,7 @@ public:
 // Where no ad provider exists: nothing starts, loads and shows fail through
 // Failed events.
 class UnavailableAds final : public Ads {
-public:
+ public:
   explicit UnavailableAds(Loop& loop) : loop_(loop) {}
   ~UnavailableAds() override { *alive_ = false; }
   bool init(const AdsSettings&) override { return false; }
@@ -58,7 +58,7 @@ public:
   bool load(const std::string& placement) override;
   bool show(const std::string& placement) override;
 
-private:
+ private:
   void fail(const std::string& placement);
 
   Loop& loop_;

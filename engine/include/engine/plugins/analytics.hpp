@@ -21,7 +21,7 @@ struct AnalyticsOptions {
   bool sendFps = false;
   int fpsIntervalSeconds = 0;
   bool sendWhileRoaming = false;
-  bool archiveEvents = false;   // keep unsent events for later
+  bool archiveEvents = false;  // keep unsent events for later
   int maxArchivedEvents = 0;
   bool runInSimulator = false;
   bool debug = false;
@@ -36,7 +36,7 @@ const char* severityName(ErrorSeverity severity);
 // events (what went wrong). Sending is the service's business; nothing is
 // answered.
 class Analytics {
-public:
+ public:
   virtual ~Analytics() = default;
   virtual bool init(const AnalyticsKeys& keys, const AnalyticsOptions& options) = 0;
   // kind "design" with {event_id}, or "error" with {message, severity, area}.
@@ -52,7 +52,7 @@ public:
 
 // Where there is no analytics service: it does not start and drops events.
 class UnavailableAnalytics final : public Analytics {
-public:
+ public:
   bool init(const AnalyticsKeys&, const AnalyticsOptions&) override { return false; }
   void newEvent(const std::string&, const Json&) override {}
   std::optional<std::string> userId() override { return std::nullopt; }

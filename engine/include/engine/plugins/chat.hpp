@@ -22,7 +22,7 @@ struct ChatMessage {
 // A realtime chat service client. It does its network work, and calls its
 // handlers, only inside service(), which its owner calls on a timer.
 class ChatClient {
-public:
+ public:
   virtual ~ChatClient() = default;
   // Starts connecting to the region's front end as userId; false when it cannot start.
   virtual bool connect(const ChatSettings& settings, const std::string& userId) = 0;
@@ -40,7 +40,7 @@ public:
 // Where there is no chat service: it never connects, sending answers false,
 // and the first service() after a connect reports the failure.
 class UnavailableChatClient final : public ChatClient {
-public:
+ public:
   static constexpr int kNotAvailable = -1;
 
   bool connect(const ChatSettings& settings, const std::string& userId) override;
@@ -49,7 +49,7 @@ public:
   std::string userId() const override { return userId_; }
   bool isConnected() const override { return false; }
 
-private:
+ private:
   std::string userId_;
   bool failurePending_ = false;
 };

@@ -20,15 +20,15 @@ struct PushEvent {
 };
 
 struct PushSettings {
-  std::string appId;     // the push service's app id (where a service is started)
-  std::string senderId;  // the cloud-messaging sender id (Android)
+  std::string appId;               // the push service's app id (where a service is started)
+  std::string senderId;            // the cloud-messaging sender id (Android)
   std::vector<std::string> types;  // "badge", "sound", "alert" (Apple)
 };
 
 // Push notifications: registration for a device token and the events of
 // received notifications, delivered to onEvent on loop turns.
 class Push {
-public:
+ public:
   virtual ~Push() = default;
   // Starts the push service where the platform needs one; false when it cannot.
   virtual bool start(const PushSettings& settings) = 0;
@@ -42,13 +42,13 @@ public:
 // Where there is no push service: starting fails and each registration is
 // answered by an error event.
 class UnavailablePush final : public Push {
-public:
+ public:
   explicit UnavailablePush(Loop& loop) : loop_(loop) {}
   ~UnavailablePush() override { *alive_ = false; }
   bool start(const PushSettings& settings) override;
   void registerForNotifications() override;
 
-private:
+ private:
   Loop& loop_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -27,7 +27,7 @@ struct SocialEvent {
 // dialogs. Every event, whatever call caused it, goes to the listener given
 // at the last log-in, on a later loop turn.
 class SocialNetwork {
-public:
+ public:
   using Listener = std::function<void(const SocialEvent&)>;
 
   virtual ~SocialNetwork() = default;
@@ -42,7 +42,7 @@ public:
 // Where no social network exists: log-ins, requests and dialogs fail through
 // their events; a log-out succeeds, there being nothing to leave.
 class UnavailableSocialNetwork final : public SocialNetwork {
-public:
+ public:
   explicit UnavailableSocialNetwork(Loop& loop) : loop_(loop) {}
   ~UnavailableSocialNetwork() override { *alive_ = false; }
 
@@ -51,7 +51,7 @@ public:
   void request(const std::string& path, const std::string& method, const Json& params) override;
   void showDialog(const std::string& name, const Json& params) override;
 
-private:
+ private:
   void send(SocialEvent event);
 
   Loop& loop_;

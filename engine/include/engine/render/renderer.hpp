@@ -11,7 +11,7 @@ namespace engine {
 // Draws the display tree. Every renderer but the null one shares one draw path
 // over SDL_RenderGeometry, so a window and a headless run give the same pixels.
 class Renderer {
-public:
+ public:
   virtual ~Renderer() = default;
   // Draws one frame of the stage into the output, letterboxed.
   virtual void render(const Group& stage, const DisplaySettings& settings) = 0;

@@ -11,7 +11,7 @@ namespace engine {
 
 // A desktop window. Its output size follows the window's drawable size.
 class WindowRenderer : public Renderer {
-public:
+ public:
   // Null when no window can be opened (no display).
   static std::unique_ptr<WindowRenderer> open(const std::string& title, int width, int height);
   virtual SDL_Window* window() const = 0;

@@ -17,7 +17,7 @@ class App;
 // What a scene hook hears: phase "will" or "did" for show and hide, "" for
 // create and destroy; params are those of the gotoScene that caused it.
 struct SceneEvent {
-  std::string name;   // the scene's registered name
+  std::string name;  // the scene's registered name
   std::string phase;
   Json params;
 };
@@ -25,7 +25,7 @@ struct SceneEvent {
 // One screen. The library makes `view` (a group of its own) before create and
 // removes it after destroy; everything the scene draws goes inside it.
 class Scene {
-public:
+ public:
   virtual ~Scene() = default;
   virtual void create(const SceneEvent&) {}
   virtual void show(const SceneEvent&) {}
@@ -47,7 +47,7 @@ struct GotoOptions {
 // groups added to the stage later stay above every scene and never slide.
 // A scene is built on its first visit and kept until removeScene.
 class SceneLibrary {
-public:
+ public:
   explicit SceneLibrary(App& app);
   ~SceneLibrary();
   SceneLibrary(const SceneLibrary&) = delete;
@@ -72,7 +72,7 @@ public:
   Group& group() { return *group_; }
   const std::shared_ptr<Group>& groupPtr() const { return group_; }
 
-private:
+ private:
   struct Switch {
     std::string from, to;
     Json params;

@@ -13,7 +13,7 @@ namespace engine::testing {
 // An Http for tests: answers from routes keyed by method and address, records
 // every request, and answers on a later loop turn like the real one.
 class FakeHttp : public Http {
-public:
+ public:
   using Handler = std::function<HttpResponse(const HttpRequest&)>;
 
   explicit FakeHttp(Loop& loop) : loop_(loop) {}
@@ -32,7 +32,7 @@ public:
   const std::vector<HttpRequest>& requests() const { return requests_; }
   std::size_t pending() const { return pending_.size(); }
 
-private:
+ private:
   struct Route {
     std::string method;
     std::string url;

@@ -10,8 +10,8 @@ namespace engine::testing {
 
 struct HarnessOptions {
   std::string device = "iphone5";
-  bool software = true;          // false: null renderer
-  int outputWidth = 320;         // headless output, content-sized by default
+  bool software = true;   // false: null renderer
+  int outputWidth = 320;  // headless output, content-sized by default
   int outputHeight = 568;
   std::filesystem::path resourceDir;  // empty: tests/fixtures/res of the source tree
   // Overrides of the display settings (default: content of the device class).
@@ -21,7 +21,7 @@ struct HarnessOptions {
 // A headless app on the virtual clock, with a fresh documents and temporary
 // folder that are removed afterwards.
 class Harness {
-public:
+ public:
   explicit Harness(const HarnessOptions& options = {});
   ~Harness();
 
@@ -42,7 +42,7 @@ public:
   bool screenshot(const std::filesystem::path& path);
   std::shared_ptr<DisplayObject> find(const std::string& name) const;
 
-private:
+ private:
   std::filesystem::path root_;
   std::filesystem::path documents_;
   std::filesystem::path temporary_;

@@ -21,7 +21,7 @@ namespace engine::testing {
 // Blank lines and lines starting with '#' are skipped. On a virtual clock
 // waits take no real time; on a real clock they run in real time.
 class ScriptDriver {
-public:
+ public:
   explicit ScriptDriver(App& app, TextInput* textInput = nullptr);
 
   // 0 when every command ran (or the app asked to quit); 1 at the first
@@ -33,7 +33,7 @@ public:
   // Longest single wait accepted, so that a typo cannot run for ever.
   static constexpr double kMaxWaitMs = 3600.0 * 1000.0;
 
-private:
+ private:
   void wait(double ms);
   void tapAt(double x, double y);
 

@@ -54,7 +54,7 @@ struct PushButtonOptions {
 // A button drawn from two pictures or a shape, with a label. The button keeps
 // the touch it began with until it ends, is cancelled or is taken away.
 class PushButton : public Group {
-public:
+ public:
   using DisplayObject::setProperty;
   // Inserted into parent (the stage when null).
   static std::shared_ptr<PushButton> create(App& app, Group* parent, const PushButtonOptions& options);
@@ -79,7 +79,7 @@ public:
 
   const PushButtonOptions& options() const { return options_; }
 
-private:
+ private:
   PushButton(App& app, const PushButtonOptions& options);
   void build();
   void layout();

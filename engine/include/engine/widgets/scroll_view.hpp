@@ -55,7 +55,7 @@ struct ScrollViewOptions {
 // Content position: the content group's offset from the viewport's top-left;
 // at rest it lies between (leftPadding, topPadding) and the far limits.
 class ScrollView : public Group {
-public:
+ public:
   using DisplayObject::setProperty;
   static std::shared_ptr<ScrollView> create(App& app, Group* parent, const ScrollViewOptions& options);
 
@@ -102,17 +102,17 @@ public:
 
   const ScrollViewOptions& options() const { return options_; }
 
-protected:
+ protected:
   ScrollView(App& app, const ScrollViewOptions& options);
   void build();
   // Called after every change of the content position.
   virtual void contentMoved() {}
   App& app() { return app_; }
 
-private:
+ private:
   struct Axis {
-    double velocity = 0;       // units per ms while gliding
-    bool springing = false;    // easing back inside the limits
+    double velocity = 0;     // units per ms while gliding
+    bool springing = false;  // easing back inside the limits
     double springFrom = 0, springStart = 0;
   };
   struct Sample {
@@ -142,7 +142,7 @@ private:
 
   App& app_;
   ScrollViewOptions options_;
-  std::shared_ptr<Group> frame_;    // the viewport, clipped
+  std::shared_ptr<Group> frame_;  // the viewport, clipped
   std::shared_ptr<Rect> background_;
   std::shared_ptr<Group> content_;
   std::shared_ptr<Rect> scrollBar_;

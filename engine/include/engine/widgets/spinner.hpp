@@ -30,7 +30,7 @@ struct SpinnerOptions {
 
 // An activity indicator drawn from an image sheet and driven by the loop's timers.
 class Spinner : public Group {
-public:
+ public:
   static std::shared_ptr<Spinner> create(App& app, Group* parent, const SpinnerOptions& options);
 
   void start();
@@ -41,7 +41,7 @@ public:
   DisplayObject* picture() const;
   bool isRotating() const { return frames_.size() == 1; }
 
-private:
+ private:
   Spinner(App& app, const SpinnerOptions& options);
   void build();
   void advance();

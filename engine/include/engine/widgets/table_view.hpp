@@ -61,7 +61,7 @@ struct TableViewOptions : ScrollViewOptions {
 // (checked once a frame), and the group is removed when it leaves; a row that
 // comes back is rendered again.
 class TableView : public ScrollView {
-public:
+ public:
   static std::shared_ptr<TableView> create(App& app, Group* parent, const TableViewOptions& options);
 
   void insertRow(const RowOptions& row);
@@ -79,10 +79,10 @@ public:
 
   const TableViewOptions& tableOptions() const { return tableOptions_; }
 
-protected:
+ protected:
   void contentMoved() override;
 
-private:
+ private:
   TableView(App& app, const TableViewOptions& options);
   void relayout();
   void scheduleUpdate();

@@ -16,9 +16,9 @@ class Text;
 // "submitted" (return key), "ended" (focus lost).
 struct UserInputEvent {
   std::string phase;
-  std::string text;           // the field's text now
-  std::string oldText;        // editing: the text before
-  std::string newCharacters;  // editing: what was added
+  std::string text;               // the field's text now
+  std::string oldText;            // editing: the text before
+  std::string newCharacters;      // editing: what was added
   std::size_t startPosition = 0;  // editing: characters before the change
   std::size_t numDeleted = 0;
   TextField* target = nullptr;
@@ -49,7 +49,7 @@ struct TextFieldOptions {
 // there); its picture lives in the text input's overlay, laid over that place
 // each frame, clipped by the clips of the field's ancestors.
 class TextField : public Group {
-public:
+ public:
   using DisplayObject::setProperty;
   static std::shared_ptr<TextField> create(TextInput& input, Group* parent, const TextFieldOptions& options);
 
@@ -89,7 +89,7 @@ public:
   void setHeight(double h) override;
   bool setProperty(const std::string& key, double value) override;
 
-private:
+ private:
   friend class TextInput;
   TextField(TextInput& input, const TextFieldOptions& options);
   void build();

@@ -18,7 +18,7 @@ class TextField;
 // a layer of the stage kept in front of everything, where text fields draw
 // themselves so that they lie above every display object and are hit first.
 class TextInput {
-public:
+ public:
   TextInput(Loop& loop, Display& display);
   ~TextInput();
   TextInput(const TextInput&) = delete;
@@ -49,7 +49,7 @@ public:
   // place; runs once a frame by itself.
   void update();
 
-private:
+ private:
   friend class TextField;
   void add(const std::shared_ptr<TextField>& field);
 
