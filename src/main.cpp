@@ -21,8 +21,8 @@
 #include "online/server_api.hpp"
 #include "popups/achievement_notification.hpp"
 #include "popups/popup_classes.hpp"
-#include "ui/screens.hpp"
-#include "ui/splash_screen_popup.hpp"
+#include "ui/layout/screens.hpp"
+#include "ui/popup/splash_screen_popup.hpp"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "core/services.hpp"
 #include "engine/testing/harness.hpp"
 #include "engine/widgets/text_input.hpp"
-#include "ui/scene_filler.hpp"
-#include "ui/screens.hpp"
+#include "ui/layout/scene_filler.hpp"
+#include "ui/layout/screens.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "core/log.hpp"
 #include "engine/app.hpp"
-#include "ui/picture_capture.hpp"
+#include "ui/layout/picture_capture.hpp"
 #include "ui/ui_app.hpp"
 #include "ui/widgets/picture_names.hpp"
 

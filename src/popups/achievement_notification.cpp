@@ -5,8 +5,8 @@
 #include "core/services.hpp"
 #include "engine/anim/easing.hpp"
 #include "engine/app.hpp"
-#include "ui/popup.hpp"
-#include "ui/screens.hpp"
+#include "ui/layout/screens.hpp"
+#include "ui/popup/popup.hpp"
 
 namespace vantrel {
 

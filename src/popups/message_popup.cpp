@@ -5,7 +5,7 @@
 #include "core/log.hpp"
 #include "core/services.hpp"
 #include "engine/display/text.hpp"
-#include "ui/screens.hpp"
+#include "ui/layout/screens.hpp"
 
 namespace vantrel {
 

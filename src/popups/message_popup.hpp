@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "ui/popup.hpp"
+#include "ui/popup/popup.hpp"
 
 namespace vantrel {
 

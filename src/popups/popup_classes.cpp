@@ -3,8 +3,8 @@
 #include "core/services.hpp"
 #include "popups/message_popup.hpp"
 #include "popups/simple_message_popup.hpp"
-#include "ui/loading_popup.hpp"
-#include "ui/popup_manager.hpp"
+#include "ui/popup/loading_popup.hpp"
+#include "ui/popup/popup_manager.hpp"
 
 namespace vantrel {
 

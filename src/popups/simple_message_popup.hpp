@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/popup.hpp"
+#include "ui/popup/popup.hpp"
 
 namespace vantrel {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "core/collections.hpp"
+#include "ui/layout/ui_kit.hpp"
 #include "ui/ui_app.hpp"
-#include "ui/ui_kit.hpp"
 #include "ui/widgets/widget_values.hpp"
 
 namespace vantrel {

@@ -7,9 +7,9 @@
 #include "core/log.hpp"
 #include "core/services.hpp"
 #include "engine/display/bitmap.hpp"
-#include "ui/picture_capture.hpp"
+#include "ui/layout/picture_capture.hpp"
+#include "ui/layout/ui_kit.hpp"
 #include "ui/ui_app.hpp"
-#include "ui/ui_kit.hpp"
 #include "ui/widgets/picture_names.hpp"
 #include "ui/widgets/widget_values.hpp"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/enums.hpp"
-#include "ui/ui_kit.hpp"
+#include "ui/layout/ui_kit.hpp"
 #include "ui/widgets/widget_values.hpp"
 
 namespace vantrel {

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "engine/display/image.hpp"
-#include "ui/widget.hpp"
+#include "ui/widgets/widget.hpp"
 
 namespace vantrel {
 

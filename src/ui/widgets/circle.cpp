@@ -1,7 +1,7 @@
 #include "ui/widgets/circle.hpp"
 
+#include "ui/layout/ui_kit.hpp"
 #include "ui/ui_app.hpp"
-#include "ui/ui_kit.hpp"
 #include "ui/widgets/arc.hpp"
 #include "ui/widgets/widget_values.hpp"
 

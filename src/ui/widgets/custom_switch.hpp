@@ -6,7 +6,7 @@
 
 #include "engine/anim/transitions.hpp"
 #include "engine/display/image.hpp"
-#include "ui/widget.hpp"
+#include "ui/widgets/widget.hpp"
 
 namespace vantrel {
 

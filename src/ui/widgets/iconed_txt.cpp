@@ -1,7 +1,7 @@
 #include "ui/widgets/iconed_txt.hpp"
 
 #include "core/text_source.hpp"
-#include "ui/ui_kit.hpp"
+#include "ui/layout/ui_kit.hpp"
 #include "ui/widgets/widget_values.hpp"
 
 namespace vantrel {

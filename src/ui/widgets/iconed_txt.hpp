@@ -4,7 +4,7 @@
 
 #include "engine/display/image.hpp"
 #include "engine/display/text.hpp"
-#include "ui/widget.hpp"
+#include "ui/widgets/widget.hpp"
 
 namespace vantrel {
 

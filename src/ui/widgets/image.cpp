@@ -7,7 +7,7 @@
 #include "core/ids.hpp"
 #include "core/log.hpp"
 #include "core/services.hpp"
-#include "ui/ui_kit.hpp"
+#include "ui/layout/ui_kit.hpp"
 #include "ui/widgets/picture_names.hpp"
 #include "ui/widgets/widget_values.hpp"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/text_source.hpp"
+#include "ui/layout/ui_kit.hpp"
 #include "ui/ui_app.hpp"
-#include "ui/ui_kit.hpp"
 #include "ui/widgets/widget_values.hpp"
 
 namespace vantrel {

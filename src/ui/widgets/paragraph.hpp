@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/display/text.hpp"
-#include "ui/widget.hpp"
+#include "ui/widgets/widget.hpp"
 
 namespace vantrel {
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "engine/display/image.hpp"
-#include "ui/widget.hpp"
+#include "ui/widgets/widget.hpp"
 
 namespace vantrel {
 

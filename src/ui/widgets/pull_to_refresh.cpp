@@ -3,7 +3,7 @@
 #include "core/log.hpp"
 #include "core/services.hpp"
 #include "core/utils.hpp"
-#include "ui/screens.hpp"
+#include "ui/layout/screens.hpp"
 #include "ui/widgets/spinner.hpp"
 
 namespace vantrel {

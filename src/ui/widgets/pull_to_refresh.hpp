@@ -6,7 +6,7 @@
 
 #include "engine/anim/easing.hpp"
 #include "engine/widgets/scroll_view.hpp"
-#include "ui/scene_filler.hpp"
+#include "ui/layout/scene_filler.hpp"
 
 namespace vantrel {
 

@@ -2,8 +2,8 @@
 
 #include "core/numbers.hpp"
 
+#include "ui/layout/ui_kit.hpp"
 #include "ui/ui_app.hpp"
-#include "ui/ui_kit.hpp"
 
 namespace vantrel {
 

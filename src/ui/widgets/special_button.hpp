@@ -5,7 +5,7 @@
 
 #include "engine/anim/transitions.hpp"
 #include "engine/widgets/push_button.hpp"
-#include "ui/widget.hpp"
+#include "ui/widgets/widget.hpp"
 
 namespace vantrel {
 

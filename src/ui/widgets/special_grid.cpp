@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "core/services.hpp"
-#include "ui/screens.hpp"
-#include "ui/ui_kit.hpp"
+#include "ui/layout/screens.hpp"
+#include "ui/layout/ui_kit.hpp"
 #include "ui/widgets/widget_values.hpp"
 
 namespace vantrel {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "engine/display/display_object.hpp"
-#include "ui/scene_filler.hpp"
+#include "ui/layout/scene_filler.hpp"
 
 namespace vantrel {
 

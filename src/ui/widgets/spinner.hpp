@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "engine/widgets/spinner.hpp"
-#include "ui/widget.hpp"
+#include "ui/widgets/widget.hpp"
 
 namespace vantrel {
 

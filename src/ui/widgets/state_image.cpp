@@ -1,6 +1,6 @@
 #include "ui/widgets/state_image.hpp"
 
-#include "ui/ui_kit.hpp"
+#include "ui/layout/ui_kit.hpp"
 #include "ui/widgets/widget_values.hpp"
 
 namespace vantrel {

@@ -1,7 +1,7 @@
 #include "ui/widgets/table_list.hpp"
 
 #include "core/services.hpp"
-#include "ui/screens.hpp"
+#include "ui/layout/screens.hpp"
 #include "ui/ui_app.hpp"
 #include "ui/widgets/widget_values.hpp"
 

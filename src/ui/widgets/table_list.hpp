@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "engine/widgets/table_view.hpp"
-#include "ui/scene_filler.hpp"
+#include "ui/layout/scene_filler.hpp"
 
 namespace vantrel {
 

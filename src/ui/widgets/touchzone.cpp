@@ -4,7 +4,7 @@
 
 #include "core/log.hpp"
 #include "core/services.hpp"
-#include "ui/touch_zone.hpp"
+#include "ui/layout/touch_zone.hpp"
 #include "ui/widgets/widget_values.hpp"
 
 namespace vantrel {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "engine/display/shapes.hpp"
-#include "ui/widget.hpp"
+#include "ui/widgets/widget.hpp"
 
 namespace vantrel {
 

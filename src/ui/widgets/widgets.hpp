@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widget.hpp"
+#include "ui/widgets/widget.hpp"
 
 namespace vantrel {
 

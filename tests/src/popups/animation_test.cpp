@@ -1,4 +1,4 @@
-#include "ui/animation.hpp"
+#include "ui/anim/animation.hpp"
 #include "engine/display/bitmap.hpp"
 #include "popup_fixture.hpp"
 

@@ -5,9 +5,9 @@
 #include "engine/app.hpp"
 #include "engine/display/text.hpp"
 #include "popup_fixture.hpp"
-#include "ui/animation.hpp"
-#include "ui/loading_popup.hpp"
-#include "ui/splash_screen_popup.hpp"
+#include "ui/anim/animation.hpp"
+#include "ui/popup/loading_popup.hpp"
+#include "ui/popup/splash_screen_popup.hpp"
 
 namespace vantrel::testing {
 namespace {

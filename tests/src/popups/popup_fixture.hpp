@@ -11,7 +11,7 @@
 #include "core/font_distributor.hpp"
 #include "engine/app.hpp"
 #include "popups/popup_classes.hpp"
-#include "ui/popup_manager.hpp"
+#include "ui/popup/popup_manager.hpp"
 #include "ui/widgets/widgets.hpp"
 
 namespace vantrel::testing {

@@ -6,8 +6,8 @@
 
 #include "engine/display/display_object.hpp"
 #include "popup_fixture.hpp"
-#include "ui/loading_popup.hpp"
-#include "ui/splash_screen_popup.hpp"
+#include "ui/popup/loading_popup.hpp"
+#include "ui/popup/splash_screen_popup.hpp"
 
 namespace vantrel::testing {
 namespace {

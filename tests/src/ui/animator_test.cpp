@@ -1,4 +1,4 @@
-#include "ui/animator.hpp"
+#include "ui/anim/animator.hpp"
 
 #include <vector>
 

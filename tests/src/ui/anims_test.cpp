@@ -16,8 +16,8 @@
 #include "engine/display/shapes.hpp"
 #include "engine/media/skeleton_data.hpp"
 #include "engine/testing/golden.hpp"
-#include "ui/animation.hpp"
-#include "ui/scene_filler.hpp"
+#include "ui/anim/animation.hpp"
+#include "ui/layout/scene_filler.hpp"
 #include "ui_fixture.hpp"
 
 namespace vantrel::testing {

@@ -2,9 +2,9 @@
 
 #include "engine/display/bitmap.hpp"
 #include "engine/display/image.hpp"
-#include "ui/image_size_cache.hpp"
-#include "ui/slice_image.hpp"
-#include "ui/touch_zone.hpp"
+#include "ui/layout/image_size_cache.hpp"
+#include "ui/layout/slice_image.hpp"
+#include "ui/layout/touch_zone.hpp"
 #include "ui_fixture.hpp"
 
 namespace vantrel::testing {

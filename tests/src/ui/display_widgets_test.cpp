@@ -3,7 +3,7 @@
 #include "engine/display/bitmap.hpp"
 #include "engine/display/image.hpp"
 #include "engine/display/text.hpp"
-#include "ui/ui_kit.hpp"
+#include "ui/layout/ui_kit.hpp"
 #include "ui/widgets/arc.hpp"
 #include "ui/widgets/paragraph.hpp"
 #include "ui/widgets/progress_bar.hpp"

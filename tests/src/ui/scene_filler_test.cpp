@@ -1,4 +1,4 @@
-#include "ui/scene_filler.hpp"
+#include "ui/layout/scene_filler.hpp"
 
 #include <filesystem>
 

@@ -1,4 +1,4 @@
-#include "ui/screens.hpp"
+#include "ui/layout/screens.hpp"
 
 #include "core/text_source.hpp"
 

@@ -14,7 +14,7 @@
 #include "engine/io/files.hpp"
 #include "engine/testing/harness.hpp"
 #include "engine/widgets/text_input.hpp"
-#include "ui/screens.hpp"
+#include "ui/layout/screens.hpp"
 
 namespace vantrel::testing {
 

@@ -1,4 +1,4 @@
-#include "ui/ui_kit.hpp"
+#include "ui/layout/ui_kit.hpp"
 
 #include <filesystem>
 

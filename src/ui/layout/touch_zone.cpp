@@ -1,4 +1,4 @@
-#include "ui/touch_zone.hpp"
+#include "ui/layout/touch_zone.hpp"
 
 #include <array>
 

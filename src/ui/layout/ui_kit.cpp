@@ -1,4 +1,4 @@
-#include "ui/ui_kit.hpp"
+#include "ui/layout/ui_kit.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +9,8 @@
 #include "core/log.hpp"
 #include "core/services.hpp"
 #include "core/text_source.hpp"
-#include "ui/image_size_cache.hpp"
-#include "ui/slice_image.hpp"
+#include "ui/layout/image_size_cache.hpp"
+#include "ui/layout/slice_image.hpp"
 #include "ui/ui_app.hpp"
 
 namespace vantrel::uiKit {

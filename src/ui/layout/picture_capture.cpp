@@ -1,4 +1,4 @@
-#include "ui/picture_capture.hpp"
+#include "ui/layout/picture_capture.hpp"
 
 #include "core/log.hpp"
 #include "ui/ui_app.hpp"

@@ -10,7 +10,7 @@
 #include "core/shell_hooks.hpp"
 #include "core/value.hpp"
 #include "engine/core/loop.hpp"
-#include "ui/popup.hpp"
+#include "ui/popup/popup.hpp"
 
 namespace vantrel {
 

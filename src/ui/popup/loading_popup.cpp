@@ -1,13 +1,13 @@
-#include "ui/loading_popup.hpp"
+#include "ui/popup/loading_popup.hpp"
 
 #include "core/log.hpp"
 #include "core/services.hpp"
 #include "core/text_source.hpp"
 #include "engine/app.hpp"
 #include "engine/display/text.hpp"
-#include "ui/animation.hpp"
-#include "ui/screens.hpp"
-#include "ui/ui_kit.hpp"
+#include "ui/anim/animation.hpp"
+#include "ui/layout/screens.hpp"
+#include "ui/layout/ui_kit.hpp"
 
 namespace vantrel {
 

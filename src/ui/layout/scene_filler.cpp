@@ -1,4 +1,4 @@
-#include "ui/scene_filler.hpp"
+#include "ui/layout/scene_filler.hpp"
 
 #include <algorithm>
 #include <random>
@@ -11,9 +11,9 @@
 #include "core/text_source.hpp"
 #include "engine/display/text.hpp"
 #include "engine/widgets/push_button.hpp"
-#include "ui/screens.hpp"
+#include "ui/layout/screens.hpp"
+#include "ui/layout/ui_kit.hpp"
 #include "ui/ui_app.hpp"
-#include "ui/ui_kit.hpp"
 
 namespace vantrel {
 

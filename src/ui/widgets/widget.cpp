@@ -1,4 +1,4 @@
-#include "ui/widget.hpp"
+#include "ui/widgets/widget.hpp"
 
 #include "core/services.hpp"
 #include "ui/widgets/widgets.hpp"

@@ -1,4 +1,4 @@
-#include "ui/popup_manager.hpp"
+#include "ui/popup/popup_manager.hpp"
 
 #include "core/dictionary.hpp"
 #include "core/error_codes.hpp"
@@ -7,7 +7,7 @@
 #include "core/services.hpp"
 #include "core/text_source.hpp"
 #include "engine/app.hpp"
-#include "ui/loading_popup.hpp"
+#include "ui/popup/loading_popup.hpp"
 
 namespace vantrel {
 namespace {

@@ -1,11 +1,11 @@
-#include "ui/animation.hpp"
+#include "ui/anim/animation.hpp"
 
 #include "core/log.hpp"
 #include "core/services.hpp"
 #include "engine/app.hpp"
 #include "engine/io/files.hpp"
 #include "engine/media/skeleton_data.hpp"
-#include "ui/scene_filler.hpp"
+#include "ui/layout/scene_filler.hpp"
 
 namespace vantrel {
 

@@ -1,10 +1,10 @@
-#include "ui/popup.hpp"
+#include "ui/popup/popup.hpp"
 
 #include "core/log.hpp"
 #include "core/services.hpp"
 #include "core/sounds.hpp"
 #include "engine/app.hpp"
-#include "ui/screens.hpp"
+#include "ui/layout/screens.hpp"
 
 namespace vantrel {
 

@@ -1,4 +1,4 @@
-#include "ui/layout_expressions.hpp"
+#include "ui/layout/layout_expressions.hpp"
 
 #include <cctype>
 #include <cmath>

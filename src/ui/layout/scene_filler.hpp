@@ -13,8 +13,8 @@
 #include "engine/display/display_object.hpp"
 #include "engine/widgets/scroll_view.hpp"
 #include "engine/widgets/table_view.hpp"
-#include "ui/animator.hpp"
-#include "ui/widget.hpp"
+#include "ui/anim/animator.hpp"
+#include "ui/widgets/widget.hpp"
 
 namespace vantrel {
 

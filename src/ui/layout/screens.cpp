@@ -1,4 +1,4 @@
-#include "ui/screens.hpp"
+#include "ui/layout/screens.hpp"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +12,7 @@
 #include "core/services.hpp"
 #include "core/utils.hpp"
 #include "engine/io/files.hpp"
-#include "ui/layout_expressions.hpp"
+#include "ui/layout/layout_expressions.hpp"
 
 namespace vantrel {
 

@@ -1,4 +1,4 @@
-#include "ui/image_size_cache.hpp"
+#include "ui/layout/image_size_cache.hpp"
 
 #include "core/numbers.hpp"
 #include "core/services.hpp"

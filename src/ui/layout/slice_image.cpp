@@ -1,4 +1,4 @@
-#include "ui/slice_image.hpp"
+#include "ui/layout/slice_image.hpp"
 
 #include <array>
 #include <cmath>

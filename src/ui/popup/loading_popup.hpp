@@ -7,7 +7,7 @@
 #include "core/promise.hpp"
 #include "engine/core/loop.hpp"
 #include "engine/display/display_object.hpp"
-#include "ui/scene_filler.hpp"
+#include "ui/layout/scene_filler.hpp"
 
 namespace vantrel {
 

@@ -4,7 +4,7 @@
 
 #include "core/shell_hooks.hpp"
 #include "engine/display/display_object.hpp"
-#include "ui/scene_filler.hpp"
+#include "ui/layout/scene_filler.hpp"
 
 namespace vantrel {
 

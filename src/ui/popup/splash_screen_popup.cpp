@@ -1,9 +1,9 @@
-#include "ui/splash_screen_popup.hpp"
+#include "ui/popup/splash_screen_popup.hpp"
 
 #include "core/log.hpp"
 #include "core/services.hpp"
 #include "engine/app.hpp"
-#include "ui/screens.hpp"
+#include "ui/layout/screens.hpp"
 
 namespace vantrel {
 
