@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "core/enums.hpp"
 #include "core/error_codes.hpp"
 #include "core_fixture.hpp"
+#include "engine/io/json.hpp"
 
 namespace vantrel {
 namespace {
@@ -107,6 +111,25 @@ TEST(Enums, Numbers) {
   EXPECT_EQ(toInt(PopupTypes::SELECT), 2);
   EXPECT_EQ(toInt(SearchMethods::ASK_LIVES), 5);
   EXPECT_EQ(Value(Status::FAIL), 3);  // statuses travel in popup answers and records
+}
+
+// The error popup shows the text of the key it is given; a key without a text would show raw.
+TEST(ErrorTexts, EveryKeyTheTableCanGiveHasATextInBothLanguages) {
+  std::set<std::string> keys = {"error_unknown"};
+  for (const auto& [sourceName, source] : errorCodes()) {
+    for (const auto& [familyName, family] : source) {
+      for (const auto& [code, key] : family) keys.insert(key);
+    }
+  }
+  for (const char* lang : {"en", "fr"}) {
+    const auto texts =
+        engine::readJsonFile(std::string(VANTREL_SOURCE_DIR) + "/res/data/strings/strings_" + lang + ".json");
+    ASSERT_TRUE(texts && texts->is_object()) << lang;
+    for (const std::string& key : keys) {
+      const auto it = texts->find(key);
+      EXPECT_TRUE(it != texts->end() && it->is_string() && !it->get<std::string>().empty()) << lang << ": " << key;
+    }
+  }
 }
 
 }  // namespace
