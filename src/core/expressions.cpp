@@ -25,6 +25,8 @@ bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 
 class Parser {
  public:
+  static constexpr int kMaxDepth = 200;
+
   explicit Parser(const std::string& text) : text_(text) {}
 
   double parse() {
@@ -43,6 +45,13 @@ class Parser {
   char peek() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
 
   double parseOr() {
+    // Every nesting (brackets, call arguments) comes through here: bound it so
+    // that hostile text cannot exhaust the stack.
+    if (++depth_ > kMaxDepth) throw Malformed{};
+    struct Leave {
+      int& depth;
+      ~Leave() { --depth; }
+    } leave{depth_};
     double left = parseAnd();
     while (take("||")) {
       const double right = parseAnd();
@@ -183,6 +192,7 @@ class Parser {
 
   const std::string& text_;
   std::size_t pos_ = 0;
+  int depth_ = 0;
 };
 
 std::string withoutSpaces(const std::string& text) {

@@ -57,6 +57,33 @@ INSTANTIATE_TEST_SUITE_P(Inputs, MalformedTest,
                                            "!{random(5,1)}", "!{1e5}", "!{99999999*99999999*99999999}", "x!{1}", "!{",
                                            "!{1}x", "\xe2\x82\xac!{1}"));
 
+// Text reaches the evaluator after substitution, so its nesting is not ours to trust.
+TEST_F(EvaluateCodeTest, NestingIsBoundedAndDeepInputIsMalformed) {
+  const auto nest = [](int depth, const std::string& open, const std::string& close) {
+    std::string text = "!{";
+    for (int i = 0; i < depth; ++i) text += open;
+    text += "7";
+    for (int i = 0; i < depth; ++i) text += close;
+    return text + "}";
+  };
+  struct Case {
+    std::string code;
+    double value;
+    std::size_t logLines;
+  };
+  const Case cases[] = {
+      {nest(150, "(", ")"), 7, 0},         {nest(150, "max(1,", ")"), 7, 0}, {nest(100000, "(", ")"), 0, 1},
+      {nest(100000, "max(1,", ")"), 0, 1}, {nest(100000, "-(", ")"), 0, 1},
+  };
+  for (const Case& c : cases) {
+    lines.clear();
+    const auto result = evaluateCode(Value(c.code));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, c.value) << c.code.substr(0, 20);
+    EXPECT_EQ(lines.size(), c.logLines) << c.code.substr(0, 20);
+  }
+}
+
 TEST_F(EvaluateCodeTest, RandomStaysInItsRange) {
   for (int i = 0; i < 200; ++i) {
     const double r = std::stod(evalString("random()"));
