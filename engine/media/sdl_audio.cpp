@@ -2,11 +2,14 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 
 namespace engine {
@@ -49,15 +52,46 @@ void onMusicFinished() { noteFinished(); }
 
 bool deviceOpen = false;
 
-}  // namespace
+// The sound libraries report every device they fail to open on standard error
+// (eight lines on a machine without a sound card). Without a device the game
+// plays on without sound, so they are held back while the device opens.
+class QuietStandardError {
+ public:
+  QuietStandardError() : saved_(::dup(STDERR_FILENO)) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+    if (null >= 0) ::close(null);
+  }
+  ~QuietStandardError() {
+    if (saved_ < 0) return;
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
 
-std::unique_ptr<SdlAudio> SdlAudio::open(Loop& loop) {
-  if (deviceOpen) return nullptr;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+ private:
+  int saved_;
+};
+
+bool openDevice() {
+  QuietStandardError quiet;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   Mix_Init(MIX_INIT_MP3);  // WAV needs no decoder; a missing MP3 one fails per file
   if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<SdlAudio> SdlAudio::open(Loop& loop) {
+  if (deviceOpen) return nullptr;
+  if (!openDevice()) {
+    std::fprintf(stderr, "No sound device could be opened: playing without sound.\n");
     return nullptr;
   }
   Mix_AllocateChannels(kChannels);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <string>
 
 #include "audio_test_files.hpp"
 #include "engine/core/clock.hpp"
@@ -130,6 +131,22 @@ TEST_F(SdlAudioTest, ASecondStreamEndsTheFirstAndDisposeStops) {
   ASSERT_EQ(completions.size(), 3u);
   for (const auto& c : completions) EXPECT_FALSE(c.completed);
   EXPECT_EQ(completions[0].sound, *first);
+}
+
+// A machine without a sound card: the game goes on without sound, saying so in
+// one line rather than in the sound libraries' own error lines.
+TEST(SdlAudioWithoutDevice, SaysSoInOneLine) {
+  engine::VirtualClock clock;
+  engine::Loop loop{clock};
+  const char* before = std::getenv("SDL_AUDIODRIVER");
+  const std::string saved = before ? before : "";
+  ::setenv("SDL_AUDIODRIVER", "alsa", 1);
+  ::testing::internal::CaptureStderr();
+  auto audio = SdlAudio::open(loop);
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  before ? ::setenv("SDL_AUDIODRIVER", saved.c_str(), 1) : ::unsetenv("SDL_AUDIODRIVER");
+  if (audio) GTEST_SKIP() << "this machine has a sound device";
+  EXPECT_EQ(printed, "No sound device could be opened: playing without sound.\n");
 }
 
 }  // namespace
