@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <iostream>
 
-#include "catalogue.h"
-#include "catalogue_seed.h"
-#include "clock.h"
-#include "expiry_sweeper.h"
-#include "game_functions.h"
-#include "server.h"
-#include "sqlite_store.h"
+#include "catalogue/catalogue.hpp"
+#include "game/catalogue_seed.hpp"
+#include "game/expiry_sweeper.hpp"
+#include "game/game_functions.hpp"
+#include "http/server.hpp"
+#include "store/sqlite_store.hpp"
+#include "util/clock.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // played through the cloud functions), asked for by 64 clients at once. Prints req/s and
 // the latency percentiles; the goal is p99 under 10 ms.
 //   me_load [--clients N] [--seconds S] [--matches M] [--runs R (in-process calls)]
-//           [--server-cores K (see core_pinning.h)]
+//           [--server-cores K (see core_pinning.hpp)]
 #include <httplib.h>
 #include <sys/resource.h>
 
@@ -17,15 +17,15 @@
 #include <thread>
 #include <vector>
 
-#include "catalogue.h"
-#include "catalogue_seed.h"
-#include "clock.h"
-#include "core_pinning.h"
-#include "game_functions.h"
-#include "listing_cache.h"
-#include "match_view_cache.h"
-#include "server.h"
-#include "sqlite_store.h"
+#include "catalogue/catalogue.hpp"
+#include "core_pinning.hpp"
+#include "game/catalogue_seed.hpp"
+#include "game/game_functions.hpp"
+#include "game/listing_cache.hpp"
+#include "game/match_view_cache.hpp"
+#include "http/server.hpp"
+#include "store/sqlite_store.hpp"
+#include "util/clock.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Load run over loopback: 64 clients against a store of 10,000 users and 50,000 objects,
 // doing log-ins, reads with include and $or queries with order. Prints req/s and p50/p99,
 // for the fast password hashing of load runs and for the interactive cost of real servers
-// ("--hashing fast|interactive|both", both by default). "--server-cores K": see core_pinning.h.
+// ("--hashing fast|interactive|both", both by default). "--server-cores K": see core_pinning.hpp.
 // "--rate R" paces the clients to R requests per second in all (latency counted from
 // when each request was due).
 #include <httplib.h>
@@ -17,13 +17,13 @@
 #include <thread>
 #include <vector>
 
-#include "clock.h"
-#include "core_pinning.h"
-#include "iso_time.h"
-#include "password_hasher.h"
-#include "random_ids.h"
-#include "server.h"
-#include "sqlite_store.h"
+#include "auth/password_hasher.hpp"
+#include "core_pinning.hpp"
+#include "http/server.hpp"
+#include "store/sqlite_store.hpp"
+#include "util/clock.hpp"
+#include "util/iso_time.hpp"
+#include "util/random_ids.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "artwork.h"
+#include "catalogue/artwork.hpp"
 
 #include <algorithm>
 #include <cmath>

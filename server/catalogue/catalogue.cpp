@@ -1,4 +1,4 @@
-#include "catalogue.h"
+#include "catalogue/catalogue.hpp"
 
 #include <algorithm>
 #include <cctype>

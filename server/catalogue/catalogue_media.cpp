@@ -1,4 +1,4 @@
-#include "catalogue_media.h"
+#include "catalogue/catalogue_media.hpp"
 
 #include <algorithm>
 #include <deque>
@@ -6,7 +6,7 @@
 #include <iterator>
 #include <utility>
 
-#include "artwork.h"
+#include "catalogue/artwork.hpp"
 
 namespace backend {
 

@@ -1,4 +1,4 @@
-#include "media_tools.h"
+#include "catalogue/media_tools.hpp"
 
 #include <unistd.h>
 
@@ -7,8 +7,8 @@
 #include <functional>
 #include <optional>
 
-#include "program_runner.h"
-#include "synthesiser.h"
+#include "catalogue/program_runner.hpp"
+#include "catalogue/synthesiser.hpp"
 
 namespace backend {
 

@@ -1,4 +1,4 @@
-#include "melody.h"
+#include "catalogue/melody.hpp"
 
 #include <cctype>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "program_runner.h"
+#include "catalogue/program_runner.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>

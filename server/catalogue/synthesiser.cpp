@@ -1,4 +1,4 @@
-#include "synthesiser.h"
+#include "catalogue/synthesiser.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "catalogue_seed.h"
+#include "game/catalogue_seed.hpp"
 
 #include <map>
 
-#include "clock.h"
-#include "game_records.h"
-#include "iso_time.h"
-#include "random_ids.h"
+#include "game/game_records.hpp"
+#include "util/clock.hpp"
+#include "util/iso_time.hpp"
+#include "util/random_ids.hpp"
 
 namespace backend::game {
 

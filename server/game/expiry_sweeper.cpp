@@ -1,11 +1,11 @@
-#include "expiry_sweeper.h"
+#include "game/expiry_sweeper.hpp"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "game_rules.h"
-#include "iso_time.h"
-#include "match_rules.h"
+#include "game/game_rules.hpp"
+#include "game/match_rules.hpp"
+#include "util/iso_time.hpp"
 
 namespace backend::game {
 

@@ -1,9 +1,9 @@
-#include "game_functions.h"
+#include "game/game_functions.hpp"
 
 #include <memory>
 
-#include "listing_cache.h"
-#include "match_view_cache.h"
+#include "game/listing_cache.hpp"
+#include "game/match_view_cache.hpp"
 
 namespace backend::game {
 

@@ -1,9 +1,9 @@
-#include "game_records.h"
+#include "game/game_records.hpp"
 
-#include "access_rules.h"
-#include "game_rules.h"
-#include "iso_time.h"
-#include "random_ids.h"
+#include "auth/access_rules.hpp"
+#include "game/game_rules.hpp"
+#include "util/iso_time.hpp"
+#include "util/random_ids.hpp"
 
 namespace backend::game {
 

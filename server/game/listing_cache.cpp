@@ -1,4 +1,4 @@
-#include "listing_cache.h"
+#include "game/listing_cache.hpp"
 
 #include <algorithm>
 #include <mutex>

@@ -1,9 +1,9 @@
-#include "lives.h"
+#include "game/lives.hpp"
 
 #include <algorithm>
 
-#include "game_records.h"
-#include "game_rules.h"
+#include "game/game_records.hpp"
+#include "game/game_rules.hpp"
 
 namespace backend::game {
 

@@ -1,13 +1,13 @@
 // Creating, playing and leaving matches.
 #include <random>
 
-#include "game_functions.h"
-#include "game_records.h"
-#include "game_rules.h"
-#include "lives.h"
-#include "match_results.h"
-#include "match_view.h"
-#include "round_builder.h"
+#include "game/game_functions.hpp"
+#include "game/game_records.hpp"
+#include "game/game_rules.hpp"
+#include "game/lives.hpp"
+#include "game/match_results.hpp"
+#include "game/match_view.hpp"
+#include "game/round_builder.hpp"
 
 namespace backend::game {
 

@@ -1,6 +1,6 @@
-#include "match_results.h"
+#include "game/match_results.hpp"
 
-#include "game_rules.h"
+#include "game/game_rules.hpp"
 
 namespace backend::game {
 

@@ -1,10 +1,10 @@
-#include "match_rules.h"
+#include "game/match_rules.hpp"
 
 #include <map>
 
-#include "game_rules.h"
-#include "iso_time.h"
-#include "match_results.h"
+#include "game/game_rules.hpp"
+#include "game/match_results.hpp"
+#include "util/iso_time.hpp"
 
 namespace backend::game {
 

@@ -1,4 +1,4 @@
-#include "match_view.h"
+#include "game/match_view.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "match_view_cache.h"
+#include "game/match_view_cache.hpp"
 
 namespace backend::game {
 

@@ -3,12 +3,12 @@
 #include <map>
 #include <optional>
 
-#include "game_functions.h"
-#include "game_rules.h"
-#include "listing_cache.h"
-#include "lives.h"
-#include "match_view.h"
-#include "match_view_cache.h"
+#include "game/game_functions.hpp"
+#include "game/game_rules.hpp"
+#include "game/listing_cache.hpp"
+#include "game/lives.hpp"
+#include "game/match_view.hpp"
+#include "game/match_view_cache.hpp"
 
 namespace backend::game {
 

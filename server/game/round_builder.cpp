@@ -1,9 +1,9 @@
-#include "round_builder.h"
+#include "game/round_builder.hpp"
 
 #include <algorithm>
 #include <set>
 
-#include "game_rules.h"
+#include "game/game_rules.hpp"
 
 namespace backend::game {
 

@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <set>
 
-#include "game_functions.h"
-#include "game_records.h"
-#include "game_rules.h"
-#include "iso_time.h"
-#include "lives.h"
+#include "game/game_functions.hpp"
+#include "game/game_records.hpp"
+#include "game/game_rules.hpp"
+#include "game/lives.hpp"
+#include "util/iso_time.hpp"
 
 namespace backend::game {
 

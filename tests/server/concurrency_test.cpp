@@ -2,7 +2,7 @@
 #include <set>
 #include <thread>
 
-#include "server_fixture.h"
+#include "server_fixture.hpp"
 
 namespace backend::testing {
 namespace {

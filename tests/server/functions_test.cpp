@@ -1,4 +1,4 @@
-#include "server_fixture.h"
+#include "server_fixture.hpp"
 
 namespace backend::testing {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "password_hasher.h"
-#include "random_ids.h"
+#include "auth/password_hasher.hpp"
+#include "util/random_ids.hpp"
 
 namespace backend {
 namespace {

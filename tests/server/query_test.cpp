@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <set>
 
-#include "iso_time.h"
-#include "server_fixture.h"
+#include "server_fixture.hpp"
+#include "util/iso_time.hpp"
 
 namespace backend::testing {
 namespace {

@@ -1,9 +1,9 @@
-#include "server_fixture.h"
+#include "server_fixture.hpp"
 
 #include <atomic>
 
-#include "iso_time.h"
-#include "random_ids.h"
+#include "util/iso_time.hpp"
+#include "util/random_ids.hpp"
 
 namespace backend::testing {
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "iso_time.h"
-#include "settings.h"
+#include "util/iso_time.hpp"
+#include "util/settings.hpp"
 
 namespace backend {
 namespace {

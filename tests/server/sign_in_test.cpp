@@ -1,7 +1,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "server_fixture.h"
+#include "server_fixture.hpp"
 
 namespace backend::testing {
 namespace {

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "sqlite_connection.h"
-#include "sqlite_store.h"
+#include "store/sqlite_connection.hpp"
+#include "store/sqlite_store.hpp"
 
 namespace backend {
 namespace {

@@ -4,8 +4,8 @@
 #include <map>
 #include <set>
 
-#include "catalogue.h"
-#include "test_folder.h"
+#include "catalogue/catalogue.hpp"
+#include "test_folder.hpp"
 
 namespace backend {
 namespace {

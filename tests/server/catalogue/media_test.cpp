@@ -4,13 +4,13 @@
 #include <iterator>
 #include <sstream>
 
-#include "artwork.h"
-#include "catalogue.h"
-#include "catalogue_media.h"
-#include "media_tools.h"
-#include "program_runner.h"
-#include "synthesiser.h"
-#include "test_folder.h"
+#include "catalogue/artwork.hpp"
+#include "catalogue/catalogue.hpp"
+#include "catalogue/catalogue_media.hpp"
+#include "catalogue/media_tools.hpp"
+#include "catalogue/program_runner.hpp"
+#include "catalogue/synthesiser.hpp"
+#include "test_folder.hpp"
 
 namespace backend {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "melody.h"
+#include "catalogue/melody.hpp"
 
 namespace backend {
 namespace {

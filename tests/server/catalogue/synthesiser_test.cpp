@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "synthesiser.h"
+#include "catalogue/synthesiser.hpp"
 
 namespace backend {
 namespace {

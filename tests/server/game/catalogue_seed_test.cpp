@@ -1,7 +1,7 @@
 #include <fstream>
 
-#include "catalogue_seed.h"
-#include "game_fixture.h"
+#include "game/catalogue_seed.hpp"
+#include "game_fixture.hpp"
 
 namespace backend::testing {
 namespace {

@@ -1,8 +1,8 @@
-#include "expiry_sweeper.h"
-#include "game_fixture.h"
-#include "game_rules.h"
-#include "iso_time.h"
-#include "random_ids.h"
+#include "game/expiry_sweeper.hpp"
+#include "game/game_rules.hpp"
+#include "game_fixture.hpp"
+#include "util/iso_time.hpp"
+#include "util/random_ids.hpp"
 
 namespace backend::testing {
 namespace {

@@ -1,9 +1,9 @@
-#include "game_fixture.h"
+#include "game_fixture.hpp"
 
 #include <fstream>
 
-#include "catalogue_seed.h"
-#include "game_functions.h"
+#include "game/catalogue_seed.hpp"
+#include "game/game_functions.hpp"
 
 namespace backend::testing {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "game_rules.h"
-#include "lives.h"
+#include "game/game_rules.hpp"
+#include "game/lives.hpp"
 
 namespace backend::game {
 namespace {

@@ -2,8 +2,8 @@
 // was made in: neither after a change of what it was made from, nor to an older reader.
 #include <limits>
 
-#include "game_fixture.h"
-#include "listing_cache.h"
+#include "game/listing_cache.hpp"
+#include "game_fixture.hpp"
 
 namespace backend::testing {
 namespace {

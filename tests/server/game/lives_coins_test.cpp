@@ -1,5 +1,5 @@
-#include "game_fixture.h"
-#include "game_rules.h"
+#include "game/game_rules.hpp"
+#include "game_fixture.hpp"
 
 namespace backend::testing {
 namespace {

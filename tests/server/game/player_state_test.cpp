@@ -3,8 +3,8 @@
 #include <functional>
 #include <set>
 
-#include "game_fixture.h"
-#include "game_rules.h"
+#include "game/game_rules.hpp"
+#include "game_fixture.hpp"
 
 namespace backend::testing {
 namespace {

@@ -1,7 +1,7 @@
 #include <functional>
 
-#include "game_fixture.h"
-#include "game_rules.h"
+#include "game/game_rules.hpp"
+#include "game_fixture.hpp"
 
 namespace backend::testing {
 namespace {

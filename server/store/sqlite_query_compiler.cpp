@@ -1,0 +1,234 @@
+#include "store/sqlite_query_compiler.hpp"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace backend {
+namespace {
+
+// Fields kept in columns rather than inside the JSON document.
+const char* columnFor(const std::string& field) {
+  if (field == "objectId") return "o.object_id";
+  if (field == "createdAt") return "o.created_at";
+  if (field == "updatedAt") return "o.updated_at";
+  return nullptr;
+}
+
+bool isDate(const Value& v) { return v.is_object() && v.value("__type", "") == "Date"; }
+
+const char* sqlOperator(Op op) {
+  switch (op) {
+    case Op::Gt:
+      return " > ";
+    case Op::Gte:
+      return " >= ";
+    case Op::Lt:
+      return " < ";
+    case Op::Lte:
+      return " <= ";
+    default:
+      return " = ";
+  }
+}
+
+class Compiler {
+ public:
+  explicit Compiler(const std::string& className) : className_(className) {}
+
+  void condition(const Condition& c) {
+    if (c.kind == Condition::Kind::Leaf) return leaf(c.leaf);
+    if (c.children.empty()) {
+      out_.sql += c.kind == Condition::Kind::All ? "1" : "0";
+      return;
+    }
+    out_.sql += "(";
+    for (size_t i = 0; i < c.children.size(); ++i) {
+      if (i) out_.sql += c.kind == Condition::Kind::All ? " AND " : " OR ";
+      condition(c.children[i]);
+    }
+    out_.sql += ")";
+  }
+
+  SqlFragment take() { return std::move(out_); }
+
+ private:
+  void leaf(const Constraint& k) {
+    if (k.op == Op::In) {
+      Condition any;
+      any.kind = Condition::Kind::AnyOf;
+      for (const Value& v : k.value) any.children.push_back(Condition::match(k.field, Op::Eq, v));
+      return condition(any);
+    }
+    compare(k.field, k.op, k.value);
+  }
+
+  void path(const std::string& field, const char* suffix = "") { out_.binds.emplace_back("$." + field + suffix); }
+
+  // The comparable text of a field holding a date record or a text.
+  void textOrDateExpression(const std::string& field) {
+    out_.sql +=
+        "(CASE json_type(o.doc, ?) WHEN 'text' THEN json_extract(o.doc, ?) "
+        "WHEN 'object' THEN json_extract(o.doc, ?) END)";
+    path(field);
+    path(field);
+    path(field, ".iso");
+  }
+
+  void compare(const std::string& field, Op op, const Value& v) {
+    const char* column = columnFor(field);
+    const char* sqlOp = sqlOperator(op);
+    if (isPointer(v)) {
+      // Pointer equality uses the index of pointers; it also matches lists holding the pointer.
+      out_.sql +=
+          "o.rid IN (SELECT object_rid FROM pointers WHERE class_name = ? AND field = ? "
+          "AND target_id = ? AND target_class = ?)";
+      out_.binds.emplace_back(className_);
+      out_.binds.emplace_back(field);
+      out_.binds.emplace_back(v["objectId"].get<std::string>());
+      out_.binds.emplace_back(v["className"].get<std::string>());
+      return;
+    }
+    if (column) {
+      if (v.is_string() || isDate(v)) {
+        out_.sql += std::string("(") + column + sqlOp + "?)";
+        out_.binds.emplace_back(isDate(v) ? v["iso"].get<std::string>() : v.get<std::string>());
+      } else {
+        out_.sql += "0";  // these columns only ever hold texts
+      }
+      return;
+    }
+    if (v.is_null()) {
+      out_.sql += "(json_type(o.doc, ?) IS NULL OR json_type(o.doc, ?) = 'null')";
+      path(field);
+      path(field);
+    } else if (v.is_boolean()) {
+      out_.sql += "(json_type(o.doc, ?) = ?)";
+      path(field);
+      out_.binds.emplace_back(std::string(v.get<bool>() ? "true" : "false"));
+    } else if (v.is_number()) {
+      out_.sql += std::string("(json_type(o.doc, ?) IN ('integer', 'real') AND json_extract(o.doc, ?)") + sqlOp + "?)";
+      path(field);
+      path(field);
+      if (v.is_number_float() || (v.is_number_unsigned() && v.get<std::uint64_t>() > INT64_MAX))
+        out_.binds.emplace_back(v.get<double>());
+      else
+        out_.binds.emplace_back(v.get<std::int64_t>());
+    } else if (isDate(v)) {
+      out_.sql += "(";
+      textOrDateExpression(field);
+      out_.sql += std::string(sqlOp) + "?)";
+      out_.binds.emplace_back(v["iso"].get<std::string>());
+    } else if (v.is_string()) {
+      out_.sql += std::string("(json_type(o.doc, ?) = 'text' AND json_extract(o.doc, ?)") + sqlOp + "?)";
+      path(field);
+      path(field);
+      out_.binds.emplace_back(v.get<std::string>());
+    } else {
+      out_.sql += "0";
+    }
+  }
+
+  const std::string& className_;
+  SqlFragment out_;
+};
+
+const char* const POINTER_ROWS =
+    "SELECT object_rid FROM pointers WHERE class_name = ? AND field = ? AND target_id = ? AND target_class = ?";
+
+void addPointerRows(const std::string& className, const std::string& field, const Value& pointer, SqlFragment& out) {
+  if (!out.sql.empty()) out.sql += " UNION ";
+  out.sql += POINTER_ROWS;
+  out.binds.emplace_back(className);
+  out.binds.emplace_back(field);
+  out.binds.emplace_back(pointer["objectId"].get<std::string>());
+  out.binds.emplace_back(pointer["className"].get<std::string>());
+}
+
+// exact: the rows of the driver are exactly the rows the condition matches, so the
+// condition need not be checked again on top.
+bool driverOf(const std::string& className, const Condition& c, SqlFragment& out, bool& exact) {
+  switch (c.kind) {
+    case Condition::Kind::Leaf: {
+      const Constraint& k = c.leaf;
+      if (k.op == Op::Eq && isPointer(k.value)) {
+        addPointerRows(className, k.field, k.value, out);
+        exact = true;
+        return true;
+      }
+      if (k.op == Op::In && !k.value.empty() &&
+          std::all_of(k.value.begin(), k.value.end(), [](const Value& v) { return isPointer(v); })) {
+        for (const Value& v : k.value) addPointerRows(className, k.field, v, out);
+        exact = false;
+        return true;
+      }
+      return false;
+    }
+    case Condition::Kind::All:
+      // One narrowing child is enough; the full condition is checked on top.
+      for (const Condition& child : c.children) {
+        SqlFragment attempt;
+        bool childExact = false;
+        if (driverOf(className, child, attempt, childExact)) {
+          if (!out.sql.empty()) out.sql += " UNION ";
+          out.sql += attempt.sql;
+          out.binds.insert(out.binds.end(), attempt.binds.begin(), attempt.binds.end());
+          exact = childExact && c.children.size() == 1;
+          return true;
+        }
+      }
+      return false;
+    case Condition::Kind::AnyOf: {
+      if (c.children.empty()) return false;
+      SqlFragment all;
+      bool allExact = true;
+      for (const Condition& child : c.children) {
+        bool childExact = false;
+        if (!driverOf(className, child, all, childExact)) return false;
+        allExact = allExact && childExact;
+      }
+      if (!out.sql.empty()) out.sql += " UNION ";
+      out.sql += all.sql;
+      out.binds.insert(out.binds.end(), all.binds.begin(), all.binds.end());
+      exact = allExact;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<SqlFragment> compileDriver(const std::string& className, const Condition& where, bool* exact) {
+  SqlFragment driver;
+  bool isExact = false;
+  if (!driverOf(className, where, driver, isExact)) return std::nullopt;
+  if (exact) *exact = isExact;
+  return driver;
+}
+
+SqlFragment compileCondition(const std::string& className, const Condition& where) {
+  Compiler compiler(className);
+  compiler.condition(where);
+  return compiler.take();
+}
+
+SqlFragment compileOrder(const std::vector<OrderKey>& order) {
+  SqlFragment out;
+  out.sql = " ORDER BY ";
+  for (const auto& key : order) {
+    if (const char* column = columnFor(key.field)) {
+      out.sql += column;
+    } else {
+      // Dates sort by their iso text, other values by their JSON value.
+      out.sql += "(CASE json_type(o.doc, ?) WHEN 'object' THEN json_extract(o.doc, ?) ELSE json_extract(o.doc, ?) END)";
+      out.binds.emplace_back("$." + key.field);
+      out.binds.emplace_back("$." + key.field + ".iso");
+      out.binds.emplace_back("$." + key.field);
+    }
+    out.sql += key.descending ? " DESC, " : " ASC, ";
+  }
+  out.sql += "o.rid ASC";
+  return out;
+}
+
+}  // namespace backend

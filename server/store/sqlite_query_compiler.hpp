@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/query.hpp"
+#include "store/sqlite_connection.hpp"
+
+namespace backend {
+
+// SQL text with its parameters; values never enter the text.
+struct SqlFragment {
+  std::string sql;
+  std::vector<SqlValue> binds;
+};
+
+// A boolean expression over the row alias `o` of table objects.
+SqlFragment compileCondition(const std::string& className, const Condition& where);
+
+// A subquery of row ids that holds every row the condition can match, built from its
+// pointer constraints; none when some branch has no pointer to narrow it. Letting it
+// drive the search keeps pointer-bound queries off a scan of the whole class. *exact
+// tells whether its rows are exactly the matching ones (only pointer equalities).
+std::optional<SqlFragment> compileDriver(const std::string& className, const Condition& where, bool* exact = nullptr);
+
+// " ORDER BY ..." (always ends with the row id, so that skip pages are stable).
+SqlFragment compileOrder(const std::vector<OrderKey>& order);
+
+}  // namespace backend

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "http/server.hpp"
+#include "store/sqlite_store.hpp"
+#include "util/clock.hpp"
+
+namespace backend::testing {
+
+struct Reply {
+  int status = 0;
+  Value body;
+};
+
+struct Account {
+  std::string id;
+  std::string token;
+};
+
+// A server on an ephemeral loopback port with its own temporary data folder and a fixed clock.
+class ServerTest : public ::testing::Test {
+ protected:
+  static constexpr std::int64_t START_MS = 1767225600000;  // 2026-01-01T00:00:00Z
+
+  void SetUp() override;
+  void TearDown() override;
+  // Tests may change the settings or register functions before the server starts.
+  virtual void configure(Settings&) {}
+  virtual void registerFunctions(FunctionRegistry&) {}
+
+  Reply get(const std::string& path, const httplib::Params& params = {}, const std::string& token = {});
+  Reply post(const std::string& path, const Value& body, const std::string& token = {});
+  Reply postRaw(const std::string& path, const std::string& body, const std::string& token = {});
+  Reply put(const std::string& path, const Value& body, const std::string& token = {});
+  Reply del(const std::string& path, const std::string& token = {});
+
+  Account signUp(const std::string& username, const std::string& password = "secret", const std::string& email = {});
+  // Inserts an object straight into the store, as cloud functions or seeding would.
+  std::string seed(const std::string& className, Value fields, std::int64_t atMs = START_MS);
+
+  // Opens the store of the data folder and serves it with these settings, after closing
+  // what an earlier call opened (a restart keeps the data).
+  void openServer(const Settings& settings);
+
+  httplib::Headers headers(const std::string& token) const;
+  std::unique_ptr<httplib::Client> newClient() const;
+
+  std::filesystem::path dataDir_;
+  std::shared_ptr<FixedClock> clock_;
+  std::shared_ptr<SqliteStore> store_;
+  std::unique_ptr<Server> server_;
+  std::unique_ptr<httplib::Client> client_;
+  int port_ = 0;
+};
+
+Reply toReply(const httplib::Result& result);
+
+}  // namespace backend::testing
