@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* FILES_PREFIX = "/files";
+constexpr const char* kFilesPrefix = "/files";
 
 struct SeedOptions {
   bool seedOnly = false;
@@ -49,7 +49,7 @@ SeedOptions takeSeedOptions(std::vector<std::string>& args) {
   return options;
 }
 
-const char* SEED_USAGE =
+const char* const kSeedUsage =
     "  --seed             fill the store and the files folder with the catalogue, then exit\n"
     "  --catalogue DIR    the catalogue's category files (default: the source tree's)\n"
     "  --files-url URL    the files folder's address as clients reach it\n"
@@ -64,7 +64,7 @@ bool seed(backend::Store& store, const backend::Settings& settings, const SeedOp
     return false;
   }
   const std::string url =
-      options.filesUrl.empty() ? game::filesAddress(settings.host, port, FILES_PREFIX) : options.filesUrl;
+      options.filesUrl.empty() ? game::filesAddress(settings.host, port, kFilesPrefix) : options.filesUrl;
   game::SeedReport report;
   try {
     report = game::seedCatalogue(store, *load.catalogue, settings.dataDir / "files", url);
@@ -86,12 +86,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   const SeedOptions seedOptions = takeSeedOptions(args);
   if (!seedOptions.error.empty()) {
-    std::cerr << "vantrel-server: " << seedOptions.error << "\n" << usageText() << SEED_USAGE;
+    std::cerr << "vantrel-server: " << seedOptions.error << "\n" << usageText() << kSeedUsage;
     return 2;
   }
   const SettingsOutcome outcome = loadSettings(args);
   if (outcome.help) {
-    std::cout << usageText() << SEED_USAGE;
+    std::cout << usageText() << kSeedUsage;
     return 0;
   }
   if (!outcome.settings) {
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
   auto clock = std::make_shared<RealClock>();
   Server server(settings, store, clock);
   game::addGameFunctions(server.functions());
-  server.mountFiles(FILES_PREFIX, settings.dataDir / "files");
+  server.mountFiles(kFilesPrefix, settings.dataDir / "files");
   const int port = server.start();
   if (port < 0) {
     std::cerr << "vantrel-server: cannot listen on " << settings.host << ":" << settings.port << "\n";

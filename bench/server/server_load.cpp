@@ -30,9 +30,9 @@ namespace {
 using namespace backend;
 using Steady = std::chrono::steady_clock;
 
-constexpr int USERS = 10000;
-constexpr int PLAYLISTS = 100, MUSICS = 5000, QUESTIONS = 20000, ROUNDS = 10000;
-constexpr int GIFTS = 50000 - PLAYLISTS - MUSICS - QUESTIONS - ROUNDS;
+constexpr int kUsers = 10000;
+constexpr int kPlaylists = 100, kMusics = 5000, kQuestions = 20000, kRounds = 10000;
+constexpr int kGifts = 50000 - kPlaylists - kMusics - kQuestions - kRounds;
 
 struct Options {
   int clients = 64;
@@ -68,7 +68,7 @@ Seeded seed(Store& store, PasswordHasher& hasher, std::int64_t now) {
   Seeded seeded;
   const std::string hash = *hasher.hash("password");  // one hash for all: the cost is paid at log-in
   auto tx = store.begin(TxMode::Write);
-  for (int i = 0; i < USERS; ++i) {
+  for (int i = 0; i < kUsers; ++i) {
     seeded.users.push_back(id("u", i));
     tx->insertObject("_User", record(seeded.users.back(), now,
                                      {{"username", "user" + std::to_string(i)},
@@ -78,29 +78,29 @@ Seeded seed(Store& store, PasswordHasher& hasher, std::int64_t now) {
                                       {"level", pick(50)}}));
     tx->setPasswordHash(seeded.users.back(), hash);
   }
-  for (int i = 0; i < PLAYLISTS; ++i)
+  for (int i = 0; i < kPlaylists; ++i)
     tx->insertObject("Playlist",
                      record(id("p", i), now, {{"title", "Playlist " + std::to_string(i)}, {"weight", pick(100)}}));
-  for (int i = 0; i < MUSICS; ++i)
+  for (int i = 0; i < kMusics; ++i)
     tx->insertObject("Music", record(id("m", i), now, {{"title", "Song " + std::to_string(i)}, {"preview", "x.mp3"}}));
-  for (int i = 0; i < QUESTIONS; ++i)
+  for (int i = 0; i < kQuestions; ++i)
     tx->insertObject("Question", record(id("q", i), now,
-                                        {{"music", pointerValue("Music", id("m", pick(MUSICS)))},
+                                        {{"music", pointerValue("Music", id("m", pick(kMusics)))},
                                          {"answers", {"a", "b", "c", "d"}}}));
-  for (int i = 0; i < ROUNDS; ++i) {
+  for (int i = 0; i < kRounds; ++i) {
     Value questions = Value::array();
-    for (int k = 0; k < 5; ++k) questions.push_back(pointerValue("Question", id("q", pick(QUESTIONS))));
+    for (int k = 0; k < 5; ++k) questions.push_back(pointerValue("Question", id("q", pick(kQuestions))));
     seeded.rounds.push_back(id("r", i));
     tx->insertObject(
         "Round", record(seeded.rounds.back(), now,
-                        {{"questions", questions}, {"category", pointerValue("Playlist", id("p", pick(PLAYLISTS)))}}));
+                        {{"questions", questions}, {"category", pointerValue("Playlist", id("p", pick(kPlaylists)))}}));
   }
-  for (int i = 0; i < GIFTS; ++i)
+  for (int i = 0; i < kGifts; ++i)
     tx->insertObject("Gift",
                      record(id("g", i), now - pick(3 * 86400) * 1000LL,
                             {{"status", pick(2) ? "pending" : "accepted"},
-                             {"userFrom", pointerValue("_User", seeded.users[static_cast<size_t>(pick(USERS))])},
-                             {"userTo", pointerValue("_User", seeded.users[static_cast<size_t>(pick(USERS))])}}));
+                             {"userFrom", pointerValue("_User", seeded.users[static_cast<size_t>(pick(kUsers))])},
+                             {"userTo", pointerValue("_User", seeded.users[static_cast<size_t>(pick(kUsers))])}}));
   tx->commit();
   return seeded;
 }
@@ -140,7 +140,8 @@ bool run(const Options& options, PasswordCost cost) {
   PasswordHasher hasher(cost);
   const auto seedStart = Steady::now();
   const Seeded seeded = seed(*store, hasher, realClock.nowMs());
-  std::printf("seeded %d users and %d objects in %.1f s\n", USERS, PLAYLISTS + MUSICS + QUESTIONS + ROUNDS + GIFTS,
+  std::printf("seeded %d users and %d objects in %.1f s\n", kUsers,
+              kPlaylists + kMusics + kQuestions + kRounds + kGifts,
               std::chrono::duration<double>(Steady::now() - seedStart).count());
 
   Settings settings;
@@ -168,7 +169,7 @@ bool run(const Options& options, PasswordCost cost) {
       // At the interactive cost log-ins queue for the hashing slots for seconds.
       client.set_read_timeout(120, 0);
       std::mt19937 random(static_cast<unsigned>(c) + 1);
-      const int me = c * (USERS / options.clients);
+      const int me = c * (kUsers / options.clients);
       const std::string username = "user" + std::to_string(me);
       std::string token;
       auto& mine = samples[static_cast<size_t>(c)];

@@ -5,8 +5,8 @@
 
 namespace backend {
 namespace {
-constexpr size_t MAX_USERNAME = 64;
-constexpr size_t MAX_PASSWORD = 512;
+constexpr size_t kMaxUsername = 64;
+constexpr size_t kMaxPassword = 512;
 }  // namespace
 
 Result<std::string> normaliseEmail(const std::string& email) {
@@ -25,7 +25,7 @@ std::optional<ApiError> checkUsername(const Value& fields) {
   if (!fields.contains("username") || !fields["username"].is_string() ||
       fields["username"].get_ref<const std::string&>().empty())
     return ApiError{ParseCode::USERNAME_MISSING, "bad or missing username"};
-  if (fields["username"].get_ref<const std::string&>().size() > MAX_USERNAME)
+  if (fields["username"].get_ref<const std::string&>().size() > kMaxUsername)
     return ApiError{ParseCode::VALIDATION_ERROR, "username is too long"};
   return std::nullopt;
 }
@@ -34,7 +34,7 @@ std::optional<ApiError> checkPassword(const Value& fields) {
   if (!fields.contains("password") || !fields["password"].is_string() ||
       fields["password"].get_ref<const std::string&>().empty())
     return ApiError{ParseCode::PASSWORD_MISSING, "password is required"};
-  if (fields["password"].get_ref<const std::string&>().size() > MAX_PASSWORD)
+  if (fields["password"].get_ref<const std::string&>().size() > kMaxPassword)
     return ApiError{ParseCode::VALIDATION_ERROR, "password is too long"};
   return std::nullopt;
 }

@@ -12,8 +12,8 @@ std::string iconSvg(const Category& category);
 std::string coverSvg(const Category& category, std::size_t songIndex);
 
 // Pixel sizes of the rasterised art.
-constexpr int ICON_SIZE = 256;         // icon@2x.png
-constexpr int TABLET_ICON_SIZE = 512;  // icon_iPad@2x.png
-constexpr int COVER_SIZE = 300;
+constexpr int kIconSize = 256;        // icon@2x.png
+constexpr int kTabletIconSize = 512;  // icon_iPad@2x.png
+constexpr int kCoverSize = 300;
 
 }  // namespace backend

@@ -14,8 +14,8 @@ namespace backend {
 namespace {
 
 // Bumped when the synthesiser or the art changes, so that old files are not reused.
-constexpr const char* SOUND_STYLE = "sound-1";
-constexpr const char* ART_STYLE = "art-1";
+constexpr const char* kSoundStyle = "sound-1";
+constexpr const char* kArtStyle = "art-1";
 
 const std::set<std::string>& knownMotifs() {
   static const std::set<std::string> motifs = {"note",   "notes",  "star",  "bell",  "crown",  "globe",
@@ -81,7 +81,7 @@ const std::string* textField(const Value& record, const char* key) {
 
 std::string songFingerprint(const Song& song) {
   std::ostringstream text;
-  text << SOUND_STYLE << ' ' << song.tempo;
+  text << kSoundStyle << ' ' << song.tempo;
   for (const Note& note : song.notes) text << ' ' << note.pitch << ':' << note.beats;
   return hex8(fnv1a(text.str()));
 }
@@ -91,16 +91,16 @@ std::string songFingerprint(const Song& song) {
 std::string previewPath(const Song& song) { return "previews/" + song.id + "-" + songFingerprint(song) + ".mp3"; }
 
 std::string coverPath(const Category& category, const Song& song) {
-  std::string basis = std::string(ART_STYLE) + ' ' + category.icon + ' ' + category.colour + ' ' + song.id;
+  std::string basis = std::string(kArtStyle) + ' ' + category.icon + ' ' + category.colour + ' ' + song.id;
   return "covers/" + song.id + "-" + hex8(fnv1a(basis)) + ".png";
 }
 
 std::string iconPath(const Category& category, bool tablet) {
-  return std::string(ICON_FOLDER) + "/" + category.label + "/icons/icon" + (tablet ? "_iPad" : "") + "@2x.png";
+  return std::string(kIconFolder) + "/" + category.label + "/icons/icon" + (tablet ? "_iPad" : "") + "@2x.png";
 }
 
 std::string iconStamp(const Category& category) {
-  return hex8(fnv1a(std::string(ART_STYLE) + ' ' + category.icon + ' ' + category.colour + ' ' +
+  return hex8(fnv1a(std::string(kArtStyle) + ' ' + category.icon + ' ' + category.colour + ' ' +
                     std::to_string(category.iconVersion)));
 }
 
@@ -306,14 +306,14 @@ std::optional<Category> parseCategory(const std::string& text, const std::string
       continue;
     }
     bool sounds = std::any_of(melody.notes.begin(), melody.notes.end(),
-                              [](const Note& note) { return note.pitch != Note::REST; });
+                              [](const Note& note) { return note.pitch != Note::kRest; });
     if (!sounds) fail(where + ": the tune has no notes");
     if (totalBeats(melody.notes) > 512) fail(where + ": the tune is longer than 512 beats");
     song.notes = std::move(melody.notes);
     category.songs.push_back(std::move(song));
   }
-  if (titles.size() < MIN_SONGS_PER_CATEGORY)
-    fail("needs at least " + std::to_string(MIN_SONGS_PER_CATEGORY) + " distinct songs, has " +
+  if (titles.size() < kMinSongsPerCategory)
+    fail("needs at least " + std::to_string(kMinSongsPerCategory) + " distinct songs, has " +
          std::to_string(titles.size()));
 
   if (errors.size() != errorsBefore) return std::nullopt;

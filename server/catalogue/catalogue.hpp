@@ -44,8 +44,8 @@ enum class AnswerKind { Title, Artist };
 std::string previewPath(const Song& song);
 std::string coverPath(const Category& category, const Song& song);
 // The client asks for <icon base><label>/icons/icon[_iPad]@2x.png; the icon base is
-// the files address followed by ICON_FOLDER and "/".
-constexpr const char* ICON_FOLDER = "playlists";
+// the files address followed by kIconFolder and "/".
+constexpr const char* kIconFolder = "playlists";
 std::string iconPath(const Category& category, bool tablet);
 std::string iconStamp(const Category& category);
 
@@ -97,7 +97,7 @@ struct CatalogueLoad {
 };
 
 // Each category has at least this many distinct songs.
-constexpr std::size_t MIN_SONGS_PER_CATEGORY = 15;
+constexpr std::size_t kMinSongsPerCategory = 15;
 
 // Reads every *.json file of the folder; any invalid file fails the whole load.
 CatalogueLoad loadCatalogue(const std::filesystem::path& dataDir);

@@ -21,12 +21,12 @@ MediaJob startFile(const CatalogueFile& file, const std::filesystem::path& outpu
                                  tools);
     case FileKind::Cover: {
       std::size_t index = static_cast<std::size_t>(file.song - file.category->songs.data());
-      return MediaJob::rasteriseSvg(coverSvg(*file.category, index), COVER_SIZE, COVER_SIZE, target, tools);
+      return MediaJob::rasteriseSvg(coverSvg(*file.category, index), kCoverSize, kCoverSize, target, tools);
     }
     case FileKind::Icon:
       break;
   }
-  int size = file.tablet ? TABLET_ICON_SIZE : ICON_SIZE;
+  int size = file.tablet ? kTabletIconSize : kIconSize;
   return MediaJob::rasteriseSvg(iconSvg(*file.category), size, size, target, tools);
 }
 

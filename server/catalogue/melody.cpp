@@ -79,7 +79,7 @@ MelodyParse parseMelody(std::string_view text) {
         out.error = "bad pitch in \"" + std::string(token) + "\"";
         return out;
       }
-      if (*pitch < LOWEST_PITCH || *pitch > HIGHEST_PITCH) {
+      if (*pitch < kLowestPitch || *pitch > kHighestPitch) {
         out.error = "pitch out of range in \"" + std::string(token) + "\"";
         return out;
       }

@@ -9,8 +9,8 @@ namespace backend {
 
 // One note of a tune: a MIDI pitch (or a rest) held for a number of beats.
 struct Note {
-  static constexpr int REST = -1;
-  int pitch = REST;
+  static constexpr int kRest = -1;
+  int pitch = kRest;
   double beats = 1.0;
 };
 
@@ -21,8 +21,8 @@ struct MelodyParse {
 };
 
 // Lowest and highest pitches the previews may use (C2 and C7).
-constexpr int LOWEST_PITCH = 36;
-constexpr int HIGHEST_PITCH = 96;
+constexpr int kLowestPitch = 36;
+constexpr int kHighestPitch = 96;
 
 // "C4" is MIDI 60; sharps '#', flats 'b'. Nothing for a malformed name.
 std::optional<int> pitchFromName(std::string_view name);

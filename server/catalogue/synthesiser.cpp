@@ -14,11 +14,11 @@ struct Voice {
   double frequency;
 };
 
-constexpr double ATTACK = 0.008;
-constexpr double RELEASE = 0.12;
-constexpr double FADE_OUT = 0.5;
+constexpr double kAttack = 0.008;
+constexpr double kRelease = 0.12;
+constexpr double kFadeOut = 0.5;
 // Gap between two passes of a short tune, in beats.
-constexpr double REPEAT_GAP_BEATS = 1.0;
+constexpr double kRepeatGapBeats = 1.0;
 
 double frequencyOf(int pitch) { return 440.0 * std::pow(2.0, (pitch - 69) / 12.0); }
 
@@ -31,12 +31,12 @@ std::vector<Voice> schedule(const std::vector<Note>& notes, double tempo, const 
   for (int pass = 0; pass < 1000 && time < options.maxSeconds; ++pass) {
     if (pass > 0) {
       if (end >= options.minSeconds) break;
-      time += REPEAT_GAP_BEATS * beat;
+      time += kRepeatGapBeats * beat;
     }
     for (const Note& note : notes) {
       if (time >= options.maxSeconds) break;
       double length = note.beats * beat;
-      if (note.pitch != Note::REST) {
+      if (note.pitch != Note::kRest) {
         // Released a little early so repeated notes are heard as separate strokes.
         voices.push_back({time, std::max(0.03, length * 0.9), frequencyOf(note.pitch)});
         end = std::max(end, time + length);
@@ -52,7 +52,7 @@ std::vector<Voice> schedule(const std::vector<Note>& notes, double tempo, const 
 void render(const Voice& voice, std::vector<float>& out, int rate) {
   const std::size_t first = static_cast<std::size_t>(voice.start * rate);
   if (first >= out.size()) return;
-  const std::size_t count = std::min(out.size() - first, static_cast<std::size_t>((voice.length + RELEASE) * rate));
+  const std::size_t count = std::min(out.size() - first, static_cast<std::size_t>((voice.length + kRelease) * rate));
   const double dt = 1.0 / rate;
   // Half the note's frequency: the sub-octave line, and the phase the partials derive from.
   const double halfStep = std::numbers::pi * voice.frequency / rate;
@@ -74,14 +74,14 @@ void render(const Voice& voice, std::vector<float>& out, int rate) {
       cosHalf = std::cos(halfStep * static_cast<double>(i));
     }
     double envelope;
-    if (t < ATTACK) {
-      envelope = t / ATTACK;
+    if (t < kAttack) {
+      envelope = t / kAttack;
     } else {
       envelope = 0.55 + 0.45 * settle;
       settle *= settleStep;
     }
     envelope *= fade;
-    if (t > voice.length) envelope *= std::max(0.0, 1.0 - (t - voice.length) / RELEASE);
+    if (t > voice.length) envelope *= std::max(0.0, 1.0 - (t - voice.length) / kRelease);
 
     // sin(k x) from sin x and cos x: s(k+1) = 2 cos x s(k) - s(k-1).
     const double sinPhase = 2 * sinHalf * cosHalf;
@@ -115,13 +115,13 @@ std::vector<std::int16_t> synthesiseMelody(const std::vector<Note>& notes, doubl
   std::vector<Voice> voices = schedule(notes, tempo, options, end);
   if (voices.empty()) return {};
 
-  const double seconds = std::min(options.maxSeconds, end + RELEASE);
-  const bool cut = end + RELEASE > options.maxSeconds;
+  const double seconds = std::min(options.maxSeconds, end + kRelease);
+  const bool cut = end + kRelease > options.maxSeconds;
   std::vector<float> mix(static_cast<std::size_t>(seconds * rate), 0.0f);
   for (const Voice& voice : voices) render(voice, mix, rate);
 
   // A cut tune fades out; any tune ends on a short ramp so the last sample is silent.
-  const double fade = cut ? FADE_OUT : 0.02;
+  const double fade = cut ? kFadeOut : 0.02;
   const std::size_t fadeSamples = std::min(mix.size(), static_cast<std::size_t>(fade * rate));
   for (std::size_t i = 0; i < fadeSamples; ++i) {
     mix[mix.size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(fadeSamples);

@@ -9,12 +9,12 @@ ApiError gameError(int code, const std::string& message) {
 }
 
 namespace {
-constexpr int NEEDS_WRITE = -1;
+constexpr int kNeedsWrite = -1;
 }
 
-ApiError needsWrite() { return ApiError{NEEDS_WRITE, "needs a write transaction"}; }
+ApiError needsWrite() { return ApiError{kNeedsWrite, "needs a write transaction"}; }
 
-bool isNeedsWrite(const ApiError& error) { return error.code == NEEDS_WRITE; }
+bool isNeedsWrite(const ApiError& error) { return error.code == kNeedsWrite; }
 
 void FunctionRegistry::add(const std::string& name, CloudFunction function, FunctionOptions options) {
   entries_[name] = Entry{std::move(function), options};

@@ -59,7 +59,7 @@ void ExpirySweeper::run() {
 
 std::size_t ExpirySweeper::sweep() {
   std::lock_guard lock(sweepMutex_);
-  const std::string cutoff = formatIsoTime(clock_.nowMs() - MATCH_EXPIRED_S * 1000);
+  const std::string cutoff = formatIsoTime(clock_.nowMs() - kMatchExpiredSeconds * 1000);
   // A clock set back: what was looked at may have been saved after, so look at all again.
   if (sweptUpTo_ && cutoff < *sweptUpTo_) sweptUpTo_.reset();
   std::size_t expired = 0;
@@ -73,7 +73,7 @@ bool ExpirySweeper::sweepPage(const std::string& cutoff, std::size_t& expired) {
   query.where.children.push_back(Condition::match("updatedAt", Op::Lte, cutoff));
   if (sweptUpTo_) query.where.children.push_back(Condition::match("updatedAt", Op::Gte, *sweptUpTo_));
   query.order = {{"updatedAt", false}};
-  query.limit = PAGE;
+  query.limit = kPage;
   // Most passes find nothing due: they look first without queueing for the write lock.
   std::vector<Value> page = store_.begin(TxMode::Read)->findObjects("Match", query);
   const std::int64_t now = clock_.nowMs();
@@ -90,7 +90,7 @@ bool ExpirySweeper::sweepPage(const std::string& cutoff, std::size_t& expired) {
     tx->commit();
   }
   const std::string last = page.empty() ? cutoff : page.back().value("updatedAt", cutoff);
-  const bool full = static_cast<int>(page.size()) == PAGE;
+  const bool full = static_cast<int>(page.size()) == kPage;
   // A full page goes on from its last time (those of that very time are looked at again).
   // A page all of one time cannot move on; readers expire whatever it leaves.
   if (!full || (sweptUpTo_ && *sweptUpTo_ == last)) {

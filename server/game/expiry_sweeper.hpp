@@ -13,14 +13,14 @@
 
 namespace backend::game {
 
-// Expires matches left without a move for MATCH_EXPIRED_S even when neither player comes
+// Expires matches left without a move for kMatchExpiredSeconds even when neither player comes
 // back, so that results, ratings and boards settle. Due-ness is read on the server's clock;
 // readers still expire what they find due between two passes.
 class ExpirySweeper {
  public:
-  static constexpr std::chrono::milliseconds DEFAULT_INTERVAL{60 * 1000};
+  static constexpr std::chrono::milliseconds kDefaultInterval{60 * 1000};
 
-  ExpirySweeper(Store& store, const Clock& clock, std::chrono::milliseconds interval = DEFAULT_INTERVAL);
+  ExpirySweeper(Store& store, const Clock& clock, std::chrono::milliseconds interval = kDefaultInterval);
   ~ExpirySweeper();
   ExpirySweeper(const ExpirySweeper&) = delete;
   ExpirySweeper& operator=(const ExpirySweeper&) = delete;
@@ -38,7 +38,7 @@ class ExpirySweeper {
   void waitForPasses(std::uint64_t n);
 
  private:
-  static constexpr int PAGE = 500;
+  static constexpr int kPage = 500;
   // Expires the due matches of one page; false when the page was the last.
   bool sweepPage(const std::string& cutoff, std::size_t& expired);
   void run();

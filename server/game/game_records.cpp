@@ -43,13 +43,13 @@ bool addPlayerDefaults(Value& user, std::int64_t nowMs) {
       changed = true;
     }
   };
-  fill("coins", START_COINS);
-  fill("lives", MAX_LIVES);
+  fill("coins", kStartCoins);
+  fill("lives", kMaxLives);
   // When the life being regenerated started; hidden from every client.
   fill("_livesAt", nowMs);
   fill("xp", 0);
   fill("level", 1);
-  fill("elo", START_ELO);
+  fill("elo", kStartElo);
   fill("win", 0);
   fill("loose", 0);
   fill("cancel", 0);

@@ -5,17 +5,17 @@
 namespace backend::game {
 
 double answerSeconds(const Value& time) {
-  if (!time.is_number()) return MAX_ANSWER_SECONDS;
+  if (!time.is_number()) return kMaxAnswerSeconds;
   const double seconds = time.get<double>();
-  if (!std::isfinite(seconds)) return MAX_ANSWER_SECONDS;
+  if (!std::isfinite(seconds)) return kMaxAnswerSeconds;
   if (seconds < 0) return 0;
-  return seconds > MAX_ANSWER_SECONDS ? MAX_ANSWER_SECONDS : seconds;
+  return seconds > kMaxAnswerSeconds ? kMaxAnswerSeconds : seconds;
 }
 
 int answerPoints(double seconds, bool good) {
   if (!good || std::isnan(seconds)) return 0;
   if (seconds < 0) seconds = 0;
-  if (seconds > MAX_ANSWER_SECONDS) seconds = MAX_ANSWER_SECONDS;
+  if (seconds > kMaxAnswerSeconds) seconds = kMaxAnswerSeconds;
   const long long ms = std::llround(seconds * 1000);
   // 10 points a second is one hundredth of a point a millisecond.
   const long long hundredths = 10000 - ms;
@@ -37,7 +37,7 @@ int levelForXp(std::int64_t xp) {
 
 int eloChange(int own, int other, double outcome) {
   const double expected = 1.0 / (1.0 + std::pow(10.0, (other - own) / 400.0));
-  return static_cast<int>(std::lround(ELO_K * (outcome - expected)));
+  return static_cast<int>(std::lround(kEloK * (outcome - expected)));
 }
 
 }  // namespace backend::game

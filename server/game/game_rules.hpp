@@ -7,24 +7,24 @@
 namespace backend::game {
 
 // The rules the server plays by; the client reads the ones it shows from the `me` answer.
-constexpr int ROUNDS_PER_MATCH = 6;
-constexpr int QUESTIONS_PER_ROUND = 5;
-constexpr int START_COINS = 100;
-constexpr int MAX_LIVES = 5;
-constexpr std::int64_t LIFE_PERIOD_S = 300;
-constexpr std::int64_t MATCH_EXPIRED_S = 172800;
-constexpr int JOKER_PRICE = 20;  // each of bomb, cheat and timer
-constexpr int MAX_JOKERS_PER_ROUND = QUESTIONS_PER_ROUND;
-constexpr int RATE_NB_STARTS = 5;
-constexpr int RATE_NB_ROUNDS_WIN = 3;
-constexpr int START_ELO = 1000;
-constexpr int ELO_K = 32;
-constexpr int WIN_COINS = 10;
-constexpr int LEVEL_UP_COINS = 10;
-constexpr int WIN_XP = 50;
-constexpr int FINISH_XP = 10;
-constexpr int SERVER_VERSION = 1;
-constexpr double MAX_ANSWER_SECONDS = 10;
+constexpr int kRoundsPerMatch = 6;
+constexpr int kQuestionsPerRound = 5;
+constexpr int kStartCoins = 100;
+constexpr int kMaxLives = 5;
+constexpr std::int64_t kLifePeriodSeconds = 300;
+constexpr std::int64_t kMatchExpiredSeconds = 172800;
+constexpr int kJokerPrice = 20;  // each of bomb, cheat and timer
+constexpr int kMaxJokersPerRound = kQuestionsPerRound;
+constexpr int kRateNbStarts = 5;
+constexpr int kRateNbRoundsWin = 3;
+constexpr int kStartElo = 1000;
+constexpr int kEloK = 32;
+constexpr int kWinCoins = 10;
+constexpr int kLevelUpCoins = 10;
+constexpr int kWinXp = 50;
+constexpr int kFinishXp = 10;
+constexpr int kServerVersion = 1;
+constexpr double kMaxAnswerSeconds = 10;
 
 // Seconds taken as the client sends them, within 0..10; anything unreadable counts as 10.
 double answerSeconds(const Value& time);

@@ -33,7 +33,7 @@ void ListingCache::put(const std::string& key, const StoreTransaction& tx, Entry
   const auto it = entries_.find(key);
   // A reader that saw an older state may finish after one that saw a newer one.
   if (it != entries_.end() && it->second->madeAt > shared->madeAt) return;
-  if (it == entries_.end() && entries_.size() >= MAX_ENTRIES) entries_.clear();
+  if (it == entries_.end() && entries_.size() >= kMaxEntries) entries_.clear();
   entries_[key] = std::move(shared);
 }
 

@@ -31,7 +31,7 @@ class ListingCache {
   void put(const std::string& key, const StoreTransaction& tx, Entry entry);
 
  private:
-  static constexpr std::size_t MAX_ENTRIES = 20000;
+  static constexpr std::size_t kMaxEntries = 20000;
   mutable std::shared_mutex mutex_;
   std::unordered_map<std::string, std::shared_ptr<const Entry>> entries_;
 };

@@ -8,13 +8,13 @@
 namespace backend::game {
 
 namespace {
-constexpr std::int64_t PERIOD_MS = LIFE_PERIOD_S * 1000;
+constexpr std::int64_t kPeriodMs = kLifePeriodSeconds * 1000;
 }
 
 Lives currentLives(const Value& user, std::int64_t nowMs) {
   Lives lives;
-  lives.max = MAX_LIVES;
-  lives.quantity = std::clamp(intField(user, "lives", MAX_LIVES), 0, MAX_LIVES);
+  lives.max = kMaxLives;
+  lives.quantity = std::clamp(intField(user, "lives", kMaxLives), 0, kMaxLives);
   lives.periodStartMs = user.value("_livesAt", nowMs);
   if (lives.quantity >= lives.max) {
     lives.periodStartMs = nowMs;
@@ -22,13 +22,13 @@ Lives currentLives(const Value& user, std::int64_t nowMs) {
   }
   // A clock set back never takes lives away.
   const std::int64_t elapsed = std::max<std::int64_t>(0, nowMs - lives.periodStartMs);
-  const std::int64_t gained = elapsed / PERIOD_MS;
+  const std::int64_t gained = elapsed / kPeriodMs;
   if (gained >= lives.max - lives.quantity) {
     lives.quantity = lives.max;
     lives.periodStartMs = nowMs;
   } else {
     lives.quantity += static_cast<int>(gained);
-    lives.periodStartMs += gained * PERIOD_MS;
+    lives.periodStartMs += gained * kPeriodMs;
   }
   return lives;
 }
@@ -39,9 +39,9 @@ void storeLives(Value& user, const Lives& lives) {
 }
 
 Value livesRecord(const Lives& lives, std::int64_t nowMs) {
-  Value record{{"quantity", lives.quantity}, {"max", lives.max}, {"nextLifeTime", LIFE_PERIOD_S}};
+  Value record{{"quantity", lives.quantity}, {"max", lives.max}, {"nextLifeTime", kLifePeriodSeconds}};
   if (lives.quantity < lives.max) {
-    const std::int64_t leftMs = std::max<std::int64_t>(0, lives.periodStartMs + PERIOD_MS - nowMs);
+    const std::int64_t leftMs = std::max<std::int64_t>(0, lives.periodStartMs + kPeriodMs - nowMs);
     record["nextLifeIn"] = (leftMs + 999) / 1000;
   }
   return record;

@@ -6,7 +6,7 @@
 
 namespace backend::game {
 
-// A player's lives at a moment: one comes back every LIFE_PERIOD_S up to MAX_LIVES.
+// A player's lives at a moment: one comes back every kLifePeriodSeconds up to kMaxLives.
 struct Lives {
   int quantity = 0;
   int max = 0;

@@ -196,7 +196,7 @@ Result<Value> endRound(CallContext& call) {
 
   const Value& answers = call.params.value("answers", Value());
   const Value& questionIds = round->value("questions", Value::array());
-  if (!answers.is_array() || answers.size() != QUESTIONS_PER_ROUND || questionIds.size() != QUESTIONS_PER_ROUND)
+  if (!answers.is_array() || answers.size() != kQuestionsPerRound || questionIds.size() != kQuestionsPerRound)
     return gameError(GameCode::ANSWERS_COUNT, "a round has five answers");
 
   int jokersUsed = 0;
@@ -204,16 +204,16 @@ Result<Value> endRound(CallContext& call) {
   for (const char* kind : {"bomb", "cheat", "timer"}) {
     if (!jokers.is_object() || !jokers.contains(kind)) continue;
     const Value& n = jokers[kind];
-    if (!n.is_number_integer() || n.get<int>() < 0 || n.get<int>() > MAX_JOKERS_PER_ROUND)
+    if (!n.is_number_integer() || n.get<int>() < 0 || n.get<int>() > kMaxJokersPerRound)
       return gameError(GameCode::ANSWERS_COUNT, "bad joker count");
     jokersUsed += n.get<int>();
   }
-  const int cost = jokersUsed * JOKER_PRICE;
+  const int cost = jokersUsed * kJokerPrice;
   if (intField(user, "coins") < cost) return gameError(GameCode::NOT_ENOUGH_COINS, "not enough coins");
 
   Value recorded = Value::array();
   int points = 0;
-  for (std::size_t q = 0; q < QUESTIONS_PER_ROUND; ++q) {
+  for (std::size_t q = 0; q < kQuestionsPerRound; ++q) {
     const Value& a = answers[q];
     const auto question = g.tx.getObject("Question", pointerId(questionIds[q]));
     const auto music = question ? g.tx.getObject("Music", pointerId(question->value("music", Value()))) : std::nullopt;
@@ -238,7 +238,7 @@ Result<Value> endRound(CallContext& call) {
 
   if (roundDone) {
     settleRound(g, state, *round);
-    if (static_cast<int>(state.rounds.size()) >= ROUNDS_PER_MATCH)
+    if (static_cast<int>(state.rounds.size()) >= kRoundsPerMatch)
       state.match["status"] = "finished";
     else
       state.match["status"] = "choose_playlist";

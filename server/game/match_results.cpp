@@ -10,7 +10,7 @@ void grantXp(Value& user, std::int64_t xp) {
   const int after = levelForXp(total);
   user["xp"] = total;
   user["level"] = after;
-  if (after > before) user["coins"] = intField(user, "coins") + LEVEL_UP_COINS * (after - before);
+  if (after > before) user["coins"] = intField(user, "coins") + kLevelUpCoins * (after - before);
 }
 
 void addCategoryResult(GameCall& g, const std::string& userId, const std::string& playlistId, int win, int loose,
@@ -58,7 +58,7 @@ void applyMatchOutcome(GameCall& g, const MatchState& state, double outcome1, bo
     }
     return;
   }
-  const int elo1 = intField(*u1, "elo", START_ELO), elo2 = intField(*u2, "elo", START_ELO);
+  const int elo1 = intField(*u1, "elo", kStartElo), elo2 = intField(*u2, "elo", kStartElo);
   const double outcomes[3] = {0, outcome1, 1 - outcome1};
   Value* users[3] = {nullptr, &*u1, &*u2};
   for (int side = 1; side <= 2; ++side) {
@@ -71,10 +71,10 @@ void applyMatchOutcome(GameCall& g, const MatchState& state, double outcome1, bo
     else if (outcome == 0)
       user["loose"] = intField(user, "loose") + 1;
     user["elo"] =
-        intField(user, "elo", START_ELO) + eloChange(side == 1 ? elo1 : elo2, side == 1 ? elo2 : elo1, outcome);
+        intField(user, "elo", kStartElo) + eloChange(side == 1 ? elo1 : elo2, side == 1 ? elo2 : elo1, outcome);
     if (!forfeit) {
-      grantXp(user, outcome == 1 ? WIN_XP : FINISH_XP);
-      if (outcome == 1) user["coins"] = intField(user, "coins") + WIN_COINS;
+      grantXp(user, outcome == 1 ? kWinXp : kFinishXp);
+      if (outcome == 1) user["coins"] = intField(user, "coins") + kWinCoins;
     }
     save(g, "_User", user);
   }

@@ -50,14 +50,14 @@ bool isOver(const Value& match) {
 
 bool hasAnswered(const Value& round, int side) {
   const Value& answers = round.value(side == 1 ? "answers1" : "answers2", Value::array());
-  return answers.is_array() && static_cast<int>(answers.size()) >= QUESTIONS_PER_ROUND;
+  return answers.is_array() && static_cast<int>(answers.size()) >= kQuestionsPerRound;
 }
 
 int chooserSide(const MatchState& state) {
   if (isOver(state.match)) return 0;
   const int n = static_cast<int>(state.rounds.size());
   if (n == 0) return -1;  // either side
-  if (n >= ROUNDS_PER_MATCH) return 0;
+  if (n >= kRoundsPerMatch) return 0;
   const Value& last = state.rounds.back();
   if (!hasAnswered(last, 1) || !hasAnswered(last, 2)) return 0;
   return n % 2 == 1 ? 2 : 1;
@@ -103,7 +103,7 @@ std::optional<std::int64_t> matchExpiryAt(const Value& match) {
   if (isOver(match)) return std::nullopt;
   const auto updated = parseIsoTime(match.value("updatedAt", ""));
   if (!updated) return std::nullopt;
-  return *updated + MATCH_EXPIRED_S * 1000;
+  return *updated + kMatchExpiredSeconds * 1000;
 }
 
 bool expireIfDue(GameCall& g, MatchState& state) {

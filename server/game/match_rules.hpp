@@ -38,7 +38,7 @@ int awaitedSide(const MatchState& state);
 // Per side (index 1 and 2) the sum of the points of every round; index 0 unused.
 std::vector<int> matchTotals(const std::vector<Value>& rounds);
 
-// A match left without a move for MATCH_EXPIRED_S: true when it is due.
+// A match left without a move for kMatchExpiredSeconds: true when it is due.
 bool expiryDue(const MatchState& state, std::int64_t nowMs);
 bool matchExpiryDue(const Value& match, std::int64_t nowMs);
 // When a match left as it is falls due for expiry (its last move plus the expiry time);

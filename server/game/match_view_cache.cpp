@@ -22,7 +22,7 @@ void MatchViewCache::putMatch(const std::string& matchId, std::shared_ptr<const 
   // A reader that saw an older state may finish after one that saw a newer one.
   if (it != matches_.end() && it->second->revision > match->revision) return;
   // Crude bound: starting over costs one rebuild per match.
-  if (it == matches_.end() && matches_.size() >= MAX_ENTRIES) matches_.clear();
+  if (it == matches_.end() && matches_.size() >= kMaxEntries) matches_.clear();
   matches_[matchId] = std::move(match);
 }
 
@@ -40,7 +40,7 @@ MatchViewCache::Text MatchViewCache::findPlayer(const std::string& userId, const
 void MatchViewCache::putPlayer(const std::string& userId, std::string fields, Text listing) {
   auto player = std::make_shared<const Player>(Player{std::move(fields), std::move(listing)});
   std::unique_lock lock(mutex_);
-  if (players_.size() >= MAX_ENTRIES && !players_.count(userId)) players_.clear();
+  if (players_.size() >= kMaxEntries && !players_.count(userId)) players_.clear();
   players_[userId] = std::move(player);
 }
 

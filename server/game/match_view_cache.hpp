@@ -40,7 +40,7 @@ class MatchViewCache {
   std::size_t size() const;
 
  private:
-  static constexpr std::size_t MAX_ENTRIES = 20000;
+  static constexpr std::size_t kMaxEntries = 20000;
   struct Player {
     std::string fields;
     Text listing;

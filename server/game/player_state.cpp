@@ -14,8 +14,8 @@ namespace backend::game {
 
 namespace {
 
-constexpr int MAX_MATCHES_LISTED = 200;
-constexpr std::size_t READ_CHUNK = 500;
+constexpr int kMaxMatchesListed = 200;
+constexpr std::size_t kReadChunk = 500;
 
 Query callerMatchesQuery(const std::string& userId) {
   Query query;
@@ -25,14 +25,14 @@ Query callerMatchesQuery(const std::string& userId) {
   either.children.push_back(Condition::match("player2", Op::Eq, userPointer(userId)));
   query.where.children.push_back(either);
   query.order = {{"updatedAt", true}};
-  query.limit = MAX_MATCHES_LISTED;
+  query.limit = kMaxMatchesListed;
   return query;
 }
 
 template <class Load>
 void readInChunks(const std::vector<std::string>& ids, Load load) {
-  for (std::size_t i = 0; i < ids.size(); i += READ_CHUNK)
-    load(std::vector<std::string>(ids.begin() + i, ids.begin() + std::min(ids.size(), i + READ_CHUNK)));
+  for (std::size_t i = 0; i < ids.size(); i += kReadChunk)
+    load(std::vector<std::string>(ids.begin() + i, ids.begin() + std::min(ids.size(), i + kReadChunk)));
 }
 
 // The rounds of several matches in a few reads, by id.
@@ -41,8 +41,8 @@ std::map<std::string, Value> roundsOf(GameCall& g, const std::vector<const Value
   for (const Value* m : matches)
     for (const Value& p : m->value("rounds", Value::array())) ids.push_back(pointerId(p));
   std::map<std::string, Value> rounds;
-  for (std::size_t i = 0; i < ids.size(); i += READ_CHUNK) {
-    std::vector<std::string> chunk(ids.begin() + i, ids.begin() + std::min(ids.size(), i + READ_CHUNK));
+  for (std::size_t i = 0; i < ids.size(); i += kReadChunk) {
+    std::vector<std::string> chunk(ids.begin() + i, ids.begin() + std::min(ids.size(), i + kReadChunk));
     for (Value& r : g.tx.getObjects("Round", chunk)) {
       std::string id = r.value("objectId", "");
       rounds[id] = std::move(r);
@@ -286,10 +286,10 @@ Result<Value> playerState(CallContext& call, StateCaches& caches) {
   state["lives"] = livesRecord(lives, g.nowMs);
   state["stats"] = {
       {"win", intField(user, "win")}, {"loose", intField(user, "loose")}, {"cancel", intField(user, "cancel")}};
-  state["jokers"] = {{"bomb", JOKER_PRICE}, {"cheat", JOKER_PRICE}, {"timer", JOKER_PRICE}};
-  state["params"] = {{"rate", {{"nb_starts", RATE_NB_STARTS}, {"nb_rounds_win", RATE_NB_ROUNDS_WIN}}}};
-  state["serverVersion"] = SERVER_VERSION;
-  state["matchExpiredTime"] = MATCH_EXPIRED_S;
+  state["jokers"] = {{"bomb", kJokerPrice}, {"cheat", kJokerPrice}, {"timer", kJokerPrice}};
+  state["params"] = {{"rate", {{"nb_starts", kRateNbStarts}, {"nb_rounds_win", kRateNbRoundsWin}}}};
+  state["serverVersion"] = kServerVersion;
+  state["matchExpiredTime"] = kMatchExpiredSeconds;
 
   // The lists are spliced in as text, never built as values.
   std::string text = dumpValue(state);

@@ -49,7 +49,7 @@ std::optional<Value> createRound(GameCall& g, const MatchState& state, const Val
   std::bernoulli_distribution askArtist(0.5);
   std::set<std::string> titlesUsed;
   for (const Value& song : music) {
-    if (static_cast<int>(questions.size()) == QUESTIONS_PER_ROUND) break;
+    if (static_cast<int>(questions.size()) == kQuestionsPerRound) break;
     // Two songs with one title would make one question's answer another's.
     if (!titlesUsed.insert(song.value("title", "")).second) continue;
     const bool artistFirst = askArtist(random);
@@ -70,7 +70,7 @@ std::optional<Value> createRound(GameCall& g, const MatchState& state, const Val
     questions.push_back(pointerValue("Question", question["objectId"]));
     badAnswers.push_back(wrong);
   }
-  if (static_cast<int>(questions.size()) < QUESTIONS_PER_ROUND) return std::nullopt;
+  if (static_cast<int>(questions.size()) < kQuestionsPerRound) return std::nullopt;
 
   return insertNew(g, "Round",
                    Value{{"match", pointerValue("Match", state.match["objectId"])},

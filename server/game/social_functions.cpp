@@ -12,15 +12,15 @@ namespace backend::game {
 
 namespace {
 
-constexpr int BOARD_SIZE = 50;
-constexpr std::size_t MAX_NAMES_PER_CALL = 200;
-constexpr std::int64_t GIFT_INTERVAL_MS = 86400 * 1000LL;
+constexpr int kBoardSize = 50;
+constexpr std::size_t kMaxNamesPerCall = 200;
+constexpr std::int64_t kGiftIntervalMs = 86400 * 1000LL;
 
 std::vector<std::string> texts(const Value& list) {
   std::vector<std::string> out;
   if (!list.is_array()) return out;
   for (const Value& v : list) {
-    if (out.size() >= MAX_NAMES_PER_CALL) break;
+    if (out.size() >= kMaxNamesPerCall) break;
     if (v.is_string() && !v.get<std::string>().empty()) out.push_back(v.get<std::string>());
   }
   return out;
@@ -60,7 +60,7 @@ int sendLives(GameCall& g, const std::string& userId, const std::vector<std::str
     Condition recent;
     recent.children.push_back(Condition::match("userFrom", Op::Eq, userPointer(userId)));
     recent.children.push_back(Condition::match("userTo", Op::Eq, userPointer(target)));
-    recent.children.push_back(Condition::match("createdAt", Op::Gt, dateValue(g.nowMs - GIFT_INTERVAL_MS)));
+    recent.children.push_back(Condition::match("createdAt", Op::Gt, dateValue(g.nowMs - kGiftIntervalMs)));
     if (g.tx.countObjects("Gift", recent) > 0) continue;
     insertNew(g, "Gift",
               Value{{"type", "life"},
@@ -102,12 +102,12 @@ Result<Value> leaderboard(CallContext& call) {
   Value me = *call.user;
   addPlayerDefaults(me, g.nowMs);
   const std::string userId = me["objectId"];
-  const int elo = intField(me, "elo", START_ELO);
+  const int elo = intField(me, "elo", kStartElo);
 
   Query board;
   board.where.children.push_back(Condition::match("elo", Op::Gte, -1000000000));
   board.order = {{"elo", true}, {"createdAt", false}};
-  board.limit = BOARD_SIZE;
+  board.limit = kBoardSize;
   Value general = Value::array();
   int rank = 0;
   for (const Value& user : g.tx.findObjects("_User", board)) {
@@ -127,7 +127,7 @@ Result<Value> leaderboard(CallContext& call) {
   for (Value& f : friends)
     if (f.value("objectId", "") == userId) f = me;
   std::stable_sort(friends.begin(), friends.end(), [](const Value& a, const Value& b) {
-    return intField(a, "elo", START_ELO) > intField(b, "elo", START_ELO);
+    return intField(a, "elo", kStartElo) > intField(b, "elo", kStartElo);
   });
   Value friendsBoard = Value::array();
   int rankFriends = 0;

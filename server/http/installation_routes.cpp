@@ -6,10 +6,10 @@
 namespace backend {
 namespace {
 
-const char* const INSTALLATION = "_Installation";
+const char* const kInstallation = "_Installation";
 
 std::optional<ApiError> checkInstallationFields(const Value& fields, bool creating) {
-  if (auto refused = checkClientFields(rulesFor(INSTALLATION), fields, false)) return refused;
+  if (auto refused = checkClientFields(rulesFor(kInstallation), fields, false)) return refused;
   if (creating && (!fields.contains("deviceType") || fields["deviceType"].get_ref<const std::string&>().empty()))
     return ApiError{ParseCode::DEVICE_TYPE_MISSING, "deviceType must be specified in this operation"};
   return std::nullopt;
@@ -19,7 +19,7 @@ std::optional<Value> installationByToken(StoreTransaction& tx, const std::string
   Query query;
   query.where = Condition::match("deviceToken", Op::Eq, deviceToken);
   query.limit = 1;
-  auto found = tx.findObjects(INSTALLATION, query);
+  auto found = tx.findObjects(kInstallation, query);
   if (found.empty()) return std::nullopt;
   return std::move(found.front());
 }
@@ -40,7 +40,7 @@ HttpReply createInstallation(Call& call) {
   if (body.value().contains("deviceToken")) {
     if (auto existing = installationByToken(*tx, body.value()["deviceToken"].get<std::string>())) {
       const Value updated = merged(std::move(*existing), body.value(), now);
-      tx->replaceObject(INSTALLATION, updated);
+      tx->replaceObject(kInstallation, updated);
       tx->commit();
       return jsonReply(
           Value{{"objectId", updated["objectId"]}, {"createdAt", updated["createdAt"]}, {"updatedAt", now}});
@@ -50,7 +50,7 @@ HttpReply createInstallation(Call& call) {
   object["objectId"] = newObjectId();
   object["createdAt"] = now;
   object["updatedAt"] = now;
-  tx->insertObject(INSTALLATION, object);
+  tx->insertObject(kInstallation, object);
   tx->commit();
   HttpReply reply = jsonReply(Value{{"objectId", object["objectId"]}, {"createdAt", now}}, 201);
   reply.headers.emplace_back(
@@ -64,14 +64,14 @@ HttpReply updateInstallation(Call& call) {
   if (auto refused = checkInstallationFields(body.value(), false)) return errorReply(*refused);
   const std::string now = formatIsoTime(call.services.clock.nowMs());
   auto tx = call.services.store.begin(TxMode::Write);
-  auto existing = tx->getObject(INSTALLATION, call.pathParams[0]);
+  auto existing = tx->getObject(kInstallation, call.pathParams[0]);
   if (!existing) return errorReply({ParseCode::OBJECT_NOT_FOUND, "installation not found"});
   if (body.value().contains("deviceToken")) {
     const auto other = installationByToken(*tx, body.value()["deviceToken"].get<std::string>());
     if (other && (*other)["objectId"] != call.pathParams[0])
       return errorReply({ParseCode::VALIDATION_ERROR, "deviceToken belongs to another installation"});
   }
-  tx->replaceObject(INSTALLATION, merged(std::move(*existing), body.value(), now));
+  tx->replaceObject(kInstallation, merged(std::move(*existing), body.value(), now));
   tx->commit();
   return jsonReply(Value{{"updatedAt", now}});
 }

@@ -8,7 +8,7 @@
 namespace backend {
 namespace {
 
-constexpr std::int64_t RESET_VALIDITY_MS = 24LL * 3600 * 1000;
+constexpr std::int64_t kResetValidityMs = 24LL * 3600 * 1000;
 
 HttpReply signedInReply(const Value& user, const std::string& token, int status) {
   Value answer = visibleObject(rulesFor("_User"), user, user["objectId"].get<std::string>());
@@ -172,7 +172,7 @@ HttpReply requestPasswordReset(Call& call) {
   if (!user) return errorReply({ParseCode::EMAIL_NOT_FOUND, "no user found with email " + address.value()});
   const std::int64_t now = call.services.clock.nowMs();
   const std::string code = newSessionToken().substr(2);
-  tx->addPasswordReset(tokenDigest(code), *userId, formatIsoTime(now + RESET_VALIDITY_MS));
+  tx->addPasswordReset(tokenDigest(code), *userId, formatIsoTime(now + kResetValidityMs));
   const Mail mail{address.value(), "Reset your Vantrel password",
                   "Hello " + user->value("username", std::string()) +
                       ",\n\nSomeone asked to reset the password of your Vantrel account.\n"

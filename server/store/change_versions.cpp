@@ -42,13 +42,13 @@ ChangeKey pointersChangeKey(std::string_view className, std::string_view field, 
   return KeyHash().add("pointers").add(className).add(field).add(targetClass).add(targetId).value();
 }
 
-ChangeVersions::ChangeVersions() : slots_(new std::atomic<std::uint64_t>[SLOTS]) {
-  for (std::size_t i = 0; i < SLOTS; ++i) slots_[i].store(0, std::memory_order_relaxed);
+ChangeVersions::ChangeVersions() : slots_(new std::atomic<std::uint64_t>[kSlots]) {
+  for (std::size_t i = 0; i < kSlots; ++i) slots_[i].store(0, std::memory_order_relaxed);
 }
 
 void ChangeVersions::record(const std::vector<ChangeKey>& changed) {
   const std::uint64_t commit = lastCommit_.load(std::memory_order_relaxed) + 1;
-  for (const ChangeKey key : changed) slots_[key & MASK].store(commit, std::memory_order_release);
+  for (const ChangeKey key : changed) slots_[key & kMask].store(commit, std::memory_order_release);
   lastCommit_.store(commit, std::memory_order_release);
 }
 

@@ -17,7 +17,7 @@ class ChangeVersions {
  public:
   ChangeVersions();
 
-  std::uint64_t lastChange(ChangeKey key) const { return slots_[key & MASK].load(std::memory_order_acquire); }
+  std::uint64_t lastChange(ChangeKey key) const { return slots_[key & kMask].load(std::memory_order_acquire); }
   std::uint64_t lastCommit() const { return lastCommit_.load(std::memory_order_acquire); }
 
   // Taken shared while a transaction fixes what it sees, alone while a commit becomes
@@ -27,8 +27,8 @@ class ChangeVersions {
   void record(const std::vector<ChangeKey>& changed);
 
  private:
-  static constexpr std::size_t SLOTS = std::size_t{1} << 19;
-  static constexpr std::size_t MASK = SLOTS - 1;
+  static constexpr std::size_t kSlots = std::size_t{1} << 19;
+  static constexpr std::size_t kMask = kSlots - 1;
   std::unique_ptr<std::atomic<std::uint64_t>[]> slots_;
   std::atomic<std::uint64_t> lastCommit_{0};
   std::shared_mutex commitLock_;

@@ -10,9 +10,9 @@
 namespace backend {
 namespace {
 
-constexpr int MAX_LIMIT = 1000;
-constexpr int MAX_DEPTH = 8;
-constexpr size_t MAX_IN_ITEMS = 1000;
+constexpr int kMaxLimit = 1000;
+constexpr int kMaxDepth = 8;
+constexpr size_t kMaxInItems = 1000;
 
 ApiError invalidQuery(std::string message) { return ApiError{ParseCode::INVALID_QUERY, std::move(message)}; }
 
@@ -61,7 +61,7 @@ Result<Condition> parseField(const std::string& field, const Value& v) {
     const std::string& op = item.key();
     if (op == "$in") {
       if (!item.value().is_array()) return invalidQuery("$in needs a list");
-      if (item.value().size() > MAX_IN_ITEMS) return invalidQuery("$in list too long");
+      if (item.value().size() > kMaxInItems) return invalidQuery("$in list too long");
       Value list = Value::array();
       for (const Value& element : item.value()) {
         auto operand = parseOperand(element, false);
@@ -91,7 +91,7 @@ Result<Condition> parseField(const std::string& field, const Value& v) {
 
 Result<Condition> parseWhereAt(const Value& where, int depth) {
   if (!where.is_object()) return invalidQuery("where must be a JSON object");
-  if (depth > MAX_DEPTH) return invalidQuery("where is nested too deeply");
+  if (depth > kMaxDepth) return invalidQuery("where is nested too deeply");
   Condition all;
   for (const auto& item : where.items()) {
     if (item.key() == "$or") {
@@ -192,7 +192,7 @@ Result<QueryRequest> parseQueryParams(const std::multimap<std::string, std::stri
     } else if (key == "limit") {
       const auto limit = parseInt(text);
       if (!limit || *limit < 0) return invalidQuery("limit must be a number of 0 or more");
-      request.query.limit = std::min(*limit, MAX_LIMIT);
+      request.query.limit = std::min(*limit, kMaxLimit);
     } else if (key == "skip") {
       const auto skip = parseInt(text);
       if (!skip || *skip < 0) return invalidQuery("skip must be a number of 0 or more");

@@ -7,7 +7,7 @@
 
 namespace backend {
 namespace {
-constexpr size_t MAX_CACHED_STATEMENTS = 256;
+constexpr size_t kMaxCachedStatements = 256;
 }  // namespace
 
 SqliteStatement::~SqliteStatement() {
@@ -76,7 +76,7 @@ void configureSqlite() {
 
 }  // namespace
 
-SqliteConnection::SqliteConnection(const std::filesystem::path& file) : busyLimit_(DEFAULT_BUSY_LIMIT) {
+SqliteConnection::SqliteConnection(const std::filesystem::path& file) : busyLimit_(kDefaultBusyLimit) {
   configureSqlite();
   const int rc = sqlite3_open_v2(file.string().c_str(), &db_,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -131,7 +131,7 @@ SqliteStatement SqliteConnection::prepare(const std::string& sql) {
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) fail("prepare");
   // Query shapes vary with the client's where; past the cap they are prepared each time.
-  if (cache_.size() >= MAX_CACHED_STATEMENTS) return SqliteStatement(*this, stmt, true);
+  if (cache_.size() >= kMaxCachedStatements) return SqliteStatement(*this, stmt, true);
   cache_.emplace(sql, stmt);
   return SqliteStatement(*this, stmt, false);
 }

@@ -50,7 +50,7 @@ class SqliteConnection {
   void exec(const std::string& sql);
   SqliteStatement prepare(const std::string& sql);
   std::int64_t lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
-  static constexpr std::chrono::milliseconds DEFAULT_BUSY_LIMIT{10000};
+  static constexpr std::chrono::milliseconds kDefaultBusyLimit{10000};
   // How long a statement waits for a lock held elsewhere before failing with SQLITE_BUSY.
   void setBusyLimit(std::chrono::milliseconds limit) { busyLimit_ = limit; }
   struct CheckpointResult {

@@ -132,12 +132,12 @@ class Compiler {
   SqlFragment out_;
 };
 
-const char* const POINTER_ROWS =
+const char* const kPointerRows =
     "SELECT object_rid FROM pointers WHERE class_name = ? AND field = ? AND target_id = ? AND target_class = ?";
 
 void addPointerRows(const std::string& className, const std::string& field, const Value& pointer, SqlFragment& out) {
   if (!out.sql.empty()) out.sql += " UNION ";
-  out.sql += POINTER_ROWS;
+  out.sql += kPointerRows;
   out.binds.emplace_back(className);
   out.binds.emplace_back(field);
   out.binds.emplace_back(pointer["objectId"].get<std::string>());

@@ -10,7 +10,7 @@
 namespace backend {
 namespace {
 
-const char* const SCHEMA = R"sql(
+const char* const kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS objects(
   rid INTEGER PRIMARY KEY,
   class_name TEXT NOT NULL,
@@ -42,16 +42,16 @@ CREATE TABLE IF NOT EXISTS password_resets(
   token_digest TEXT PRIMARY KEY, user_id TEXT NOT NULL, expires_at TEXT NOT NULL);
 )sql";
 
-constexpr auto CHECKPOINT_PERIOD = std::chrono::milliseconds(100);
+constexpr auto kCheckpointPeriod = std::chrono::milliseconds(100);
 // About 64 MB of log at 4 KB pages: each restart pauses writers briefly, so it stays rare.
-constexpr int RESTART_LOG_FRAMES = 16000;
-constexpr auto RESTART_WAIT = std::chrono::milliseconds(20);
-constexpr int MAX_SESSION_ROUNDS = 4;
+constexpr int kRestartLogFrames = 16000;
+constexpr auto kRestartWait = std::chrono::milliseconds(20);
+constexpr int kMaxSessionRounds = 4;
 
 // The bound class name is written "CAST(? AS TEXT)" so that the planner never compares it
 // with the partial indexes' '_User': a plan made from a bound value is made again whenever
 // the value is rebound, that is on every read.
-const char* const SELECT_COLUMNS = "SELECT o.object_id, o.created_at, o.updated_at, o.doc FROM objects o ";
+const char* const kSelectColumns = "SELECT o.object_id, o.created_at, o.updated_at, o.doc FROM objects o ";
 
 StoredText rowToText(const SqliteStatement& row) {
   return StoredText{row.text(0), row.text(1), row.text(2), row.text(3)};
@@ -107,7 +107,7 @@ class SqliteTransaction : public StoreTransaction {
   }
 
   std::optional<Value> getObject(const std::string& className, const std::string& objectId) override {
-    auto stmt = db_->prepare(std::string(SELECT_COLUMNS) + "WHERE o.class_name = CAST(? AS TEXT) AND o.object_id = ?");
+    auto stmt = db_->prepare(std::string(kSelectColumns) + "WHERE o.class_name = CAST(? AS TEXT) AND o.object_id = ?");
     stmt.bind(className).bind(objectId);
     if (!stmt.step()) return std::nullopt;
     return rowToObject(stmt);
@@ -124,7 +124,7 @@ class SqliteTransaction : public StoreTransaction {
   std::vector<StoredText> findTexts(const std::string& className, const Query& query) override {
     const SqlFragment where = filterOf(className, query.where);
     const SqlFragment order = compileOrder(query.order);
-    auto stmt = db_->prepare(std::string(SELECT_COLUMNS) + where.sql + order.sql + " LIMIT ? OFFSET ?");
+    auto stmt = db_->prepare(std::string(kSelectColumns) + where.sql + order.sql + " LIMIT ? OFFSET ?");
     stmt.bindAll(where.binds).bindAll(order.binds);
     stmt.bind(std::int64_t{query.limit}).bind(std::int64_t{query.skip});
     std::vector<StoredText> texts;
@@ -137,7 +137,7 @@ class SqliteTransaction : public StoreTransaction {
     if (objectIds.empty()) return texts;
     Value ids = objectIds;
     auto stmt =
-        db_->prepare(std::string(SELECT_COLUMNS) +
+        db_->prepare(std::string(kSelectColumns) +
                      "WHERE o.class_name = CAST(? AS TEXT) AND o.object_id IN (SELECT value FROM json_each(?))");
     stmt.bind(className).bind(dumpValue(ids));
     while (stmt.step()) texts.push_back(rowToText(stmt));
@@ -354,7 +354,7 @@ SqliteStore::SqliteStore(std::filesystem::path file) : file_(std::move(file)) {
   auto db = std::make_unique<SqliteConnection>(file_);
   // WAL mode stays with the file; setting it again on every connection only contends for locks.
   db->exec("PRAGMA journal_mode=WAL");
-  db->exec(SCHEMA);
+  db->exec(kSchema);
   release(std::move(db));
   checkpointer_ = std::thread([this] {
     // Stores are opened before the program blocks the signals it waits for: this thread must
@@ -383,14 +383,14 @@ void SqliteStore::checkpointLoop() {
     return;
   }
   // Only the restart below waits for locks; it gives up soon so that writers do not stall.
-  db->setBusyLimit(RESTART_WAIT);
+  db->setBusyLimit(kRestartWait);
   // SQLite syncs the database file only when a checkpoint copies the whole log, that is while
   // writers wait for the restart below; syncing what the passive rounds copied beforehand,
   // here where nobody waits, keeps that pause short.
   const int dbFile = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
   std::unique_lock lock(checkpointMutex_);
   while (!stopping_) {
-    checkpointWake_.wait_for(lock, CHECKPOINT_PERIOD);
+    checkpointWake_.wait_for(lock, kCheckpointPeriod);
     lock.unlock();
     try {
       // Passive: copies what no reader still needs and blocks nobody.
@@ -401,7 +401,7 @@ void SqliteStore::checkpointLoop() {
       // SQLite's sleeps) while the few frames written since are copied and the readers that
       // still use the log finish. A bounded wait: if readers hold on, writers go on and it
       // is tried again on the next round.
-      if (copied.logFrames > RESTART_LOG_FRAMES) {
+      if (copied.logFrames > kRestartLogFrames) {
         std::lock_guard writers(writeMutex_);
         db->checkpoint(SQLITE_CHECKPOINT_RESTART);
       }
@@ -412,7 +412,7 @@ void SqliteStore::checkpointLoop() {
   }
   lock.unlock();
   if (dbFile >= 0) ::close(dbFile);
-  db->setBusyLimit(SqliteConnection::DEFAULT_BUSY_LIMIT);
+  db->setBusyLimit(SqliteConnection::kDefaultBusyLimit);
   try {
     db->exec("PRAGMA wal_checkpoint(TRUNCATE)");
   } catch (const StoreError&) {
@@ -436,7 +436,7 @@ void SqliteStore::createSession(const std::string& digest, const std::string& us
     batchRunning_ = true;
     // The writer goes on with the sessions that queued meanwhile, so that they need not wait
     // for another thread to wake up and write them; the bound keeps its own reply prompt.
-    for (int round = 0; round < MAX_SESSION_ROUNDS && !pending_.empty(); ++round) {
+    for (int round = 0; round < kMaxSessionRounds && !pending_.empty(); ++round) {
       auto batch = std::move(pending_);
       pending_.clear();
       lock.unlock();

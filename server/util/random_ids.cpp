@@ -26,9 +26,9 @@ void initCrypto() {
 
 std::string newObjectId() {
   initCrypto();
-  static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::string id(10, '0');
-  for (char& c : id) c = alphabet[randombytes_uniform(sizeof alphabet - 1)];
+  for (char& c : id) c = kAlphabet[randombytes_uniform(sizeof kAlphabet - 1)];
   return id;
 }
 

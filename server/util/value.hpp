@@ -14,7 +14,7 @@ using Value = nlohmann::json;
 inline std::string dumpValue(const Value& value) { return value.dump(-1, ' ', false, Value::error_handler_t::replace); }
 
 // Client JSON nested deeper than this is refused: printing or copying a value recurses.
-constexpr int MAX_JSON_DEPTH = 64;
+constexpr int kMaxJsonDepth = 64;
 
 // Parses client text; a discarded value when it is not JSON or nests too deeply.
 inline Value parseClientJson(std::string_view text) {
@@ -31,7 +31,7 @@ inline Value parseClientJson(std::string_view text) {
     } else if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {
-      if (++depth > MAX_JSON_DEPTH) return Value(Value::value_t::discarded);
+      if (++depth > kMaxJsonDepth) return Value(Value::value_t::discarded);
     } else if (c == ']' || c == '}') {
       --depth;
     }

@@ -7,8 +7,8 @@
 namespace backend::testing {
 namespace {
 
-constexpr int THREADS = 12;
-constexpr int PER_THREAD = 15;
+constexpr int kThreads = 12;
+constexpr int kPerThread = 15;
 
 class ConcurrencyTest : public ServerTest {
  protected:
@@ -32,7 +32,7 @@ class ConcurrencyTest : public ServerTest {
   template <class Work>
   void inParallel(Work work) {
     std::vector<std::thread> threads;
-    for (int t = 0; t < THREADS; ++t) threads.emplace_back([&, t] { work(t, *newClient()); });
+    for (int t = 0; t < kThreads; ++t) threads.emplace_back([&, t] { work(t, *newClient()); });
     for (auto& thread : threads) thread.join();
   }
 };
@@ -42,7 +42,7 @@ TEST_F(ConcurrencyTest, ParallelSignUpsKeepEveryUserOnceAndNamesUnique) {
   std::mutex mutex;
   std::set<std::string> ids;
   inParallel([&](int t, httplib::Client& client) {
-    for (int i = 0; i < PER_THREAD; ++i) {
+    for (int i = 0; i < kPerThread; ++i) {
       // Every thread also races for the same shared names.
       for (const std::string& name :
            {"own" + std::to_string(t) + "_" + std::to_string(i), "shared" + std::to_string(i)}) {
@@ -60,20 +60,20 @@ TEST_F(ConcurrencyTest, ParallelSignUpsKeepEveryUserOnceAndNamesUnique) {
     }
   });
   EXPECT_EQ(other.load(), 0);
-  EXPECT_EQ(created.load(), THREADS * PER_THREAD + PER_THREAD);
-  EXPECT_EQ(taken.load(), (THREADS - 1) * PER_THREAD);
+  EXPECT_EQ(created.load(), kThreads * kPerThread + kPerThread);
+  EXPECT_EQ(taken.load(), (kThreads - 1) * kPerThread);
   EXPECT_EQ(ids.size(), static_cast<size_t>(created.load()));
   const Account probe = signUp("probe");
   EXPECT_EQ(get("/users", {{"count", "1"}, {"limit", "0"}}, probe.token).body["count"], created.load() + 1);
 }
 
 TEST_F(ConcurrencyTest, ParallelLogInsEachGetAWorkingSession) {
-  for (int t = 0; t < THREADS; ++t) signUp("player" + std::to_string(t), "pw");
+  for (int t = 0; t < kThreads; ++t) signUp("player" + std::to_string(t), "pw");
   std::mutex mutex;
   std::vector<std::pair<std::string, std::string>> sessions;  // user id, token
   std::atomic<int> unusable{0};
   inParallel([&](int t, httplib::Client& client) {
-    for (int i = 0; i < PER_THREAD; ++i) {
+    for (int i = 0; i < kPerThread; ++i) {
       const Reply reply = toReply(
           client.Get("/parse/login", {{"username", "player" + std::to_string(t)}, {"password", "pw"}}, headers({})));
       ASSERT_EQ(reply.status, 200) << reply.body.dump();
@@ -86,7 +86,7 @@ TEST_F(ConcurrencyTest, ParallelLogInsEachGetAWorkingSession) {
     }
   });
   EXPECT_EQ(unusable.load(), 0);
-  ASSERT_EQ(sessions.size(), static_cast<size_t>(THREADS * PER_THREAD));
+  ASSERT_EQ(sessions.size(), static_cast<size_t>(kThreads * kPerThread));
   std::set<std::string> tokens;
   for (const auto& [userId, token] : sessions) {
     tokens.insert(token);
@@ -113,15 +113,15 @@ TEST_F(ConcurrencyTest, ParallelUpdatesAndFunctionCallsLoseNothing) {
     tx->commit();
   }
   std::vector<Account> accounts;
-  for (int t = 0; t < THREADS; ++t) accounts.push_back(signUp("player" + std::to_string(t)));
+  for (int t = 0; t < kThreads; ++t) accounts.push_back(signUp("player" + std::to_string(t)));
   std::atomic<int> failures{0};
   inParallel([&](int t, httplib::Client& client) {
     const Account& me = accounts[static_cast<size_t>(t)];
-    for (int i = 0; i < PER_THREAD; ++i) {
+    for (int i = 0; i < kPerThread; ++i) {
       if (call(client, "PUT", "/users/" + me.id, Value{{"picture", "pic" + std::to_string(i)}}, me.token).status != 200)
         ++failures;
       if (call(client, "POST", "/functions/bump", Value::object(), me.token).status != 200) ++failures;
-      const Account& other = accounts[static_cast<size_t>((t + 1 + i) % THREADS)];
+      const Account& other = accounts[static_cast<size_t>((t + 1 + i) % kThreads)];
       if (&other != &me) {
         const Value row{{"user1", pointerValue("_User", me.id)}, {"user2", pointerValue("_User", other.id)}};
         const int status = call(client, "POST", "/classes/UserFriend", row, me.token).status;
@@ -131,7 +131,7 @@ TEST_F(ConcurrencyTest, ParallelUpdatesAndFunctionCallsLoseNothing) {
   });
   EXPECT_EQ(failures.load(), 0);
   auto tx = store_->begin(TxMode::Read);
-  EXPECT_EQ((*tx->getObject("Counter", "c000000001"))["n"], THREADS * PER_THREAD);
+  EXPECT_EQ((*tx->getObject("Counter", "c000000001"))["n"], kThreads * kPerThread);
   for (const Account& account : accounts) EXPECT_EQ((*tx->getObject("_User", account.id))["picture"], "pic14");
   // Each player befriended each other player once at most: no duplicated rows.
   Query all;
@@ -140,7 +140,7 @@ TEST_F(ConcurrencyTest, ParallelUpdatesAndFunctionCallsLoseNothing) {
   const auto rows = tx->findObjects("UserFriend", all);
   for (const Value& row : rows) pairs.emplace(row["user1"]["objectId"], row["user2"]["objectId"]);
   EXPECT_EQ(pairs.size(), rows.size());
-  EXPECT_EQ(rows.size(), static_cast<size_t>(THREADS * (THREADS - 1)));
+  EXPECT_EQ(rows.size(), static_cast<size_t>(kThreads * (kThreads - 1)));
 }
 
 }  // namespace

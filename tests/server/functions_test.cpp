@@ -36,7 +36,7 @@ TEST_F(FunctionsTest, GameErrorsAre141WithJsonTextAndRollBack) {
   const Reply granted = post("/functions/grantCoins", Value{{"amount", 60}}, ann.token);
   ASSERT_EQ(granted.status, 200) << granted.body.dump();
   EXPECT_EQ(granted.body["result"]["coins"], 60);
-  EXPECT_EQ(granted.body["result"]["at"], START_MS);
+  EXPECT_EQ(granted.body["result"]["at"], kStartMs);
 
   const Reply refused = post("/functions/grantCoins", Value{{"amount", 60}}, ann.token);
   EXPECT_EQ(refused.status, 400);

@@ -7,7 +7,7 @@
 namespace backend::testing {
 namespace {
 
-constexpr std::int64_t HOUR = 3600 * 1000;
+constexpr std::int64_t kHour = 3600 * 1000;
 
 // Playlists with numbers, texts, booleans, dates; rounds pointing at questions and musics.
 class QueryTest : public ServerTest {
@@ -32,8 +32,8 @@ class QueryTest : public ServerTest {
                              Value{{"title", row.title},
                                    {"weight", row.weight},
                                    {"free", row.free},
-                                   {"releasedAt", dateValue(START_MS + row.releasedHours * HOUR)}},
-                             START_MS + (++hour) * HOUR);
+                                   {"releasedAt", dateValue(kStartMs + row.releasedHours * kHour)}},
+                             kStartMs + (++hour) * kHour);
     }
   }
 

@@ -20,7 +20,7 @@ void ServerTest::SetUp() {
   settings.passwordCost = PasswordCost::Fast;
   settings.testSocialAccounts = {{"facebook", "fb-100", "fb-token-100"}, {"facebook", "fb-200", "fb-token-200"}};
   configure(settings);
-  clock_ = std::make_shared<FixedClock>(START_MS);
+  clock_ = std::make_shared<FixedClock>(kStartMs);
   openServer(settings);
 }
 

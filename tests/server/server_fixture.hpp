@@ -26,7 +26,7 @@ struct Account {
 // A server on an ephemeral loopback port with its own temporary data folder and a fixed clock.
 class ServerTest : public ::testing::Test {
  protected:
-  static constexpr std::int64_t START_MS = 1767225600000;  // 2026-01-01T00:00:00Z
+  static constexpr std::int64_t kStartMs = 1767225600000;  // 2026-01-01T00:00:00Z
 
   void SetUp() override;
   void TearDown() override;
@@ -42,7 +42,7 @@ class ServerTest : public ::testing::Test {
 
   Account signUp(const std::string& username, const std::string& password = "secret", const std::string& email = {});
   // Inserts an object straight into the store, as cloud functions or seeding would.
-  std::string seed(const std::string& className, Value fields, std::int64_t atMs = START_MS);
+  std::string seed(const std::string& className, Value fields, std::int64_t atMs = kStartMs);
 
   // Opens the store of the data folder and serves it with these settings, after closing
   // what an earlier call opened (a restart keeps the data).

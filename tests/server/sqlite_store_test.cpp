@@ -33,14 +33,14 @@ class StoreFileTest : public ::testing::Test {
 // Concurrent log-ins share commits; a session that cannot be written (here a digest that
 // exists already) must fail alone, never the sessions written in the same commit.
 TEST_F(StoreFileTest, ConcurrentSessionsAreAllSavedAndAFailingOneFailsAlone) {
-  constexpr int THREADS = 16, PER_THREAD = 25;
+  constexpr int kThreads = 16, kPerThread = 25;
   SqliteStore store(file());
   store.createSession("taken", "u-first", "2026-01-01T00:00:00.000Z");
   std::atomic<int> refused{0}, otherFailures{0};
   std::vector<std::thread> threads;
-  for (int t = 0; t < THREADS; ++t)
+  for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
-      for (int i = 0; i < PER_THREAD; ++i) {
+      for (int i = 0; i < kPerThread; ++i) {
         const std::string digest = "d" + std::to_string(t) + "-" + std::to_string(i);
         try {
           store.createSession(digest, "u" + std::to_string(t), "2026-01-01T00:00:00.000Z");
@@ -58,12 +58,12 @@ TEST_F(StoreFileTest, ConcurrentSessionsAreAllSavedAndAFailingOneFailsAlone) {
     });
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(otherFailures.load(), 0);
-  EXPECT_EQ(refused.load(), THREADS * PER_THREAD / 5);
+  EXPECT_EQ(refused.load(), kThreads * kPerThread / 5);
 
   auto tx = store.begin(TxMode::Read);
   EXPECT_EQ(tx->sessionUser("taken"), "u-first");
-  for (int t = 0; t < THREADS; ++t)
-    for (int i = 0; i < PER_THREAD; ++i)
+  for (int t = 0; t < kThreads; ++t)
+    for (int i = 0; i < kPerThread; ++i)
       EXPECT_EQ(tx->sessionUser("d" + std::to_string(t) + "-" + std::to_string(i)), "u" + std::to_string(t));
 }
 
@@ -204,10 +204,10 @@ TEST_F(StoreFileTest, CommitsCountWhatTheyChangeAndTransactionsKnowWhatTheySee) 
 // Readers and writers at once: whatever a reader's count says it sees, it sees.
 TEST_F(StoreFileTest, AReadersSeenCommitMatchesWhatItReads) {
   SqliteStore store(file());
-  constexpr int WRITES = 200;
+  constexpr int kWrites = 200;
   std::atomic<bool> done{false};
   std::thread writer([&] {
-    for (int i = 1; i <= WRITES; ++i) {
+    for (int i = 1; i <= kWrites; ++i) {
       auto tx = store.begin(TxMode::Write);
       const std::string stamp = "2026-01-01T00:00:00.000Z";
       Value counter{{"objectId", "c"}, {"createdAt", stamp}, {"updatedAt", stamp}, {"n", i}};

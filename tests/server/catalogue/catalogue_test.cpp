@@ -83,7 +83,7 @@ TEST_F(ShippedCatalogue, OffersTenCategoriesInBothPriceClassesAndSeveralCountrie
 TEST_F(ShippedCatalogue, EachCategoryCanAskTitleAndArtistQuestions) {
   ASSERT_TRUE(load_->catalogue.has_value());
   for (const Category& category : catalogue().categories()) {
-    EXPECT_GE(category.songs.size(), MIN_SONGS_PER_CATEGORY) << category.label;
+    EXPECT_GE(category.songs.size(), kMinSongsPerCategory) << category.label;
     // A question needs its right answer and three distinct wrong ones of the same kind.
     EXPECT_GE(Catalogue::answerPool(category, AnswerKind::Title).size(), category.songs.size()) << category.label;
     EXPECT_GE(Catalogue::answerPool(category, AnswerKind::Artist).size(), 4u) << category.label;

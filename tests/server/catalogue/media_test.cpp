@@ -148,12 +148,12 @@ TEST_F(ArtTest, EveryMotifRasterisesAtTheAskedSizes) {
     category.icon = motif;
     auto icon = folder.path() / (std::string(motif) + "_icon.png");
     auto cover = folder.path() / (std::string(motif) + "_cover.png");
-    MediaOutcome drawnIcon = rasteriseSvg(iconSvg(category), ICON_SIZE, ICON_SIZE, icon, MediaTools{});
+    MediaOutcome drawnIcon = rasteriseSvg(iconSvg(category), kIconSize, kIconSize, icon, MediaTools{});
     ASSERT_TRUE(drawnIcon.ok) << drawnIcon.error;
-    MediaOutcome drawnCover = rasteriseSvg(coverSvg(category, 3), COVER_SIZE, COVER_SIZE, cover, MediaTools{});
+    MediaOutcome drawnCover = rasteriseSvg(coverSvg(category, 3), kCoverSize, kCoverSize, cover, MediaTools{});
     ASSERT_TRUE(drawnCover.ok) << drawnCover.error;
-    EXPECT_EQ(pngSize(readFile(icon)), std::make_pair(ICON_SIZE, ICON_SIZE)) << motif;
-    EXPECT_EQ(pngSize(readFile(cover)), std::make_pair(COVER_SIZE, COVER_SIZE)) << motif;
+    EXPECT_EQ(pngSize(readFile(icon)), std::make_pair(kIconSize, kIconSize)) << motif;
+    EXPECT_EQ(pngSize(readFile(cover)), std::make_pair(kCoverSize, kCoverSize)) << motif;
   }
   EXPECT_NE(coverSvg(category, 0), coverSvg(category, 1));
 }

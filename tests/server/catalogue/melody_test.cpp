@@ -31,7 +31,7 @@ TEST(Melody, ParsesTokensDurationsRestsAndBars) {
   EXPECT_DOUBLE_EQ(parsed.notes[0].beats, 1.0);
   EXPECT_EQ(parsed.notes[1].pitch, 63);
   EXPECT_DOUBLE_EQ(parsed.notes[1].beats, 0.5);
-  EXPECT_EQ(parsed.notes[2].pitch, Note::REST);
+  EXPECT_EQ(parsed.notes[2].pitch, Note::kRest);
   EXPECT_DOUBLE_EQ(parsed.notes[2].beats, 1.5);
   EXPECT_EQ(parsed.notes[3].pitch, 58);
   EXPECT_DOUBLE_EQ(parsed.notes[3].beats, 1.0 / 3.0);

@@ -17,9 +17,9 @@ TEST_F(CatalogueSeedTest, RowsFollowTheCatalogueAndASecondRunWritesNothing) {
   EXPECT_EQ(first["online"], true);
   EXPECT_EQ(list.body["results"][2]["price"], 50);
   EXPECT_EQ(list.body["results"][2]["default"], false);
-  EXPECT_EQ(first["preview"].get<std::string>().rfind(std::string(FILES_URL) + "previews/", 0), 0u);
+  EXPECT_EQ(first["preview"].get<std::string>().rfind(std::string(kFilesUrl) + "previews/", 0), 0u);
 
-  const game::SeedReport again = game::seedCatalogueRows(*store_, *catalogue_, FILES_URL);
+  const game::SeedReport again = game::seedCatalogueRows(*store_, *catalogue_, kFilesUrl);
   EXPECT_EQ(again.playlistsWritten, 0u);
   EXPECT_EQ(again.musicWritten, 0u);
   // Another files address rewrites the addresses in place, keeping the ids.
@@ -33,7 +33,7 @@ TEST_F(CatalogueSeedTest, TheShippedCatalogueFillsTheStore) {
   CatalogueLoad load = loadCatalogue(defaultCatalogueDataDir());
   ASSERT_TRUE(load.catalogue);
   auto store = std::make_shared<SqliteStore>(dataDir_ / "shipped.sqlite");
-  const game::SeedReport report = game::seedCatalogueRows(*store, *load.catalogue, FILES_URL);
+  const game::SeedReport report = game::seedCatalogueRows(*store, *load.catalogue, kFilesUrl);
   EXPECT_GE(report.playlistsWritten, 10u);
   auto tx = store->begin(TxMode::Read);
   Query all;

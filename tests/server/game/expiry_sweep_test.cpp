@@ -9,7 +9,7 @@ namespace {
 
 using ExpirySweepTest = GameTest;
 
-constexpr std::int64_t EXPIRY_MS = game::MATCH_EXPIRED_S * 1000;
+constexpr std::int64_t kExpiryMs = game::kMatchExpiredSeconds * 1000;
 
 Value stored(Store& store, const std::string& className, const std::string& id) {
   auto tx = store.begin(TxMode::Read);
@@ -28,7 +28,7 @@ TEST_F(ExpirySweepTest, ExpiresWhatNobodyReadsOnceItIsDueAndOnlyOnce) {
 
   const int annWins = stored(*store_, "_User", ann.account.id)["win"];
   game::ExpirySweeper sweeper(*store_, *clock_);
-  clock_->advance(EXPIRY_MS - 1);
+  clock_->advance(kExpiryMs - 1);
   EXPECT_EQ(sweeper.sweep(), 0u);
   EXPECT_EQ(stored(*store_, "Match", waiting)["status"], "in_progress");
 
@@ -39,7 +39,7 @@ TEST_F(ExpirySweepTest, ExpiresWhatNobodyReadsOnceItIsDueAndOnlyOnce) {
   EXPECT_EQ(stored(*store_, "_User", ann.account.id)["win"], annWins + 1);
   EXPECT_EQ(stored(*store_, "Match", cancelled)["updatedAt"], cancelledAt);
   // Nothing is settled twice, by a later pass or by a reader.
-  clock_->advance(EXPIRY_MS);
+  clock_->advance(kExpiryMs);
   EXPECT_EQ(sweeper.sweep(), 0u);
   const Value annState = ok(ann, "me");
   EXPECT_EQ(annState["stats"]["win"], annWins + 1);
@@ -58,7 +58,7 @@ TEST_F(ExpirySweepTest, GoesThroughManyDueMatchesPageByPage) {
     auto tx = store_->begin(TxMode::Write);
     for (int i = 0; i < due; ++i)
       for (const char* status : {"choose_playlist", "finished"}) {
-        const std::string at = formatIsoTime(START_MS + i * 60000);
+        const std::string at = formatIsoTime(kStartMs + i * 60000);
         tx->insertObject("Match", {{"objectId", newObjectId()},
                                    {"createdAt", at},
                                    {"updatedAt", at},
@@ -70,7 +70,7 @@ TEST_F(ExpirySweepTest, GoesThroughManyDueMatchesPageByPage) {
     tx->commit();
   }
   game::ExpirySweeper sweeper(*store_, *clock_);
-  clock_->set(START_MS + (due - 1) * 60000 + EXPIRY_MS);
+  clock_->set(kStartMs + (due - 1) * 60000 + kExpiryMs);
   EXPECT_EQ(sweeper.sweep(), static_cast<std::size_t>(due));
   Query open;
   open.where.children.push_back(Condition::match("status", Op::Eq, "choose_playlist"));
@@ -83,7 +83,7 @@ TEST_F(ExpirySweepTest, GoesThroughManyDueMatchesPageByPage) {
 TEST_F(ExpirySweepTest, TheBackgroundPassRunsAtStartAndStopsCleanly) {
   const Player ann = newPlayer("ann"), bob = newPlayer("bob");
   const std::string matchId = friendMatch(ann, bob);
-  clock_->advance(EXPIRY_MS);
+  clock_->advance(kExpiryMs);
   {
     // An interval far longer than the test: only the pass at start can run.
     game::ExpirySweeper sweeper(*store_, *clock_, std::chrono::hours(1));

@@ -37,7 +37,7 @@ void GameTest::SetUp() {
   CatalogueLoad load = loadCatalogue(dir);
   ASSERT_TRUE(load.catalogue) << (load.errors.empty() ? "" : load.errors.front());
   catalogue_ = std::move(load.catalogue);
-  game::seedCatalogueRows(*store_, *catalogue_, FILES_URL);
+  game::seedCatalogueRows(*store_, *catalogue_, kFilesUrl);
 }
 
 void GameTest::registerFunctions(FunctionRegistry& registry) {

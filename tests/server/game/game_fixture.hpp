@@ -19,7 +19,7 @@ struct Player {
 // rows only (no media).
 class GameTest : public ServerTest {
  public:
-  static constexpr const char* FILES_URL = "http://127.0.0.1:1/files/";
+  static constexpr const char* kFilesUrl = "http://127.0.0.1:1/files/";
   static std::string rightAnswer(const Value& question);
 
  protected:

@@ -41,19 +41,20 @@ TEST(GameRules, LevelsGrowWithExperience) {
 
 TEST(Lives, OneComesBackEachPeriodUpToTheMaximum) {
   const std::int64_t t0 = 1'000'000;
-  Value user{{"lives", MAX_LIVES}};
+  Value user{{"lives", kMaxLives}};
   Lives lives = currentLives(user, t0);
   ASSERT_TRUE(takeLife(lives, t0));
   ASSERT_TRUE(takeLife(lives, t0 + 1000));
   storeLives(user, lives);
-  EXPECT_EQ(livesRecord(currentLives(user, t0 + 1000), t0 + 1000)["nextLifeIn"], LIFE_PERIOD_S - 1);
-  EXPECT_EQ(currentLives(user, t0 + LIFE_PERIOD_S * 1000 - 1).quantity, MAX_LIVES - 2);
-  EXPECT_EQ(currentLives(user, t0 + LIFE_PERIOD_S * 1000).quantity, MAX_LIVES - 1);
-  const Value full = livesRecord(currentLives(user, t0 + 10 * LIFE_PERIOD_S * 1000), t0 + 10 * LIFE_PERIOD_S * 1000);
-  EXPECT_EQ(full["quantity"], MAX_LIVES);
+  EXPECT_EQ(livesRecord(currentLives(user, t0 + 1000), t0 + 1000)["nextLifeIn"], kLifePeriodSeconds - 1);
+  EXPECT_EQ(currentLives(user, t0 + kLifePeriodSeconds * 1000 - 1).quantity, kMaxLives - 2);
+  EXPECT_EQ(currentLives(user, t0 + kLifePeriodSeconds * 1000).quantity, kMaxLives - 1);
+  const Value full =
+      livesRecord(currentLives(user, t0 + 10 * kLifePeriodSeconds * 1000), t0 + 10 * kLifePeriodSeconds * 1000);
+  EXPECT_EQ(full["quantity"], kMaxLives);
   EXPECT_FALSE(full.contains("nextLifeIn"));
   // A clock set back takes nothing away.
-  EXPECT_EQ(currentLives(user, t0 - 5000).quantity, MAX_LIVES - 2);
+  EXPECT_EQ(currentLives(user, t0 - 5000).quantity, kMaxLives - 2);
 }
 
 }  // namespace

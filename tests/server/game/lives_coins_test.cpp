@@ -8,18 +8,18 @@ using LivesCoinsTest = GameTest;
 
 TEST_F(LivesCoinsTest, EachMatchTakesALifeAndLivesComeBackWithTime) {
   const Player ann = newPlayer("ann"), bob = newPlayer("bob");
-  for (int i = 0; i < game::MAX_LIVES; ++i) friendMatch(ann, bob);
+  for (int i = 0; i < game::kMaxLives; ++i) friendMatch(ann, bob);
   EXPECT_EQ(gameCode(call(ann, "createFriendMatch", {{"friend", {{"user", bob.account.id}}}})), 301);
   EXPECT_EQ(gameCode(call(ann, "joinAnonymousMatch")), 301);
   // bob's lives are his own.
-  EXPECT_EQ(ok(bob, "me")["lives"]["quantity"], game::MAX_LIVES);
+  EXPECT_EQ(ok(bob, "me")["lives"]["quantity"], game::kMaxLives);
 
-  const std::int64_t period = game::LIFE_PERIOD_S * 1000;
+  const std::int64_t period = game::kLifePeriodSeconds * 1000;
   Value lives = ok(ann, "me")["lives"];
   EXPECT_EQ(lives, Value({{"quantity", 0},
-                          {"max", game::MAX_LIVES},
-                          {"nextLifeIn", game::LIFE_PERIOD_S},
-                          {"nextLifeTime", game::LIFE_PERIOD_S}}));
+                          {"max", game::kMaxLives},
+                          {"nextLifeIn", game::kLifePeriodSeconds},
+                          {"nextLifeTime", game::kLifePeriodSeconds}}));
   clock_->advance(period - 1000);
   lives = ok(ann, "me")["lives"];
   EXPECT_EQ(lives["quantity"], 0);
@@ -27,12 +27,12 @@ TEST_F(LivesCoinsTest, EachMatchTakesALifeAndLivesComeBackWithTime) {
   clock_->advance(1000);
   lives = ok(ann, "me")["lives"];
   EXPECT_EQ(lives["quantity"], 1);
-  EXPECT_EQ(lives["nextLifeIn"], game::LIFE_PERIOD_S);
+  EXPECT_EQ(lives["nextLifeIn"], game::kLifePeriodSeconds);
   friendMatch(ann, bob);
   EXPECT_EQ(ok(ann, "me")["lives"]["quantity"], 0);
   clock_->advance(100 * period);
   lives = ok(ann, "me")["lives"];
-  EXPECT_EQ(lives["quantity"], game::MAX_LIVES);
+  EXPECT_EQ(lives["quantity"], game::kMaxLives);
   EXPECT_FALSE(lives.contains("nextLifeIn"));
 }
 

@@ -11,10 +11,10 @@ using MatchPlayTest = GameTest;
 
 // Times of each side's answers per round (negative: a wrong answer) and the points the
 // client's own count gives for them.
-const std::vector<double> ANN_TIMES = {0, 2.34, 2.35, 9.96, 12};
-const int ANN_ROUND_POINTS = 100 + 77 + 77 + 0 + 0;
-const std::vector<double> BOB_TIMES = {1, -1, 0.5, 3.333, -1};
-const int BOB_ROUND_POINTS = 90 + 0 + 95 + 67 + 0;
+const std::vector<double> kAnnTimes = {0, 2.34, 2.35, 9.96, 12};
+const int kAnnRoundPoints = 100 + 77 + 77 + 0 + 0;
+const std::vector<double> kBobTimes = {1, -1, 0.5, 3.333, -1};
+const int kBobRoundPoints = 90 + 0 + 95 + 67 + 0;
 
 void expectSoundQuestions(const Value& round, const Catalogue& catalogue) {
   ASSERT_EQ(round["questions"].size(), 5u) << round.dump();
@@ -37,7 +37,7 @@ void expectSoundQuestions(const Value& round, const Catalogue& catalogue) {
       wrong.insert(w.get<std::string>());
     }
     EXPECT_EQ(wrong.size(), 3u);
-    EXPECT_TRUE(q["music"]["url"].get<std::string>().rfind(GameTest::FILES_URL, 0) == 0);
+    EXPECT_TRUE(q["music"]["url"].get<std::string>().rfind(GameTest::kFilesUrl, 0) == 0);
     songs.insert(q["music"]["title"]);
   }
   EXPECT_EQ(songs.size(), 5u);
@@ -79,7 +79,7 @@ TEST_F(MatchPlayTest, TwoClientsPlayAWholeMatch) {
 
     const Value afterAnn = ok(ann, "endRound",
                               {{"roundId", round["objectId"]},
-                               {"answers", answersFor(round, ANN_TIMES)},
+                               {"answers", answersFor(round, kAnnTimes)},
                                {"jokers", {{"bomb", 0}, {"cheat", 0}, {"timer", 0}}},
                                {"platform", "iphone"}});
     EXPECT_TRUE(afterAnn["player1"].contains("level"));
@@ -87,7 +87,7 @@ TEST_F(MatchPlayTest, TwoClientsPlayAWholeMatch) {
     // A state read between the two halves of a round must not outlive the second half.
     EXPECT_EQ(ok(bob, "me")["matches"][0]["rounds"][number - 1]["answers2"].size(), 0u);
     ok(bob, "endRound",
-       {{"roundId", round["objectId"]}, {"answers", answersFor(round, BOB_TIMES)}, {"jokers", Value::object()}});
+       {{"roundId", round["objectId"]}, {"answers", answersFor(round, kBobTimes)}, {"jokers", Value::object()}});
     const Value seen = ok(bob, "me")["matches"][0];
     EXPECT_EQ(seen["rounds"].size(), static_cast<std::size_t>(number));
     EXPECT_EQ(seen["rounds"][number - 1]["answers2"].size(), 5u);
@@ -99,12 +99,12 @@ TEST_F(MatchPlayTest, TwoClientsPlayAWholeMatch) {
   const Value& match = annState["matches"][0];
   EXPECT_EQ(match["status"], "finished");
   ASSERT_EQ(match["rounds"].size(), 6u);
-  EXPECT_EQ(match["scores"][0]["score"], 6 * ANN_ROUND_POINTS);
-  EXPECT_EQ(match["scores"][1]["score"], 6 * BOB_ROUND_POINTS);
+  EXPECT_EQ(match["scores"][0]["score"], 6 * kAnnRoundPoints);
+  EXPECT_EQ(match["scores"][1]["score"], 6 * kBobRoundPoints);
   for (const Value& round : match["rounds"]) {
     int annSum = 0;
     for (const Value& a : round["answers1"]) annSum += a["score"].get<int>();
-    EXPECT_EQ(annSum, ANN_ROUND_POINTS);
+    EXPECT_EQ(annSum, kAnnRoundPoints);
     EXPECT_EQ(round["answers1"][4]["time"], 10);  // 12 s is capped
     // The client reloads a round with its questions before it shows it.
     EXPECT_FALSE(round.contains("questions"));
@@ -115,13 +115,13 @@ TEST_F(MatchPlayTest, TwoClientsPlayAWholeMatch) {
   // ann won: totals, ranking, experience (a tenth of the points, and the win bonus).
   EXPECT_EQ(annState["stats"], Value({{"win", 1}, {"loose", 0}, {"cancel", 0}}));
   EXPECT_GT(annState["elo"].get<int>(), 1000);
-  EXPECT_EQ(annState["xp"], 6 * (ANN_ROUND_POINTS / 10) + game::WIN_XP);
+  EXPECT_EQ(annState["xp"], 6 * (kAnnRoundPoints / 10) + game::kWinXp);
   EXPECT_EQ(annState["level"], game::levelForXp(annState["xp"]));
   EXPECT_EQ(annState["lives"]["quantity"], 4);
   const Value bobState = ok(bob, "me");
   EXPECT_EQ(bobState["stats"], Value({{"win", 0}, {"loose", 1}, {"cancel", 0}}));
   EXPECT_LT(bobState["elo"].get<int>(), 1000);
-  EXPECT_EQ(bobState["xp"], 6 * (BOB_ROUND_POINTS / 10) + game::FINISH_XP);
+  EXPECT_EQ(bobState["xp"], 6 * (kBobRoundPoints / 10) + game::kFinishXp);
 
   // Per-category results, as "userStats" reads them: ann won each round.
   const Reply stats =
@@ -146,7 +146,7 @@ TEST_F(MatchPlayTest, EndRoundTwiceOrAfterARestartChangesNothing) {
   const std::string matchId = friendMatch(ann, bob);
   const Value round = chooseFree(ann, matchId);
   const Value params{
-      {"roundId", round["objectId"]}, {"answers", answersFor(round, ANN_TIMES)}, {"jokers", {{"bomb", 1}}}};
+      {"roundId", round["objectId"]}, {"answers", answersFor(round, kAnnTimes)}, {"jokers", {{"bomb", 1}}}};
   const Value first = ok(ann, "endRound", params);
   const Value stateAfterFirst = ok(ann, "me");
 
@@ -168,7 +168,7 @@ TEST_F(MatchPlayTest, MovesOutOfTurnOrOutsideTheMatchAreRefused) {
   const std::string matchId = friendMatch(ann, bob);
   const Value round = chooseFree(ann, matchId);
   const std::string roundId = round["objectId"];
-  const Value five = answersFor(round, ANN_TIMES);
+  const Value five = answersFor(round, kAnnTimes);
   Value four = five;
   four.erase(four.size() - 1);
   struct Case {
@@ -221,19 +221,19 @@ TEST_F(MatchPlayTest, AMatchLeftWithoutAMoveExpiresForTheSideItWaitsFor) {
   const Player ann = newPlayer("ann"), bob = newPlayer("bob");
   const std::string matchId = friendMatch(ann, bob);
   const Value round = chooseFree(ann, matchId);
-  ok(ann, "endRound", {{"roundId", round["objectId"]}, {"answers", answersFor(round, ANN_TIMES)}});
+  ok(ann, "endRound", {{"roundId", round["objectId"]}, {"answers", answersFor(round, kAnnTimes)}});
 
-  const std::int64_t expiry = game::MATCH_EXPIRED_S * 1000;
+  const std::int64_t expiry = game::kMatchExpiredSeconds * 1000;
   clock_->advance(expiry - 1);
   EXPECT_EQ(ok(ann, "me")["matches"][0]["status"], "in_progress");
   clock_->advance(1);
   // A move refused at expiry does not count as a move.
   EXPECT_EQ(
-      gameCode(call(bob, "endRound", {{"roundId", round["objectId"]}, {"answers", answersFor(round, BOB_TIMES)}})),
+      gameCode(call(bob, "endRound", {{"roundId", round["objectId"]}, {"answers", answersFor(round, kBobTimes)}})),
       303);
   const Value annState = ok(ann, "me");
   EXPECT_EQ(annState["matches"][0]["status"], "expired_2");
-  EXPECT_EQ(annState["matchExpiredTime"], game::MATCH_EXPIRED_S);
+  EXPECT_EQ(annState["matchExpiredTime"], game::kMatchExpiredSeconds);
   EXPECT_EQ(annState["stats"]["win"], 1);
   const Value bobState = ok(bob, "me");
   EXPECT_EQ(bobState["stats"]["cancel"], 1);
@@ -244,7 +244,7 @@ TEST_F(MatchPlayTest, AMatchLeftWithoutAMoveExpiresForTheSideItWaitsFor) {
   const Player carl = newPlayer("carl"), dora = newPlayer("dora");
   const std::string open = ok(carl, "joinAnonymousMatch")["objectId"];
   const Value carlRound = chooseFree(carl, open);
-  ok(carl, "endRound", {{"roundId", carlRound["objectId"]}, {"answers", answersFor(carlRound, ANN_TIMES)}});
+  ok(carl, "endRound", {{"roundId", carlRound["objectId"]}, {"answers", answersFor(carlRound, kAnnTimes)}});
   clock_->advance(expiry);
   const Value joined = ok(dora, "joinAnonymousMatch");
   EXPECT_NE(joined["objectId"], open);

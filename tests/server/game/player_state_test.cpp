@@ -171,7 +171,7 @@ TEST_F(PlayerStateTest, KeptListsFollowNewMatchesFriendsAndTheClock) {
          ASSERT_EQ(state["matches"][1]["objectId"], first);
          EXPECT_EQ(state["matches"][1]["player2"]["displayName"], "Bobby");
        }},
-      {"the clock reaching a match's expiry", [&] { clock_->advance(game::MATCH_EXPIRED_S * 1000); },
+      {"the clock reaching a match's expiry", [&] { clock_->advance(game::kMatchExpiredSeconds * 1000); },
        [&](const Value& state) {
          for (const Value& match : state["matches"])
            EXPECT_EQ(match["status"].get<std::string>().rfind("expired_", 0), 0u);

@@ -17,7 +17,7 @@ TEST_F(SocialTest, LifeGiftsGoBetweenFriendsOnceADayAndNeverAboveTheMaximum) {
   ASSERT_EQ(linked.status, 201) << linked.body.dump();
   friendMatch(bob, ann);
   friendMatch(bob, ann);
-  EXPECT_EQ(ok(bob, "me")["lives"]["quantity"], game::MAX_LIVES - 2);
+  EXPECT_EQ(ok(bob, "me")["lives"]["quantity"], game::kMaxLives - 2);
 
   EXPECT_EQ(ok(ann, "sendGifts", {{"users", {bob.account.id}}})["sent"], 1);
   EXPECT_EQ(ok(ann, "sendGifts", {{"users", {bob.account.id}}})["sent"], 0);
@@ -41,18 +41,18 @@ TEST_F(SocialTest, LifeGiftsGoBetweenFriendsOnceADayAndNeverAboveTheMaximum) {
   const Value accepted =
       ok(bob, "manageGifts", {{"type", "life"}, {"facebookIds", Value::array()}, {"gifts", {giftId}}});
   EXPECT_EQ(accepted["accepted"], 1);
-  EXPECT_EQ(accepted["lives"]["quantity"], game::MAX_LIVES - 1);
+  EXPECT_EQ(accepted["lives"]["quantity"], game::kMaxLives - 1);
   EXPECT_EQ(ok(bob, "manageGifts", {{"type", "life"}, {"gifts", {giftId}}})["accepted"], 0);
 
   // A day later ann may send again; at full lives the gift is taken but adds nothing.
   clock_->advance(86400 * 1000LL + 1);
-  EXPECT_EQ(ok(bob, "me")["lives"]["quantity"], game::MAX_LIVES);
+  EXPECT_EQ(ok(bob, "me")["lives"]["quantity"], game::kMaxLives);
   ASSERT_EQ(ok(ann, "sendGifts", {{"users", {bob.account.id}}})["sent"], 1);
   const Reply again = get("/classes/Gift", {{"where", Value{{"status", "pending"}}.dump()}}, bob.account.token);
   ASSERT_EQ(again.body["results"].size(), 1u);
   const Value full = ok(bob, "manageGifts", {{"type", "life"}, {"gifts", {again.body["results"][0]["objectId"]}}});
   EXPECT_EQ(full["accepted"], 1);
-  EXPECT_EQ(full["lives"]["quantity"], game::MAX_LIVES);
+  EXPECT_EQ(full["lives"]["quantity"], game::kMaxLives);
 }
 
 TEST_F(SocialTest, SocialNetworkFriendsAreNamedByTheirNetworkId) {
