@@ -1,3 +1,9 @@
+// GCC 12 at -O2 reports overlapping copies inside libstdc++ where this file joins strings
+// with operator+; a known false positive of its -Wrestrict (GCC bug 105329).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -1,5 +1,12 @@
 // The `me` answer is built from cached views of the matches; these check that it holds what
 // the client reads, never a view that a later move, forfeit or profile change made stale.
+
+// GCC 12 at -O2 reports overlapping copies inside libstdc++ where this file joins strings
+// with operator+; a known false positive of its -Wrestrict (GCC bug 105329).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 #include <functional>
 #include <set>
 
