@@ -5,6 +5,7 @@
 #include "core/scenes.hpp"
 #include "core/services.hpp"
 #include "engine/app.hpp"
+#include "scenes/tutorial.hpp"
 #include "ui/layout/screens.hpp"
 
 namespace vantrel {
@@ -20,8 +21,10 @@ void installScenes(Services& s, engine::Analytics& analytics) {
   }
 
   // One entry per screen with a class of its own.
-  (void)scenes;
-  (void)analytics;
+  scenes.setFactory(Tutorial::kName, [&s, &analytics] {
+    return std::make_unique<Tutorial>(Tutorial::Context{*s.screens, *s.loop, s.app->transitions(), *s.files, s.config,
+                                                        *s.localStorage, *s.scenes, analytics});
+  });
 }
 
 }  // namespace vantrel
