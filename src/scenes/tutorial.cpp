@@ -119,8 +119,8 @@ void Tutorial::animateBtnBegin() {
     p.onComplete = std::move(then);
     return p;
   };
-  // Every stage asks again whether page 1 is still up: tearing it down cancels the
-  // transitions, and a rest already waiting then finds no group.
+  // Every stage asks again whether page 1 is still up; tearing it down also cancels
+  // the running transition and the waiting rest.
   auto rest = [this] {
     if (!pulseMayRun()) return;
     pulseRest_ = context_.loop.performWithDelay(kPulseRestMs, [this] {
