@@ -11,6 +11,7 @@
 #include "core/services.hpp"
 #include "core/startup.hpp"
 #include "engine/app.hpp"
+#include "engine/plugins/analytics.hpp"
 #include "engine/plugins/push.hpp"
 #include "engine/plugins/social_network.hpp"
 #include "engine/scene/scene_library.hpp"
@@ -21,6 +22,7 @@
 #include "online/server_api.hpp"
 #include "popups/achievement_notification.hpp"
 #include "popups/popup_classes.hpp"
+#include "scenes/scene_factories.hpp"
 #include "ui/layout/screens.hpp"
 #include "ui/popup/splash_screen_popup.hpp"
 
@@ -169,6 +171,8 @@ int main(int argc, char** argv) {
   engine::UnavailablePush push(engineApp.loop());
   // No social network on the desktop: its log-ins fail (the simulator signs in with its account).
   engine::UnavailableSocialNetwork socialNetwork(engineApp.loop());
+  // No analytics service on the desktop yet: the screens' events are dropped.
+  engine::UnavailableAnalytics analytics;
 
   vantrel::Services services;
   services.loop = &engineApp.loop();
@@ -206,6 +210,7 @@ int main(int argc, char** argv) {
     s.screens = std::make_shared<vantrel::Screens>(*s.files);
     s.screens->create();
   };
+  startupOptions.steps.scenes = [&analytics](vantrel::Services& s) { vantrel::installScenes(s, analytics); };
   startupOptions.steps.achievements = [](vantrel::Services& s) {
     s.shell.achievements = std::make_shared<vantrel::AchievementsManager>(showBanner);
   };

@@ -34,9 +34,12 @@ std::string trimmed(const std::string& s) {
   return s.substr(first, last - first + 1);
 }
 
+// Drawn, inside drawn groups. A hidden object that still takes touches (a touch
+// zone over a label or a picture) counts as there: a player taps it all the time.
 bool effectivelyVisible(const DisplayObject& object) {
   for (const DisplayObject* o = &object; o; o = o->parent()) {
-    if (!o->isVisible || o->alpha <= 0) return false;
+    const bool zone = o == &object && o->isHitTestable;
+    if ((!o->isVisible && !zone) || o->alpha <= 0) return false;
   }
   return true;
 }

@@ -13,8 +13,19 @@ Scenes::Scenes(engine::Loop& loop, engine::SceneLibrary* library, Value registry
 
 Scenes::~Scenes() { loop_.cancel(transTimer_); }
 
-void Scenes::setModule(const std::string& modulePath, ModuleFactory factory) {
-  modules_[modulePath] = std::move(factory);
+void Scenes::setFactory(const std::string& name, Factory factory) { factories_[name] = std::move(factory); }
+
+std::string Scenes::modulePath(const std::string& name) const {
+  const Value& path = field(registry_, name);
+  return path.is_string() ? path.get<std::string>() : std::string();
+}
+
+std::string moduleBaseName(const std::string& modulePath) {
+  constexpr std::size_t kPrefixLength = 15;  // "scripts.scenes.", "scripts.avatar."
+  std::size_t at = kPrefixLength;
+  // Never from inside a character.
+  while (at < modulePath.size() && (static_cast<unsigned char>(modulePath[at]) & 0xC0) == 0x80) ++at;
+  return at < modulePath.size() ? modulePath.substr(at) : "";
 }
 
 std::string Scenes::effectFor(const Value& effect) {
@@ -50,12 +61,11 @@ void Scenes::rememberSeen(const std::string& name) {
 
 void Scenes::ensureFactory(const std::string& name) {
   if (!library_ || library_->isRegistered(name)) return;
-  const Value& module = field(registry_, name);
-  const std::string path = module.is_string() ? module.get<std::string>() : std::string();
-  ModuleFactory factory = fallback_;
-  if (auto it = modules_.find(path); it != modules_.end()) factory = it->second;
-  if (!factory) return;
-  library_->registerScene(name, [factory, name] { return factory(name); });
+  if (auto it = factories_.find(name); it != factories_.end() && it->second) {
+    library_->registerScene(name, it->second);
+  } else if (fallback_) {
+    library_->registerScene(name, [fallback = fallback_, name] { return fallback(name); });
+  }
 }
 
 bool Scenes::switchScene(const std::string& name, const Value& effect, const Value& params, const Value& time) {

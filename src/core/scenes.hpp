@@ -11,13 +11,15 @@
 
 namespace vantrel {
 
-// Every screen is opened by name. The registry "data/scenes.json" maps names to
-// module paths; each module path maps to the code that builds the scene. A switch
-// blocks further switches for its transition time + 100 ms, so a double tap can't
-// start two transitions.
+// Every screen is opened by name. The registry "data/scenes.json" lists the names
+// (with their module paths, kept as data for the layouts); the code that builds a
+// scene is registered under its name (src/scenes/), and names without code of their
+// own get the fallback. A switch blocks further switches for its transition time +
+// 100 ms, so a double tap can't start two transitions.
 class Scenes {
  public:
-  using ModuleFactory = std::function<std::unique_ptr<engine::Scene>(const std::string& sceneName)>;
+  using Factory = std::function<std::unique_ptr<engine::Scene>()>;
+  using FallbackFactory = std::function<std::unique_ptr<engine::Scene>(const std::string& sceneName)>;
   static constexpr double kGuardExtraMs = 100;
   static constexpr std::size_t kTrotterCount = 18;
 
@@ -27,10 +29,11 @@ class Scenes {
   Scenes(const Scenes&) = delete;
   Scenes& operator=(const Scenes&) = delete;
 
-  // The screen code of a module path ("scripts.scenes.home").
-  void setModule(const std::string& modulePath, ModuleFactory factory);
-  // Used for registered names whose module has no code (yet).
-  void setFallbackModule(ModuleFactory factory) { fallback_ = std::move(factory); }
+  // The code that builds the scene of a registered name; it runs on the first visit
+  // (and again after removeScene).
+  void setFactory(const std::string& name, Factory factory);
+  // Used for registered names without a factory of their own (yet).
+  void setFallbackFactory(FallbackFactory factory) { fallback_ = std::move(factory); }
 
   // effect: null means "slideLeft", 0 (or false) means none, a text names the effect.
   // time: null or not above 0 means config sceneTransitionTime. False when refused.
@@ -39,6 +42,7 @@ class Scenes {
   // The next switch to a registered name builds its view anew.
   void removeScene(const std::string& name);
 
+  // The one answer to "which scene is this": the name being shown or switched to.
   const std::string& currentScene() const { return currentScene_; }
   const std::string& previousScene() const { return previousScene_; }
   bool transiting() const { return transiting_; }
@@ -46,6 +50,8 @@ class Scenes {
   Value scenesSeen() const;
   bool isRegistered(const std::string& name) const { return registry_.is_object() && registry_.contains(name); }
   const Value& registry() const { return registry_; }
+  // The registry's module path of a name ("scripts.scenes.home"; "" when none).
+  std::string modulePath(const std::string& name) const;
 
   // The effect name and time a switch with these arguments uses ("" for none).
   static std::string effectFor(const Value& effect);
@@ -58,12 +64,16 @@ class Scenes {
   engine::Loop& loop_;
   engine::SceneLibrary* library_;
   Value registry_;
-  std::map<std::string, ModuleFactory> modules_;
-  ModuleFactory fallback_;
+  std::map<std::string, Factory> factories_;
+  FallbackFactory fallback_;
   std::string previousScene_;
   std::string currentScene_;
   bool transiting_ = false;
   engine::TimerId transTimer_ = 0;
 };
+
+// A module path without its "scripts.<folder>." prefix, which is what a scene's
+// layout is named after: "scripts.scenes.statsEnd" -> "statsEnd".
+std::string moduleBaseName(const std::string& modulePath);
 
 }  // namespace vantrel

@@ -169,7 +169,8 @@ void Startup::loadLibraries() {
   s.localStorage = std::make_shared<LocalStorage>(s.config, *s.files);
   // 15.
   s.scenes = std::make_shared<Scenes>(*s.loop, s.sceneLibrary, s.utils->sceneNames);
-  s.scenes->setFallbackModule([](const std::string& name) { return std::make_unique<NameScene>(name); });
+  s.scenes->setFallbackFactory([](const std::string& name) { return std::make_unique<NameScene>(name); });
+  runStep(steps.scenes, s);
   // 16.
   s.eventManager = std::make_shared<EventManager>();
   // 17. The player, with the backend client it initialises.

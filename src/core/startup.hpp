@@ -21,6 +21,7 @@ struct Services;
 struct StartupSteps {
   std::function<void(Services&)> screens;  // the layout store
   std::function<void(Services&)> abTester;
+  std::function<void(Services&)> scenes;           // the scene factories, once scene navigation exists
   std::function<void(Services&)> player;           // with the backend client and the social client
   std::function<void(Services&)> backendSelfTest;  // only with config debug and tests.runTests
   std::function<void(Services&)> analytics;        // sets the log's reporter and config userID

@@ -99,7 +99,7 @@ class StartupSplash final : public SplashHooks {
   bool hiding_ = false;
 };
 
-// Until the real screens exist, each scene name opens a scene that shows its name.
+// Until its real screen exists, a scene name opens a scene that shows the name.
 class NameScene final : public engine::Scene {
  public:
   explicit NameScene(std::string name) : name_(std::move(name)) {}

@@ -27,14 +27,6 @@ std::string getText(const Value& frame) {
   return textFor(valueToText(text));
 }
 
-std::string getCurrentScene(const std::string& modulePath) {
-  constexpr std::size_t kPrefixLength = 15;  // "scripts.scenes."
-  std::size_t at = kPrefixLength;
-  // Never from inside a character.
-  while (at < modulePath.size() && (static_cast<unsigned char>(modulePath[at]) & 0xC0) == 0x80) ++at;
-  return at < modulePath.size() ? modulePath.substr(at) : "";
-}
-
 void uploadImage(const std::string& name, engine::Folder folder, const std::string& url,
                  std::function<void(const engine::HttpResponse&)> listener, const Value& /*parameters*/) {
   Services& s = services();

@@ -30,9 +30,6 @@ void removeElement(const engine::Handle<engine::DisplayObject>& element);
 // The dictionary text of the frame's `text` ("" when it has none).
 std::string getText(const Value& frame);
 
-// A scene module path without its "scripts.scenes." prefix: "scripts.scenes.home" -> "home".
-std::string getCurrentScene(const std::string& modulePath);
-
 // POSTs the file's bytes to url; the listener receives the answer. Nothing happens
 // when the file cannot be read. The parameters are not sent (they may hold tokens).
 void uploadImage(const std::string& name, engine::Folder folder, const std::string& url,

@@ -321,7 +321,7 @@ Element SceneFiller::build(const std::string& type, Value& frame, engine::Group*
       Value args = frame;
       if (type == "touchzone") {
         args = Value::object();
-        for (const char* key : {"x", "y", "w", "h"}) {
+        for (const char* key : {"_name", "x", "y", "w", "h"}) {
           if (frame.contains(key)) args[key] = frame[key];
         }
       }

@@ -10,7 +10,6 @@
 #include "core/placeholders.hpp"
 #include "core/scenes.hpp"
 #include "core/services.hpp"
-#include "core/utils.hpp"
 #include "engine/io/files.hpp"
 #include "ui/layout/layout_expressions.hpp"
 
@@ -216,19 +215,8 @@ Screens::Screens(const engine::Files& files) : files_(files) {
 
 void Screens::create() { buffers.clear(); }
 
-std::string Screens::getCurrentScene() const { return vantrel::getCurrentScene(currentModulePath()); }
-
-std::string Screens::currentModulePath() const {
-  if (currentSceneModule) return currentSceneModule();
-  // Scene navigation knows the scene's name; the scene registry its module path.
-  const Services& s = services();
-  if (!s.scenes || !s.utils) return "";
-  const Value& path = field(s.utils->sceneNames, s.scenes->currentScene());
-  return path.is_string() ? path.get<std::string>() : "";
-}
-
 Value* Screens::getFrameGroup(const std::string& screenName) {
-  const std::string screen = screenName.empty() ? getCurrentScene() : screenName;
+  const std::string screen = screenName.empty() ? moduleBaseName(currentModulePath()) : screenName;
   auto it = buffers.find(screen);
   if (it == buffers.end()) {
     if (!loadScreen(screen)) return nullptr;

@@ -43,7 +43,6 @@ class Screens {
   Value* getFrame(std::size_t index, const std::string& screen = "");
   Value* findFrame(const std::string& name, const std::string& screen = "");
   Value* getFrameGroup(const std::string& screen = "");
-  std::string getCurrentScene() const;
 
   void preProcessFrame(Value& record, const Value& frames, const std::string& screen = "");
   void preProcessFrames(Value& frames, const std::string& screen = "");
@@ -62,9 +61,10 @@ class Screens {
 
   const Value& symbols() const { return symbols_; }
 
-  // The current scene's module path ("scripts.scenes.home"): from scene navigation
-  // and the scene registry, unless a hook is set.
-  std::string currentModulePath() const;
+  // The current scene's module path ("scripts.scenes.home"), for frames built only in
+  // some scenes and for the default screen name (the path's base name). Scene
+  // navigation knows it: the scene factories' installer points the hook there.
+  std::string currentModulePath() const { return currentSceneModule ? currentSceneModule() : std::string(); }
   std::function<std::string()> currentSceneModule;
 
   std::map<std::string, Value> buffers;  // screen -> decoded base file

@@ -110,6 +110,19 @@ TEST_F(ScriptDriverTest, HiddenObjectsCannotBeTappedByName) {
   EXPECT_EQ(played, 0);
 }
 
+TEST_F(ScriptDriverTest, HiddenTouchZonesAreTappedByName) {
+  auto zone = harness.display().newRect(nullptr, 160, 400, 100, 44);
+  zone->name = "zone";
+  zone->isVisible = false;
+  zone->isHitTestable = true;
+  int tapped = 0;
+  zone->addTapListener([&](const TapEvent&) { return ++tapped > 0; });
+  EXPECT_EQ(run("tap zone\n"), 0) << messages.str();
+  EXPECT_EQ(tapped, 1);
+  zone->isHitTestable = false;
+  EXPECT_EQ(run("tap zone\n"), 1) << "hidden and taking no touches: not there";
+}
+
 TEST(ScriptDriverNullRenderer, ScreenshotWithoutPixelsFails) {
   testing::HarnessOptions o;
   o.software = false;

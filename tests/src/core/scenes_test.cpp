@@ -28,7 +28,7 @@ class ProbeScene : public engine::Scene {
 class ScenesTest : public testing::AppFixture {
  protected:
   ScenesTest() {
-    scenes().setFallbackModule([this](const std::string& name) { return std::make_unique<ProbeScene>(probe, name); });
+    scenes().setFallbackFactory([this](const std::string& name) { return std::make_unique<ProbeScene>(probe, name); });
   }
   Value storedSeen() const {
     const auto file = engine::readJsonFile(documents() / LocalStorage::kFileName);
@@ -76,6 +76,16 @@ TEST_F(ScenesTest, RegistryNamesEveryScreen) {
   EXPECT_EQ(registry["tutorial"], "scripts.scenes.Tutorial");
   EXPECT_EQ(registry["stats_end"], "scripts.scenes.statsEnd");
   EXPECT_EQ(registry["playlist_list"], "scripts.scenes.playlist_scene");
+}
+
+TEST_F(ScenesTest, ModulePathsStayDataThatNameTheLayouts) {
+  EXPECT_EQ(scenes().modulePath("stats_end"), "scripts.scenes.statsEnd");
+  EXPECT_EQ(scenes().modulePath("nowhere"), "");
+  EXPECT_EQ(moduleBaseName("scripts.scenes.statsEnd"), "statsEnd");
+  EXPECT_EQ(moduleBaseName("scripts.scenes.home"), "home");
+  EXPECT_EQ(moduleBaseName("scripts.scenesé"
+                           "a"),
+            "a");  // the cut falls inside "é": skip to the next character
 }
 
 TEST_F(ScenesTest, EffectAndTimeDefaults) {
@@ -181,9 +191,9 @@ TEST_F(ScenesTest, RemovedSceneIsBuiltAgain) {
   EXPECT_EQ(probe.built, 3);
 }
 
-TEST_F(ScenesTest, ModuleCodeWinsOverTheFallback) {
+TEST_F(ScenesTest, FactoryOfTheNameWinsOverTheFallback) {
   int homeBuilt = 0;
-  scenes().setModule("scripts.scenes.home", [&](const std::string&) {
+  scenes().setFactory("home", [&] {
     ++homeBuilt;
     return std::make_unique<engine::Scene>();
   });

@@ -35,7 +35,8 @@ struct DecisionWorld : testing::AppWorld {
     services_.shell.player = player;
     services_.shell.backend = backend;
     services_.shell.splash = splash;
-    scenes().setFallbackModule([this](const std::string& name) { return std::make_unique<OpenedScene>(opened, name); });
+    scenes().setFallbackFactory(
+        [this](const std::string& name) { return std::make_unique<OpenedScene>(opened, name); });
   }
   void writeDocument(const std::string& name, const std::string& content) {
     std::ofstream(documents() / name) << content;

@@ -125,11 +125,6 @@ TEST_F(UtilsTest, SmallHelpers) {
   for (int i = 0; i < 100; ++i) seen.insert(randomElem(list).get<std::string>());
   EXPECT_EQ(seen.size(), 3u);
   EXPECT_TRUE(randomElem(Value::array()).is_null());
-  EXPECT_EQ(getCurrentScene("scripts.scenes.statsEnd"), "statsEnd");
-  EXPECT_EQ(getCurrentScene("scripts.scenes.home"), "home");
-  EXPECT_EQ(getCurrentScene("scripts.scenesé"
-                            "a"),
-            "a");  // the cut falls inside "é": skip to the next character
   EXPECT_EQ(getText(Value{{"text", "play"}}), "play");
   EXPECT_EQ(getText(Value{{"x", 1}}), "");
 }

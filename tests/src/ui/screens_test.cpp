@@ -179,7 +179,7 @@ TEST_F(Store, BrokenDeviceFileLeavesTheBase) {
 TEST_F(Store, CurrentSceneComesFromTheModulePath) {
   start("iphone5");
   screens().currentSceneModule = [] { return std::string("scripts.scenes.home"); };
-  EXPECT_EQ(screens().getCurrentScene(), "home");
+  EXPECT_EQ(screens().currentModulePath(), "scripts.scenes.home");
   writeLayout("home", "iphone5", file({{{"_name", "a"}}}));
   EXPECT_TRUE(screens().findFrame("a"));
 }

@@ -1,0 +1,30 @@
+#include "scenes/scene_factories.hpp"
+
+#include <memory>
+
+#include "core/scenes.hpp"
+#include "core/services.hpp"
+#include "engine/app.hpp"
+#include "scenes/tutorial.hpp"
+#include "ui/layout/screens.hpp"
+
+namespace vantrel {
+
+void installScenes(Services& s, engine::Analytics& analytics) {
+  Scenes& scenes = *s.scenes;
+  if (s.screens) {
+    std::weak_ptr<Scenes> navigation = s.scenes;
+    s.screens->currentSceneModule = [navigation] {
+      auto current = navigation.lock();
+      return current ? current->modulePath(current->currentScene()) : std::string();
+    };
+  }
+
+  // One entry per screen with a class of its own.
+  scenes.setFactory(Tutorial::kName, [&s, &analytics] {
+    return std::make_unique<Tutorial>(Tutorial::Context{*s.screens, *s.loop, s.app->transitions(), *s.files, s.config,
+                                                        *s.localStorage, *s.scenes, analytics});
+  });
+}
+
+}  // namespace vantrel

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../ui/ui_fixture.hpp"
+#include "core/dictionary.hpp"
+#include "core/display_settings.hpp"
+#include "core/font_distributor.hpp"
+#include "core/local_storage.hpp"
+#include "core/scenes.hpp"
+#include "core/utils.hpp"
+#include "engine/app.hpp"
+#include "engine/plugins/analytics.hpp"
+#include "engine/scene/scene_library.hpp"
+#include "scenes/scene_factories.hpp"
+
+namespace vantrel::testing {
+
+// The design events a screen sends, in order.
+class RecordingAnalytics final : public engine::Analytics {
+ public:
+  bool init(const engine::AnalyticsKeys&, const engine::AnalyticsOptions&) override { return true; }
+  void newEvent(const std::string& kind, const engine::Json& fields) override {
+    if (kind == "design") events.push_back(fields.value("event_id", ""));
+  }
+  std::optional<std::string> userId() override { return std::nullopt; }
+  std::vector<std::string> events;
+};
+
+// A screen that has no class here: records its showings ("menu {"tuto":true}" at
+// phase "will", "menu did" at phase "did").
+class ProbeScene final : public engine::Scene {
+ public:
+  ProbeScene(std::vector<std::string>& log, std::string name) : log_(log), name_(std::move(name)) {}
+  void show(const engine::SceneEvent& e) override {
+    log_.push_back(e.phase == "will" ? name_ + " " + e.params.dump() : name_ + " did");
+  }
+
+ private:
+  std::vector<std::string>& log_;
+  std::string name_;
+};
+
+// A headless app with the game's resources and typefaces on the content area the
+// game sets for the device, texts in one language, scene navigation over a scene
+// library and the scenes of src/scenes registered as the start-up registers them.
+// Names without a class open a probe.
+class SceneFixture : public UiFixture {
+ protected:
+  static inline const std::filesystem::path kResources = std::filesystem::path(VANTREL_SOURCE_DIR) / "res";
+
+  struct Device {
+    const char* profile;  // harness profile
+    int outputWidth, outputHeight;
+  };
+  static constexpr Device kIphone5{"iphone5", 320, 568};
+  static constexpr Device kIphone{"iphone", 320, 480};
+  static constexpr Device kIpad{"ipad", 383, 511};  // half the tablet's content size
+  static constexpr Device kAndroidLong{"android-long", 320, 568};
+  static constexpr Device kAndroidLarge{"android-large", 320, 512};
+  static constexpr Device kDevices[] = {kIphone5, kIphone, kIpad, kAndroidLong, kAndroidLarge};
+
+  ~SceneFixture() override { stopScenes(); }
+
+  void startScenes(const Device& device = kIphone5, const std::string& language = "en") {
+    stopScenes();
+    const engine::DeviceProfile profile = *engine::findDeviceProfile(device.profile);
+    engine::testing::HarnessOptions o;
+    o.device = device.profile;
+    o.resourceDir = kResources;
+    o.outputWidth = device.outputWidth;
+    o.outputHeight = device.outputHeight;
+    o.settings = applicationSettings(profile);
+    startWith(o, profile);
+    engine::App& app = harness().app();
+    services_.fd = std::make_shared<FontDistributor>(profile.model);
+    FontDistributor::installFonts(app.display().fonts());
+    words_ = std::make_unique<Dictionary>(app.files(), language);
+    services_.texts = words_.get();
+    library_ = std::make_unique<engine::SceneLibrary>(app);
+    services_.sceneLibrary = library_.get();
+    services_.utils = std::make_unique<Utils>(app.loop(), app.files());
+    services_.localStorage = std::make_shared<LocalStorage>(config(), app.files());
+    services_.scenes = std::make_shared<Scenes>(app.loop(), library_.get(), services_.utils->sceneNames);
+    services_.scenes->setFallbackFactory(
+        [this](const std::string& name) { return std::make_unique<ProbeScene>(shown, name); });
+    installScenes(services_, analytics);
+  }
+
+  // Scenes go before the app they draw in, and before the services they were handed.
+  void stopScenes() {
+    library_.reset();
+    services_.sceneLibrary = nullptr;
+    services_.scenes.reset();
+    services_.localStorage.reset();
+    services_.utils.reset();
+    services_.texts = nullptr;
+    words_.reset();
+    services_.fd.reset();
+    analytics.events.clear();
+    shown.clear();
+  }
+
+  Scenes& scenes() { return *services_.scenes; }
+  engine::SceneLibrary& library() { return *library_; }
+  std::filesystem::path documents() const { return harness_->documents(); }
+
+  // Taps the middle of a named display object on screen; false when there is none.
+  bool tapOn(const std::string& name) {
+    auto object = harness().find(name);
+    if (!object || !object->onStage()) return false;
+    const engine::Bounds b = object->contentBounds();
+    harness().tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+    return true;
+  }
+
+  RecordingAnalytics analytics;
+  std::vector<std::string> shown;  // what the probes heard
+
+ private:
+  std::unique_ptr<Dictionary> words_;
+  std::unique_ptr<engine::SceneLibrary> library_;
+};
+
+}  // namespace vantrel::testing
