@@ -469,7 +469,7 @@ void Player::addLives(long long n) {
 }
 
 void Player::launchLivesCountdown() {
-  livesCountdown = std::make_unique<LivesCountdown>(timeBetweenLifes(), now());
+  livesCountdown = std::make_unique<LivesCountdown>(*services().loop, *services().wallClock, timeBetweenLifes(), now());
   livesCountdown->onTick([this](const TimeLeft& left, bool stopped) { onLivesTick(left, stopped); });
 }
 
