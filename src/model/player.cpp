@@ -13,7 +13,6 @@
 #include "core/local_storage.hpp"
 #include "core/log.hpp"
 #include "core/scenes.hpp"
-#include "core/services.hpp"
 #include "engine/core/wall_clock.hpp"
 #include "online/fb_manager.hpp"
 #include "online/server_api.hpp"
@@ -23,23 +22,6 @@ namespace vantrel {
 namespace {
 
 constexpr const char* kTag = "PLAYER";
-
-std::string configPath(const char* key, const char* fallback) {
-  const Value& value = field(field(services().config, "player"), key);
-  return value.is_string() && !value.get<std::string>().empty() ? value.get<std::string>() : fallback;
-}
-
-std::string configString(const char* key, const char* fallback) {
-  const Value& value = field(services().config, key);
-  return value.is_string() && !value.get<std::string>().empty() ? value.get<std::string>() : fallback;
-}
-
-std::int64_t timeBetweenLifes() {
-  const Value& value = field(services().config, "timeBetweenLifes");
-  return value.is_number() ? value.get<std::int64_t>() : 300;
-}
-
-std::int64_t now() { return services().wallClock->now(); }
 
 std::string textOf(const Value& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
 
@@ -70,10 +52,27 @@ constexpr const char* kAbTestFiles[] = {"usk", "experiments.json"};
 
 }  // namespace
 
-std::string Player::profilePath() { return configPath("profilePath", "player_profile.json"); }
-std::string Player::cookiePath() { return configPath("cookiePath", "connection_cookie.json"); }
+std::string Player::configPath(const char* key, const char* fallback) const {
+  const Value& value = field(field(config_, "player"), key);
+  return value.is_string() && !value.get<std::string>().empty() ? value.get<std::string>() : fallback;
+}
 
-std::string Player::deviceLanguage() {
+std::string Player::configString(const char* key, const char* fallback) const {
+  const Value& value = field(config_, key);
+  return value.is_string() && !value.get<std::string>().empty() ? value.get<std::string>() : fallback;
+}
+
+std::int64_t Player::timeBetweenLifes() const {
+  const Value& value = field(config_, "timeBetweenLifes");
+  return value.is_number() ? value.get<std::int64_t>() : 300;
+}
+
+std::int64_t Player::now() const { return clock_.now(); }
+
+std::string Player::profilePath() const { return configPath("profilePath", "player_profile.json"); }
+std::string Player::cookiePath() const { return configPath("cookiePath", "connection_cookie.json"); }
+
+std::string Player::deviceLanguage() const {
   const std::string text = localeText();
   if (text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) &&
       std::isalpha(static_cast<unsigned char>(text[1])) &&
@@ -84,7 +83,7 @@ std::string Player::deviceLanguage() {
   return configString("defaultLang", "en");
 }
 
-std::string Player::deviceCountry() {
+std::string Player::deviceCountry() const {
   const std::string text = localeText();
   const auto underscore = text.find('_');
   std::string code;
@@ -99,8 +98,16 @@ std::string Player::deviceCountry() {
   return code;
 }
 
-Player::Player(std::shared_ptr<FBManager> social)
-    : fbManager(std::move(social)),
+Player::Player(const PlayerServices& services)
+    : fbManager(services.social),
+      loop_(services.loop),
+      clock_(services.clock),
+      files_(services.files),
+      config_(services.config),
+      log_(services.log),
+      backend_(services.backend),
+      settings_(services.settings),
+      scenes_(services.scenes),
       scoresManager_(std::make_unique<ScoresManager>()),
       playlists_(std::make_unique<PlaylistsManager>()) {
   context_.playlists = playlists_.get();
@@ -110,11 +117,11 @@ Player::Player(std::shared_ptr<FBManager> social)
 }
 
 Player::~Player() {
-  if (hasServices() && services().serverAPI) services().serverAPI->onMegaFail = nullptr;
+  if (backend_) backend_->onMegaFail = nullptr;
 }
 
 void Player::create() {
-  if (services().serverAPI) services().serverAPI->onMegaFail = [this] { fatalError(); };
+  if (backend_) backend_->onMegaFail = [this] { fatalError(); };
   initialValues();
   load();
 }
@@ -153,7 +160,7 @@ void Player::initialValues() {
 }
 
 std::optional<Value> Player::readSaved() const {
-  const engine::Files& files = *services().files;
+  const engine::Files& files = files_;
   const std::string path = profilePath();
   const auto text = files.read(path, engine::Folder::Documents);
   if (!text || text->size() <= 5) return std::nullopt;
@@ -162,7 +169,7 @@ std::optional<Value> Player::readSaved() const {
   // Kept aside once so that a broken file can be looked at; the player starts afresh.
   const std::string aside = path + ".corrupt";
   if (!files.exists(aside, engine::Folder::Documents)) files.write(aside, *text, engine::Folder::Documents);
-  log(kTag, "The save file does not decode; starting from the defaults", 3);
+  log_.write(kTag, "The save file does not decode; starting from the defaults", 3);
   return std::nullopt;
 }
 
@@ -205,9 +212,9 @@ void Player::applySaved(const Value& saved) {
 void Player::load() {
   const auto saved = readSaved();
   if (saved) applySaved(*saved);
-  if (services().serverAPI) services().serverAPI->init();
+  if (backend_) backend_->init();
   if (saved) {
-    if (profile->objectId && services().serverAPI) services().serverAPI->userId = profile->objectId;
+    if (profile->objectId && backend_) backend_->userId = profile->objectId;
     profile->stats.loaded = false;
   }
   launchLivesCountdown();
@@ -246,17 +253,17 @@ Value Player::toValue() const {
 }
 
 void Player::save() {
-  if (saveJSON(*services().files, toValue(), profilePath())) log(kTag, "Saved !");
+  if (saveJSON(files_, toValue(), profilePath())) log_.write(kTag, "Saved !");
 }
 
 bool Player::setCookie(const std::string& sessionToken, const std::string& id) {
-  return saveJSON(*services().files, Value{{"sessionToken", sessionToken}, {"objectId", id}}, cookiePath());
+  return saveJSON(files_, Value{{"sessionToken", sessionToken}, {"objectId", id}}, cookiePath());
 }
 
-void Player::deleteCookie() { services().files->remove(cookiePath(), engine::Folder::Documents); }
+void Player::deleteCookie() { files_.remove(cookiePath(), engine::Folder::Documents); }
 
 void Player::reset() {
-  const engine::Files& files = *services().files;
+  const engine::Files& files = files_;
   files.remove(profilePath(), engine::Folder::Documents);
   for (const char* name : kResetFiles) files.remove(name, engine::Folder::Documents);
   deleteCookie();
@@ -264,9 +271,9 @@ void Player::reset() {
   livesCountdown.reset();
   for (const char* name : kAbTestFiles) files.remove(name, engine::Folder::Documents);
   // The old session must not outlive the player it belonged to.
-  if (services().serverAPI) {
-    services().serverAPI->setToken("");
-    services().serverAPI->userId.reset();
+  if (backend_) {
+    backend_->setToken("");
+    backend_->userId.reset();
   }
   profile.reset();
   scoresManager_ = std::make_unique<ScoresManager>();
@@ -277,11 +284,11 @@ void Player::reset() {
 
 void Player::fatalError() {
   reset();
-  if (services().scenes) services().scenes->switchScene("menu", "slideRight");
+  if (scenes_) scenes_->switchScene("menu", "slideRight");
 }
 
 long long Player::getCoins() const {
-  log(kTag, "Coins: " + std::to_string(coins));
+  log_.write(kTag, "Coins: " + std::to_string(coins));
   return coins;
 }
 
@@ -321,27 +328,27 @@ Value Player::socialSignInParams(const std::string& accessToken, const std::stri
 // ---- sign-in -------------------------------------------------------------------
 
 void Player::login(Deferred resolver, const Value& credentials) {
-  log(kTag, "Login " + textOf(field(credentials, "username")));
+  log_.write(kTag, "Login " + textOf(field(credentials, "username")));
   std::weak_ptr<bool> alive = alive_;
-  services().serverAPI->request("connect", credentials, [this, alive, resolver](bool isError, const Value& answer) {
+  backend_->request("connect", credentials, [this, alive, resolver](bool isError, const Value& answer) {
     if (alive.expired()) return;
     if (isError) {
       resolver.fail(answer);
       return;
     }
     const std::string sessionToken = textOf(field(answer, "sessionToken"));
-    services().serverAPI->setToken(sessionToken);
+    backend_->setToken(sessionToken);
     setCookie(sessionToken, textOf(field(answer, "objectId")));
     resolver.success();
   });
 }
 
 void Player::create_account(Deferred resolver, const Value& fields) {
-  log(kTag, "Create account " + textOf(field(fields, "username")));
+  log_.write(kTag, "Create account " + textOf(field(fields, "username")));
   Value payload = fields;
   if (payload.is_object() && payload.contains("email") && textOf(payload["email"]).empty()) payload.erase("email");
   std::weak_ptr<bool> alive = alive_;
-  services().serverAPI->request("account/create", payload, [this, alive, resolver](bool isError, const Value& answer) {
+  backend_->request("account/create", payload, [this, alive, resolver](bool isError, const Value& answer) {
     if (alive.expired()) return;
     if (isError)
       resolver.fail(answer);
@@ -351,7 +358,7 @@ void Player::create_account(Deferred resolver, const Value& fields) {
 }
 
 void Player::loggedIn(const Value& answer, Deferred resolver) {
-  log(kTag, "Has successfully logged in", 2);
+  log_.write(kTag, "Has successfully logged in", 2);
   getInfo(answer, resolver);
 }
 
@@ -359,11 +366,11 @@ void Player::getInfo(const Value& answer, Deferred resolver) {
   const std::string sessionToken = textOf(field(answer, "sessionToken"));
   const std::string id = textOf(field(answer, "objectId"));
   std::weak_ptr<bool> alive = alive_;
-  Promise(services().serverAPI->checkToken(sessionToken, id))
+  Promise(backend_->checkToken(sessionToken, id))
       .and_then(
           [this, alive, resolver, sessionToken, id](Deferred, const Values&) {
             if (alive.expired()) return;
-            log(kTag, "Got info from server");
+            log_.write(kTag, "Got info from server");
             setCookie(sessionToken, id);
             resolver.success();
           },
@@ -385,16 +392,16 @@ Value loginEventValue(const engine::SocialEvent& event) {
 }  // namespace
 
 void Player::facebook_login(Deferred resolver, const Value&) {
-  log(kTag, "Facebook Login");
-  const Value& config = services().config;
+  log_.write(kTag, "Facebook Login");
+  const Value& config = config_;
   if (truthy(field(config, "simulator"))) {
     const Value& account = field(config, "simulatorAccount");
     resolver.success(Value{{"username", field(account, "username")}, {"password", field(account, "password")}}, false);
     return;
   }
-  log(kTag, "Facebook login launch");
+  log_.write(kTag, "Facebook login launch");
   if (!fbManager) {
-    services().loop->post([resolver] {
+    loop_.post([resolver] {
       resolver.fail(
           Value{{"type", "session"}, {"phase", "login"}, {"isError", true}, {"errorMessage", "no social network"}});
     });
@@ -407,7 +414,7 @@ void Player::facebook_login(Deferred resolver, const Value&) {
   fbManager->login([this, alive, social, resolver, settled](bool isError, const engine::SocialEvent& event) {
     if (alive.expired() || *settled) return;
     if (isError) {
-      log("FB", "Login failed");
+      log_.write("FB", "Login failed");
       *settled = true;
       resolver.fail(loginEventValue(event));
       return;
@@ -417,16 +424,16 @@ void Player::facebook_login(Deferred resolver, const Value&) {
     if (!client) return;
     const std::string accessToken = event.token;
     const std::int64_t expiration = event.expiration;
-    const engine::TimerId timer = services().loop->performWithDelay(kProfileTimeoutMs, [alive, resolver, settled] {
+    const engine::TimerId timer = loop_.performWithDelay(kProfileTimeoutMs, [this, alive, resolver, settled] {
       if (alive.expired() || *settled) return;
       *settled = true;
-      log("FB", "The profile did not come: giving the log-in up", 3);
+      log_.write("FB", "The profile did not come: giving the log-in up", 3);
       resolver.fail(Value{{"type", "request"}, {"isError", true}, {"errorMessage", "timeout"}});
     });
     client->getProfile([this, alive, resolver, settled, accessToken, expiration, timer](const Value& me) {
       if (alive.expired() || *settled) return;
       *settled = true;
-      services().loop->cancel(timer);
+      loop_.cancel(timer);
       const Value& id = field(me, "id");
       const std::string socialId = id.is_string()           ? id.get<std::string>()
                                    : id.is_number_integer() ? std::to_string(id.get<long long>())
@@ -442,22 +449,19 @@ Executor Player::updateProfile(Value fields) {
     if (fields.contains("username") && textOf(fields["username"]) == profile->username) fields.erase("username");
     if (fields.contains("displayName") && textOf(fields["displayName"]) == profile->displayName)
       fields.erase("displayName");
-    services().serverAPI->request("user/update", fields,
-                                  [this, alive, deferred, fields](bool isError, const Value& answer) {
-                                    if (alive.expired()) return;
-                                    if (isError) {
-                                      deferred.fail(answer);
-                                      return;
-                                    }
-                                    if (fields.contains("username"))
-                                      profile->username = profile->displayName = textOf(fields["username"]);
-                                    if (fields.contains("displayName"))
-                                      profile->displayName = textOf(fields["displayName"]);
-                                    take(fields, "country", country);
-                                    take(fields, "gender", profile->gender);
-                                    take(fields, "picture", profile->picture);
-                                    deferred.success();
-                                  });
+    backend_->request("user/update", fields, [this, alive, deferred, fields](bool isError, const Value& answer) {
+      if (alive.expired()) return;
+      if (isError) {
+        deferred.fail(answer);
+        return;
+      }
+      if (fields.contains("username")) profile->username = profile->displayName = textOf(fields["username"]);
+      if (fields.contains("displayName")) profile->displayName = textOf(fields["displayName"]);
+      take(fields, "country", country);
+      take(fields, "gender", profile->gender);
+      take(fields, "picture", profile->picture);
+      deferred.success();
+    });
   };
 }
 
@@ -469,7 +473,7 @@ void Player::addLives(long long n) {
 }
 
 void Player::launchLivesCountdown() {
-  livesCountdown = std::make_unique<LivesCountdown>(*services().loop, *services().wallClock, timeBetweenLifes(), now());
+  livesCountdown = std::make_unique<LivesCountdown>(loop_, clock_, timeBetweenLifes(), now());
   livesCountdown->onTick([this](const TimeLeft& left, bool stopped) { onLivesTick(left, stopped); });
 }
 
@@ -503,7 +507,7 @@ void Player::applyLivesCount(const Value& record) {
     nextLifeIn = next.get<std::int64_t>();
     lastRefresh = now();
     if (const Value& period = field(record, "nextLifeTime"); period.is_number()) {
-      services().config["timeBetweenLifes"] = period;
+      config_["timeBetweenLifes"] = period;
       nextLifeTime = period.get<std::int64_t>();
     }
   }
@@ -512,9 +516,9 @@ void Player::applyLivesCount(const Value& record) {
 // ---- state refresh -------------------------------------------------------------
 
 void Player::refreshServer(Deferred resolver) {
-  const Value payload = {{"platform", field(services().config, "platform")}};
+  const Value payload = {{"platform", field(config_, "platform")}};
   std::weak_ptr<bool> alive = alive_;
-  services().serverAPI->request("player/state", payload, [this, alive, resolver](bool isError, const Value& answer) {
+  backend_->request("player/state", payload, [this, alive, resolver](bool isError, const Value& answer) {
     if (alive.expired()) return;
     if (isError) {
       resolver.fail(answer);
@@ -532,8 +536,8 @@ void Player::refreshServer(Deferred resolver) {
 }
 
 bool Player::refreshPlayer(const Value& state) {
-  if (truthy(field(services().config, "debug"))) log(kTag, "Player state: " + state.dump(), 1);
-  LocalStorage* storage = services().localStorage.get();
+  if (truthy(field(config_, "debug"))) log_.write(kTag, "Player state: " + state.dump(), 1);
+  LocalStorage* storage = settings_;
   if (const Value& jokers = field(state, "jokers"); jokers.is_object() && storage) {
     for (const auto& [key, name] : {std::pair{"bomb", "bombPrice"}, {"cheat", "cheatPrice"}, {"timer", "timerPrice"}}) {
       if (jokers.contains(key)) storage->setKey(name, jokers[key], false);
@@ -546,18 +550,18 @@ bool Player::refreshPlayer(const Value& state) {
   if (storage) storage->save();
 
   const Value& version = field(state, "serverVersion");
-  const Value& ours = field(services().config, "serverVersion");
+  const Value& ours = field(config_, "serverVersion");
   if (version.is_number() && version.get<double>() > (ours.is_number() ? ours.get<double>() : 1.0)) {
     forceUpdate();
     return false;
   }
   if (const Value& expiry = field(state, "matchExpiredTime"); expiry.is_number()) {
-    services().config["gameExpirationTime"] = expiry;
+    config_["gameExpirationTime"] = expiry;
   }
 
   if (const Value& id = field(state, "objectId"); id.is_string()) {
     setObjectId(id.get<std::string>());
-    if (services().serverAPI) services().serverAPI->userId = objectId;
+    if (backend_) backend_->userId = objectId;
   }
   take(state, "displayName", profile->displayName);
   take(state, "gender", profile->gender);
@@ -621,8 +625,8 @@ void Player::receiveFriends(const Value& list) {
   if (!list.is_array()) return;
   if (!list.empty() && isFacebookConnectedFlag && fbManager) {
     // The client keeps the list for the run (the gift check reads it); it only has to be asked.
-    fbManager->getPlayingFriends([](bool isError, const Value&) {
-      if (isError) log(kTag, "The social network's playing friends could not be read", 2);
+    fbManager->getPlayingFriends([&log = log_](bool isError, const Value&) {
+      if (isError) log.write(kTag, "The social network's playing friends could not be read", 2);
     });
   }
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
@@ -653,14 +657,14 @@ std::shared_ptr<Game> Player::addGame(const Value& record) {
 
 Executor Player::createNewGame(const std::optional<std::string>& id, const std::string& kind) {
   return [this, alive = std::weak_ptr<bool>(alive_), id, kind](Deferred deferred, const Values&) {
-    log(kTag, "Create new game");
+    log_.write(kTag, "Create new game");
     std::string name = "game/create";
     Value payload = Value::object();
     if (id) {
       name = "game/createFriendGame";
       payload["friend"] = kind == "facebook" ? Value{{"facebookId", *id}} : Value{{"user", *id}};
     }
-    services().serverAPI->request(name, payload, [this, alive, deferred](bool isError, const Value& answer) {
+    backend_->request(name, payload, [this, alive, deferred](bool isError, const Value& answer) {
       if (alive.expired()) return;
       if (isError) {
         deferred.fail(answer);
@@ -678,7 +682,7 @@ Executor Player::createNewGame(const std::optional<std::string>& id, const std::
 }
 
 void Player::registerNotifications(const std::string& deviceToken, std::function<void(const Value&)> callback) {
-  services().serverAPI->registerNotifications(deviceToken, profile->objectId.value_or(""), std::move(callback));
+  backend_->registerNotifications(deviceToken, profile->objectId.value_or(""), std::move(callback));
 }
 
 }  // namespace vantrel

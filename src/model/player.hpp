@@ -12,6 +12,7 @@
 #include "model/launch_game.hpp"
 #include "model/lives_countdown.hpp"
 #include "model/model_context.hpp"
+#include "model/player_services.hpp"
 #include "model/playlists_manager.hpp"
 #include "model/scores_manager.hpp"
 #include "model/stats.hpp"
@@ -19,14 +20,11 @@
 
 namespace vantrel {
 
-class FBManager;
-
 // The local player for the whole run: profile, matches, friends, coins, lives and
 // experience, kept in "player_profile.json". One object; reset rebuilds it in place.
 class Player final : public MatchPlayer, public PlayerHooks {
  public:
-  // social: the social network's client; without one only the simulator signs in that way.
-  explicit Player(std::shared_ptr<FBManager> social = nullptr);
+  explicit Player(const PlayerServices& services);
   ~Player() override;
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
@@ -142,14 +140,17 @@ class Player final : public MatchPlayer, public PlayerHooks {
   // The record the save file holds.
   Value toValue() const;
 
-  // The device's country ("US" style) and language ("en" style), with config defaults.
-  static std::string deviceCountry();
-  static std::string deviceLanguage();
-
-  static std::string profilePath();
-  static std::string cookiePath();
+  std::string profilePath() const;
+  std::string cookiePath() const;
 
  private:
+  std::string configPath(const char* key, const char* fallback) const;
+  std::string configString(const char* key, const char* fallback) const;
+  std::int64_t timeBetweenLifes() const;
+  std::int64_t now() const;
+  // The device's country ("US" style) and language ("en" style), with config defaults.
+  std::string deviceCountry() const;
+  std::string deviceLanguage() const;
   void create();
   void initialValues();
   void applySaved(const Value& saved);
@@ -157,6 +158,15 @@ class Player final : public MatchPlayer, public PlayerHooks {
   std::optional<Value> readSaved() const;
   void onLivesTick(const TimeLeft& left, bool stopped);
   void applyLivesCount(const Value& record);
+
+  engine::Loop& loop_;
+  const engine::WallClock& clock_;
+  const engine::Files& files_;
+  Value& config_;
+  Log& log_;
+  ServerAPI* backend_;
+  LocalStorage* settings_;
+  Scenes* scenes_;
 
   std::unique_ptr<ScoresManager> scoresManager_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

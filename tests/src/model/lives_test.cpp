@@ -14,7 +14,7 @@ struct Tick {
 
 class LivesTest : public ModelFixture {
  protected:
-  LivesTest() : player(std::make_unique<Player>()) {}
+  LivesTest() : player(std::make_unique<Player>(playerServices())) {}
 
   // What home does with the ticks: a life when the time has run out, below the maximum.
   void listenLikeHome() {

@@ -12,7 +12,7 @@ class PlayerRefreshTest : public ModelFixture {
  protected:
   PlayerRefreshTest() {
     services_.localStorage = std::make_shared<LocalStorage>(services_.config, files_);
-    player = std::make_unique<Player>();
+    player = std::make_unique<Player>(playerServices());
     player->setObjectId(kMyId);
   }
   ~PlayerRefreshTest() override { player.reset(); }

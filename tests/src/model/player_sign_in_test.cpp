@@ -9,7 +9,7 @@ namespace {
 
 class PlayerSignInTest : public ModelFixture {
  protected:
-  PlayerSignInTest() : player(std::make_unique<Player>()) { api().userId = kMyId; }
+  PlayerSignInTest() : player(std::make_unique<Player>(playerServices())) { api().userId = kMyId; }
   ~PlayerSignInTest() override { player.reset(); }
 
   // Every backend address answers with the same body.

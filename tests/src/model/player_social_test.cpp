@@ -12,7 +12,9 @@ namespace {
 class PlayerSocialTest : public ModelFixture {
  protected:
   PlayerSocialTest()
-      : network(loop_), social(std::make_shared<FBManager>(network, loop_)), player(std::make_unique<Player>(social)) {
+      : network(loop_),
+        social(std::make_shared<FBManager>(network, loop_)),
+        player(std::make_unique<Player>(playerServices(social))) {
     player->country = "FR";
     player->profile->picture = kAvatar;
   }
@@ -77,7 +79,7 @@ TEST_F(PlayerSocialTest, AProfileThatNeverComesFailsAfterTheTimeOutOnly) {
 }
 
 TEST_F(PlayerSocialTest, WithoutASocialNetworkTheLoginFailsOnALaterTurn) {
-  player = std::make_unique<Player>();
+  player = std::make_unique<Player>(playerServices());
   Outcome outcome;
   outcome.run(player->facebookLogin());
   EXPECT_EQ(outcome.failures, 0) << "never inside the call";

@@ -39,7 +39,7 @@ class PlayerTest : public ModelFixture {
  protected:
   PlayerTest() : locale_("fr_CA.UTF-8") {}
 
-  std::unique_ptr<Player> makePlayer() { return std::make_unique<Player>(); }
+  std::unique_ptr<Player> makePlayer() { return std::make_unique<Player>(playerServices()); }
   void writeDoc(const std::string& name, const std::string& text) {
     ASSERT_TRUE(engine::writeFileAtomic(root_ / "docs" / name, text));
   }
