@@ -46,16 +46,7 @@ void take(const Value& saved, const char* key, T& target) {
   }
 }
 
-// The files reset forgets, besides the save and session files.
-constexpr const char* kResetFiles[] = {"has_played", "playlists_list", "scores_to_upload.json"};
-constexpr const char* kAbTestFiles[] = {"usk", "experiments.json"};
-
 }  // namespace
-
-std::string Player::configPath(const char* key, const char* fallback) const {
-  const Value& value = field(field(config_, "player"), key);
-  return value.is_string() && !value.get<std::string>().empty() ? value.get<std::string>() : fallback;
-}
 
 std::string Player::configString(const char* key, const char* fallback) const {
   const Value& value = field(config_, key);
@@ -68,9 +59,6 @@ std::int64_t Player::timeBetweenLifes() const {
 }
 
 std::int64_t Player::now() const { return clock_.now(); }
-
-std::string Player::profilePath() const { return configPath("profilePath", "player_profile.json"); }
-std::string Player::cookiePath() const { return configPath("cookiePath", "connection_cookie.json"); }
 
 std::string Player::deviceLanguage() const {
   const std::string text = localeText();
@@ -102,12 +90,12 @@ Player::Player(const PlayerServices& services)
     : fbManager(services.social),
       loop_(services.loop),
       clock_(services.clock),
-      files_(services.files),
       config_(services.config),
       log_(services.log),
       backend_(services.backend),
       settings_(services.settings),
       scenes_(services.scenes),
+      store_(services.files, services.config, services.log),
       scoresManager_(std::make_unique<ScoresManager>()),
       playlists_(std::make_unique<PlaylistsManager>()) {
   context_.playlists = playlists_.get();
@@ -159,20 +147,6 @@ void Player::initialValues() {
   device = 1;
 }
 
-std::optional<Value> Player::readSaved() const {
-  const engine::Files& files = files_;
-  const std::string path = profilePath();
-  const auto text = files.read(path, engine::Folder::Documents);
-  if (!text || text->size() <= 5) return std::nullopt;
-  Value saved = Value::parse(*text, nullptr, false);
-  if (saved.is_object()) return saved;
-  // Kept aside once so that a broken file can be looked at; the player starts afresh.
-  const std::string aside = path + ".corrupt";
-  if (!files.exists(aside, engine::Folder::Documents)) files.write(aside, *text, engine::Folder::Documents);
-  log_.write(kTag, "The save file does not decode; starting from the defaults", 3);
-  return std::nullopt;
-}
-
 void Player::applySaved(const Value& saved) {
   // The profile first: every rebuilt match must hold this very object as its local side.
   if (const Value& p = field(saved, "profile"); p.is_object()) profile = User::fromSave(p, &context_);
@@ -210,7 +184,7 @@ void Player::applySaved(const Value& saved) {
 }
 
 void Player::load() {
-  const auto saved = readSaved();
+  const auto saved = store_.read();
   if (saved) applySaved(*saved);
   if (backend_) backend_->init();
   if (saved) {
@@ -252,24 +226,12 @@ Value Player::toValue() const {
   return record;
 }
 
-void Player::save() {
-  if (saveJSON(files_, toValue(), profilePath())) log_.write(kTag, "Saved !");
-}
-
-bool Player::setCookie(const std::string& sessionToken, const std::string& id) {
-  return saveJSON(files_, Value{{"sessionToken", sessionToken}, {"objectId", id}}, cookiePath());
-}
-
-void Player::deleteCookie() { files_.remove(cookiePath(), engine::Folder::Documents); }
+void Player::save() { store_.write(toValue()); }
 
 void Player::reset() {
-  const engine::Files& files = files_;
-  files.remove(profilePath(), engine::Folder::Documents);
-  for (const char* name : kResetFiles) files.remove(name, engine::Folder::Documents);
-  deleteCookie();
+  store_.removeAll();
   if (livesCountdown) livesCountdown->destroy();
   livesCountdown.reset();
-  for (const char* name : kAbTestFiles) files.remove(name, engine::Folder::Documents);
   // The old session must not outlive the player it belonged to.
   if (backend_) {
     backend_->setToken("");
@@ -338,7 +300,7 @@ void Player::login(Deferred resolver, const Value& credentials) {
     }
     const std::string sessionToken = textOf(field(answer, "sessionToken"));
     backend_->setToken(sessionToken);
-    setCookie(sessionToken, textOf(field(answer, "objectId")));
+    store_.setCookie(sessionToken, textOf(field(answer, "objectId")));
     resolver.success();
   });
 }
@@ -371,7 +333,7 @@ void Player::getInfo(const Value& answer, Deferred resolver) {
           [this, alive, resolver, sessionToken, id](Deferred, const Values&) {
             if (alive.expired()) return;
             log_.write(kTag, "Got info from server");
-            setCookie(sessionToken, id);
+            store_.setCookie(sessionToken, id);
             resolver.success();
           },
           [this, alive, resolver](Deferred, const Values& error) {

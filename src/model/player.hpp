@@ -13,6 +13,7 @@
 #include "model/lives_countdown.hpp"
 #include "model/model_context.hpp"
 #include "model/player_services.hpp"
+#include "model/player_store.hpp"
 #include "model/playlists_manager.hpp"
 #include "model/scores_manager.hpp"
 #include "model/stats.hpp"
@@ -72,9 +73,9 @@ class Player final : public MatchPlayer, public PlayerHooks {
   void reset();
   // reset, then the menu.
   void fatalError();
-  // False when the session file cannot be written.
-  bool setCookie(const std::string& sessionToken, const std::string& objectId);
-  void deleteCookie();
+
+  // The save file and the session file.
+  PlayerStore& store() { return store_; }
 
   long long getCoins() const;
   void addCoins(long long n) { coins += n; }
@@ -140,11 +141,7 @@ class Player final : public MatchPlayer, public PlayerHooks {
   // The record the save file holds.
   Value toValue() const;
 
-  std::string profilePath() const;
-  std::string cookiePath() const;
-
  private:
-  std::string configPath(const char* key, const char* fallback) const;
   std::string configString(const char* key, const char* fallback) const;
   std::int64_t timeBetweenLifes() const;
   std::int64_t now() const;
@@ -154,19 +151,18 @@ class Player final : public MatchPlayer, public PlayerHooks {
   void create();
   void initialValues();
   void applySaved(const Value& saved);
-  // The decoded save file; a file that does not decode is kept aside once.
-  std::optional<Value> readSaved() const;
   void onLivesTick(const TimeLeft& left, bool stopped);
   void applyLivesCount(const Value& record);
 
   engine::Loop& loop_;
   const engine::WallClock& clock_;
-  const engine::Files& files_;
   Value& config_;
   Log& log_;
   ServerAPI* backend_;
   LocalStorage* settings_;
   Scenes* scenes_;
+
+  PlayerStore store_;
 
   std::unique_ptr<ScoresManager> scoresManager_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -27,8 +27,8 @@ struct PlayerServices {
   Value& config;  // the lives period and the match expiry from the backend are written back for the run
   Log& log;
   ServerAPI* backend = nullptr;
-  LocalStorage* settings = nullptr;  // the joker prices and rate thresholds of a state refresh
-  Scenes* scenes = nullptr;          // the menu after a fatal error
+  LocalStorage* settings = nullptr;   // the joker prices and rate thresholds of a state refresh
+  Scenes* scenes = nullptr;           // the menu after a fatal error
   std::shared_ptr<FBManager> social;  // without one only the simulator signs in that way
 };
 

@@ -151,7 +151,7 @@ TEST_F(PlayerRefreshTest, RefreshServerSavesOnSuccessAndChangesNothingOnFailure)
 TEST_F(PlayerRefreshTest, AForcedUpdateStopsTheRefreshAndSavesNothing) {
   player->coins = 7;
   player->save();
-  ASSERT_TRUE(player->setCookie("r:tok", kMyId));
+  ASSERT_TRUE(player->store().setCookie("r:tok", kMyId));
   Value s = state();
   s["serverVersion"] = 2;
   s["matches"] = Value::array({matchWithId("m1")});

@@ -42,7 +42,7 @@ TEST_F(PlayerSignInTest, SignInAndAccountCreationWriteTheSessionFileAndSettleOnc
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    player->deleteCookie();
+    player->store().deleteCookie();
     answerAll(200, kSignedIn);
     Outcome outcome;
     outcome.run([&](Deferred d, const Values&) { c.step(d); });
