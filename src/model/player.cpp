@@ -14,6 +14,7 @@
 #include "core/log.hpp"
 #include "core/scenes.hpp"
 #include "engine/core/wall_clock.hpp"
+#include "model/take_field.hpp"
 #include "online/fb_manager.hpp"
 #include "online/server_api.hpp"
 
@@ -34,28 +35,11 @@ std::string localeText() {
   return {};
 }
 
-template <typename T>
-void take(const Value& saved, const char* key, T& target) {
-  const Value& value = field(saved, key);
-  if constexpr (std::is_same_v<T, std::string>) {
-    if (value.is_string()) target = value.get<std::string>();
-  } else if constexpr (std::is_same_v<T, bool>) {
-    if (value.is_boolean()) target = value.get<bool>();
-  } else {
-    if (value.is_number()) target = value.get<T>();
-  }
-}
-
 }  // namespace
 
 std::string Player::configString(const char* key, const char* fallback) const {
   const Value& value = field(config_, key);
   return value.is_string() && !value.get<std::string>().empty() ? value.get<std::string>() : fallback;
-}
-
-std::int64_t Player::timeBetweenLifes() const {
-  const Value& value = field(config_, "timeBetweenLifes");
-  return value.is_number() ? value.get<std::int64_t>() : 300;
 }
 
 std::int64_t Player::now() const { return clock_.now(); }
@@ -96,6 +80,7 @@ Player::Player(const PlayerServices& services)
       settings_(services.settings),
       scenes_(services.scenes),
       store_(services.files, services.config, services.log),
+      livesKeeper_(*this, services.loop, services.clock, services.config),
       scoresManager_(std::make_unique<ScoresManager>()),
       playlists_(std::make_unique<PlaylistsManager>()) {
   context_.playlists = playlists_.get();
@@ -125,7 +110,7 @@ void Player::initialValues() {
   coins = coinsOffset = 0;
   lives = maxLives = 3;
   nextLifeIn = 0;
-  nextLifeTime = timeBetweenLifes();
+  nextLifeTime = livesKeeper_.timeBetweenLifes();
   xp = 1;
   xpCurrentLevel = 0;
   xpNextLevel = 100;
@@ -163,22 +148,22 @@ void Player::applySaved(const Value& saved) {
       if (record.is_object()) friends.push_back(User::fromSave(record, &context_));
     }
   }
-  take(saved, "nextLifeTime", nextLifeTime);
-  take(saved, "nextLifeIn", nextLifeIn);
-  take(saved, "lastRefresh", lastRefresh);
-  take(saved, "coinsOffset", coinsOffset);
-  take(saved, "coins", coins);
-  take(saved, "xp", xp);
-  take(saved, "xpNextLevel", xpNextLevel);
-  take(saved, "xpCurrentLevel", xpCurrentLevel);
-  take(saved, "lives", lives);
-  take(saved, "maxLives", maxLives);
-  take(saved, "lastGame", lastGame);
-  take(saved, "lastUpdate", lastUpdate);
-  take(saved, "elo", elo);
-  take(saved, "lastSeenRate", lastSeenRate);
-  take(saved, "rateSeenOnce", rateSeenOnce);
-  take(saved, "isFacebookConnected", isFacebookConnectedFlag);
+  takeField(saved, "nextLifeTime", nextLifeTime);
+  takeField(saved, "nextLifeIn", nextLifeIn);
+  takeField(saved, "lastRefresh", lastRefresh);
+  takeField(saved, "coinsOffset", coinsOffset);
+  takeField(saved, "coins", coins);
+  takeField(saved, "xp", xp);
+  takeField(saved, "xpNextLevel", xpNextLevel);
+  takeField(saved, "xpCurrentLevel", xpCurrentLevel);
+  takeField(saved, "lives", lives);
+  takeField(saved, "maxLives", maxLives);
+  takeField(saved, "lastGame", lastGame);
+  takeField(saved, "lastUpdate", lastUpdate);
+  takeField(saved, "elo", elo);
+  takeField(saved, "lastSeenRate", lastSeenRate);
+  takeField(saved, "rateSeenOnce", rateSeenOnce);
+  takeField(saved, "isFacebookConnected", isFacebookConnectedFlag);
   if (const Value& s = field(saved, "stats"); s.is_object()) stats = Stats::fromValue(s);
   if (const Value& f = field(saved, "fbPicture"); f.is_string()) fbPicture = f.get<std::string>();
 }
@@ -191,7 +176,7 @@ void Player::load() {
     if (profile->objectId && backend_) backend_->userId = profile->objectId;
     profile->stats.loaded = false;
   }
-  launchLivesCountdown();
+  livesKeeper_.launchLivesCountdown();
   livesCountdown->stahp();
 }
 
@@ -230,8 +215,7 @@ void Player::save() { store_.write(toValue()); }
 
 void Player::reset() {
   store_.removeAll();
-  if (livesCountdown) livesCountdown->destroy();
-  livesCountdown.reset();
+  livesKeeper_.destroyLivesCountdown();
   // The old session must not outlive the player it belonged to.
   if (backend_) {
     backend_->setToken("");
@@ -247,6 +231,11 @@ void Player::reset() {
 void Player::fatalError() {
   reset();
   if (scenes_) scenes_->switchScene("menu", "slideRight");
+}
+
+void Player::addLives(long long n) {
+  lives += n;
+  if (lives > maxLives) lives = maxLives;
 }
 
 long long Player::getCoins() const {
@@ -419,61 +408,15 @@ Executor Player::updateProfile(Value fields) {
       }
       if (fields.contains("username")) profile->username = profile->displayName = textOf(fields["username"]);
       if (fields.contains("displayName")) profile->displayName = textOf(fields["displayName"]);
-      take(fields, "country", country);
-      take(fields, "gender", profile->gender);
-      take(fields, "picture", profile->picture);
+      takeField(fields, "country", country);
+      takeField(fields, "gender", profile->gender);
+      takeField(fields, "picture", profile->picture);
       deferred.success();
     });
   };
 }
 
 // ---- lives -------------------------------------------------------------------
-
-void Player::addLives(long long n) {
-  lives += n;
-  if (lives > maxLives) lives = maxLives;
-}
-
-void Player::launchLivesCountdown() {
-  livesCountdown = std::make_unique<LivesCountdown>(loop_, clock_, timeBetweenLifes(), now());
-  livesCountdown->onTick([this](const TimeLeft& left, bool stopped) { onLivesTick(left, stopped); });
-}
-
-void Player::refreshLivesCountdown() {
-  if (!livesCountdown) return;
-  livesCountdown->setTime(nextLifeIn, nextLifeIn == -1 ? -1 : now());
-}
-
-void Player::onLivesTick(const TimeLeft& left, bool stopped) {
-  if (stopped || left.deltaTime > 0) return;
-  if (lives > -1 && lives < maxLives) {
-    nextLifeIn = timeBetweenLifes();
-    lastRefresh = now();
-    livesCountdown->setTime(nextLifeIn, lastRefresh);
-  }
-}
-
-void Player::applyLives(const Value& record) {
-  applyLivesCount(record);
-  take(record, "max", maxLives);
-  refreshLivesCountdown();
-}
-
-void Player::applyLivesCount(const Value& record) {
-  take(record, "quantity", lives);
-  const Value& next = field(record, "nextLifeIn");
-  if (!next.is_number()) {
-    nextLifeIn = -1;
-    if (livesCountdown) livesCountdown->stahp();
-  } else {
-    nextLifeIn = next.get<std::int64_t>();
-    lastRefresh = now();
-    if (const Value& period = field(record, "nextLifeTime"); period.is_number()) {
-      config_["timeBetweenLifes"] = period;
-      nextLifeTime = period.get<std::int64_t>();
-    }
-  }
-}
 
 // ---- state refresh -------------------------------------------------------------
 
@@ -525,25 +468,25 @@ bool Player::refreshPlayer(const Value& state) {
     setObjectId(id.get<std::string>());
     if (backend_) backend_->userId = objectId;
   }
-  take(state, "displayName", profile->displayName);
-  take(state, "gender", profile->gender);
-  take(state, "picture", profile->picture);
-  take(state, "level", profile->level);
-  take(state, "country", country);
+  takeField(state, "displayName", profile->displayName);
+  takeField(state, "gender", profile->gender);
+  takeField(state, "picture", profile->picture);
+  takeField(state, "level", profile->level);
+  takeField(state, "country", country);
   if (const Value& promo = field(state, "firstTimePromo"); promo.is_string()) firstTimePromo = promo.get<std::string>();
-  take(state, "elo", elo);
-  take(state, "xpNextLevel", xpNextLevel);
-  take(state, "xpCurrentLevel", xpCurrentLevel);
-  take(state, "xp", xp);
+  takeField(state, "elo", elo);
+  takeField(state, "xpNextLevel", xpNextLevel);
+  takeField(state, "xpCurrentLevel", xpCurrentLevel);
+  takeField(state, "xp", xp);
   if (field(state, "isFacebook") == true) {
     profile->facebook = true;
     isFacebookConnectedFlag = true;
   }
   if (const Value& picture = field(state, "fbPicture"); picture.is_string()) fbPicture = picture.get<std::string>();
-  take(state, "coins", coins);
+  takeField(state, "coins", coins);
 
   const Value& livesRecord = field(state, "lives");
-  applyLivesCount(livesRecord);
+  livesKeeper_.applyLivesCount(livesRecord);
   if (const Value& totals = field(state, "stats"); totals.is_object()) {
     auto count = [&](const char* key) {
       return field(totals, key).is_number() ? field(totals, key).get<long long>() : 0;
@@ -553,10 +496,10 @@ bool Player::refreshPlayer(const Value& state) {
     profile->cancel = count("cancel");
     profile->totalGames = profile->win + profile->loose + profile->cancel;
   }
-  take(livesRecord, "max", maxLives);
+  takeField(livesRecord, "max", maxLives);
   if (state.is_object() && state.contains("matches")) receiveGames(state["matches"]);
   if (state.is_object() && state.contains("friends")) receiveFriends(state["friends"]);
-  refreshLivesCountdown();
+  livesKeeper_.refreshLivesCountdown();
   return true;
 }
 

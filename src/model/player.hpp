@@ -11,6 +11,7 @@
 #include "model/game.hpp"
 #include "model/launch_game.hpp"
 #include "model/lives_countdown.hpp"
+#include "model/lives_keeper.hpp"
 #include "model/model_context.hpp"
 #include "model/player_services.hpp"
 #include "model/player_store.hpp"
@@ -64,7 +65,7 @@ class Player final : public MatchPlayer, public PlayerHooks {
   bool useFacebookPicture = false;
   std::string uid;
   int device = 1;
-  std::unique_ptr<LivesCountdown> livesCountdown;
+  std::unique_ptr<LivesCountdown> livesCountdown;  // built and driven by livesKeeper()
   std::shared_ptr<FBManager> fbManager;
 
   void save() override;
@@ -80,12 +81,10 @@ class Player final : public MatchPlayer, public PlayerHooks {
   long long getCoins() const;
   void addCoins(long long n) { coins += n; }
 
-  // Lives: adds, capped at maxLives (unlimited stays -1).
+  // Adds lives, capped at maxLives (unlimited stays -1).
   void addLives(long long n);
-  void refreshLivesCountdown();
-  void launchLivesCountdown();
-  // Copies the backend's lives record {quantity, max, nextLifeIn, nextLifeTime}.
-  void applyLives(const Value& record);
+  // The lives countdown and the backend's lives records.
+  LivesKeeper& livesKeeper() { return livesKeeper_; }
 
   // Sign-in steps; each settles the resolver once (success without a value or the error).
   void login(Deferred resolver, const Value& credentials);
@@ -143,7 +142,6 @@ class Player final : public MatchPlayer, public PlayerHooks {
 
  private:
   std::string configString(const char* key, const char* fallback) const;
-  std::int64_t timeBetweenLifes() const;
   std::int64_t now() const;
   // The device's country ("US" style) and language ("en" style), with config defaults.
   std::string deviceCountry() const;
@@ -151,8 +149,6 @@ class Player final : public MatchPlayer, public PlayerHooks {
   void create();
   void initialValues();
   void applySaved(const Value& saved);
-  void onLivesTick(const TimeLeft& left, bool stopped);
-  void applyLivesCount(const Value& record);
 
   engine::Loop& loop_;
   const engine::WallClock& clock_;
@@ -163,6 +159,7 @@ class Player final : public MatchPlayer, public PlayerHooks {
   Scenes* scenes_;
 
   PlayerStore store_;
+  LivesKeeper livesKeeper_;
 
   std::unique_ptr<ScoresManager> scoresManager_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
