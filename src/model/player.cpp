@@ -71,9 +71,7 @@ std::string Player::deviceCountry() const {
 }
 
 Player::Player(const PlayerServices& services)
-    : fbManager(services.social),
-      loop_(services.loop),
-      clock_(services.clock),
+    : clock_(services.clock),
       config_(services.config),
       log_(services.log),
       backend_(services.backend),
@@ -81,6 +79,7 @@ Player::Player(const PlayerServices& services)
       scenes_(services.scenes),
       store_(services.files, services.config, services.log),
       livesKeeper_(*this, services.loop, services.clock, services.config),
+      social_(*this, services.social, services.loop, services.config, services.log),
       scoresManager_(std::make_unique<ScoresManager>()),
       playlists_(std::make_unique<PlaylistsManager>()) {
   context_.playlists = playlists_.get();
@@ -224,7 +223,7 @@ void Player::reset() {
   profile.reset();
   scoresManager_ = std::make_unique<ScoresManager>();
   applicationStarted = true;
-  if (fbManager) fbManager->logout();
+  social_.logout();
   create();
 }
 
@@ -251,29 +250,6 @@ void Player::setObjectId(const std::string& id) {
 void Player::setUseFacebookPicture(bool use) {
   useFacebookPicture = use;
   profile->useFacebookPicture = use;
-}
-
-Executor Player::facebookLogin() {
-  return [this, alive = std::weak_ptr<bool>(alive_)](Deferred deferred, const Values&) {
-    if (!alive.expired()) facebook_login(deferred);
-  };
-}
-
-std::string Player::isoUtc(std::int64_t epochSeconds) {
-  const std::time_t t = static_cast<std::time_t>(epochSeconds);
-  std::tm fields{};
-  gmtime_r(&t, &fields);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &fields);
-  return text;
-}
-
-Value Player::socialSignInParams(const std::string& accessToken, const std::string& socialId,
-                                 std::int64_t expiration) const {
-  return {{"country", country},
-          {"authData",
-           {{"facebook", {{"access_token", accessToken}, {"id", socialId}, {"expiration_date", isoUtc(expiration)}}}}},
-          {"picture", profile ? profile->picture : std::string()}};
 }
 
 // ---- sign-in -------------------------------------------------------------------
@@ -330,68 +306,6 @@ void Player::getInfo(const Value& answer, Deferred resolver) {
             resolver.fail(error.empty() ? Value() : error[0]);
             reset();
           });
-}
-
-namespace {
-
-// The fields of a log-in event worth handing on: never its token.
-Value loginEventValue(const engine::SocialEvent& event) {
-  return {
-      {"type", event.type}, {"phase", event.phase}, {"isError", event.isError}, {"errorMessage", event.errorMessage}};
-}
-
-}  // namespace
-
-void Player::facebook_login(Deferred resolver, const Value&) {
-  log_.write(kTag, "Facebook Login");
-  const Value& config = config_;
-  if (truthy(field(config, "simulator"))) {
-    const Value& account = field(config, "simulatorAccount");
-    resolver.success(Value{{"username", field(account, "username")}, {"password", field(account, "password")}}, false);
-    return;
-  }
-  log_.write(kTag, "Facebook login launch");
-  if (!fbManager) {
-    loop_.post([resolver] {
-      resolver.fail(
-          Value{{"type", "session"}, {"phase", "login"}, {"isError", true}, {"errorMessage", "no social network"}});
-    });
-    return;
-  }
-  // The log-in, the profile and the time-out race: the first to end settles, once.
-  auto settled = std::make_shared<bool>(false);
-  std::weak_ptr<bool> alive = alive_;
-  std::weak_ptr<FBManager> social = fbManager;
-  fbManager->login([this, alive, social, resolver, settled](bool isError, const engine::SocialEvent& event) {
-    if (alive.expired() || *settled) return;
-    if (isError) {
-      log_.write("FB", "Login failed");
-      *settled = true;
-      resolver.fail(loginEventValue(event));
-      return;
-    }
-    token = event.token;
-    auto client = social.lock();
-    if (!client) return;
-    const std::string accessToken = event.token;
-    const std::int64_t expiration = event.expiration;
-    const engine::TimerId timer = loop_.performWithDelay(kProfileTimeoutMs, [this, alive, resolver, settled] {
-      if (alive.expired() || *settled) return;
-      *settled = true;
-      log_.write("FB", "The profile did not come: giving the log-in up", 3);
-      resolver.fail(Value{{"type", "request"}, {"isError", true}, {"errorMessage", "timeout"}});
-    });
-    client->getProfile([this, alive, resolver, settled, accessToken, expiration, timer](const Value& me) {
-      if (alive.expired() || *settled) return;
-      *settled = true;
-      loop_.cancel(timer);
-      const Value& id = field(me, "id");
-      const std::string socialId = id.is_string()           ? id.get<std::string>()
-                                   : id.is_number_integer() ? std::to_string(id.get<long long>())
-                                                            : "";
-      resolver.success(socialSignInParams(accessToken, socialId, expiration), true);
-    });
-  });
 }
 
 Executor Player::updateProfile(Value fields) {
@@ -528,12 +442,8 @@ void Player::receiveGames(const Value& list) {
 
 void Player::receiveFriends(const Value& list) {
   if (!list.is_array()) return;
-  if (!list.empty() && isFacebookConnectedFlag && fbManager) {
-    // The client keeps the list for the run (the gift check reads it); it only has to be asked.
-    fbManager->getPlayingFriends([&log = log_](bool isError, const Value&) {
-      if (isError) log.write(kTag, "The social network's playing friends could not be read", 2);
-    });
-  }
+  // The client keeps the list for the run (the gift check reads it); it only has to be asked.
+  if (!list.empty() && isFacebookConnectedFlag) social_.askPlayingFriends();
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
     const Value& record = *it;
     const Value& id = field(record, "objectId");

@@ -14,6 +14,7 @@
 #include "model/lives_keeper.hpp"
 #include "model/model_context.hpp"
 #include "model/player_services.hpp"
+#include "model/player_social.hpp"
 #include "model/player_store.hpp"
 #include "model/playlists_manager.hpp"
 #include "model/scores_manager.hpp"
@@ -66,7 +67,6 @@ class Player final : public MatchPlayer, public PlayerHooks {
   std::string uid;
   int device = 1;
   std::unique_ptr<LivesCountdown> livesCountdown;  // built and driven by livesKeeper()
-  std::shared_ptr<FBManager> fbManager;
 
   void save() override;
   void load();
@@ -94,15 +94,8 @@ class Player final : public MatchPlayer, public PlayerHooks {
   void getInfo(const Value& answer, Deferred resolver);
   // A step that sends the changed profile fields and copies them into the profile.
   Executor updateProfile(Value fields);
-  // The social log-in: settles the resolver once, with (sign-in parameters, true), or
-  // in the simulator (its test account, false), or fails with the log-in event. A
-  // profile request that never answers fails after kProfileTimeoutMs.
-  void facebook_login(Deferred resolver, const Value& params = Value());
-  static constexpr double kProfileTimeoutMs = 15000;
-  // The sign-in parameters of a social log-in.
-  Value socialSignInParams(const std::string& accessToken, const std::string& socialId, std::int64_t expiration) const;
-  // "2030-01-01T00:00:00Z" for 1893456000.
-  static std::string isoUtc(std::int64_t epochSeconds);
+  // The social log-in.
+  PlayerSocial& social() { return social_; }
 
   // Player state from the backend: sends "player/state" and applies it; the
   // resolver succeeds with no value or fails with the error record.
@@ -135,7 +128,7 @@ class Player final : public MatchPlayer, public PlayerHooks {
   void setObjectId(const std::string& id) override;
   void setUseFacebookPicture(bool use) override;
   void setApplicationStarted(bool started) override { applicationStarted = started; }
-  Executor facebookLogin() override;
+  Executor facebookLogin() override { return social_.facebookLogin(); }
 
   // The record the save file holds.
   Value toValue() const;
@@ -150,7 +143,6 @@ class Player final : public MatchPlayer, public PlayerHooks {
   void initialValues();
   void applySaved(const Value& saved);
 
-  engine::Loop& loop_;
   const engine::WallClock& clock_;
   Value& config_;
   Log& log_;
@@ -160,6 +152,7 @@ class Player final : public MatchPlayer, public PlayerHooks {
 
   PlayerStore store_;
   LivesKeeper livesKeeper_;
+  PlayerSocial social_;
 
   std::unique_ptr<ScoresManager> scoresManager_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

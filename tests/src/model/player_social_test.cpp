@@ -41,7 +41,7 @@ TEST_F(PlayerSocialTest, ASocialLoginGivesTheSignInParametersOnce) {
                                          {"picture", kAvatar}}));
   EXPECT_EQ(outcome.values.at(1), true);
   EXPECT_EQ(player->token, FakeSocialNetwork::kToken) << "kept for the run";
-  settle(Player::kProfileTimeoutMs + 1000);
+  settle(PlayerSocial::kProfileTimeoutMs + 1000);
   EXPECT_EQ(outcome.successes + outcome.failures, 1) << "the time-out does not settle it again";
   for (const auto& line : lines) EXPECT_EQ(line.find(FakeSocialNetwork::kToken), std::string::npos) << line;
   EXPECT_EQ(player->toValue().dump().find(FakeSocialNetwork::kToken), std::string::npos) << "the token is not saved";
@@ -51,7 +51,7 @@ TEST_F(PlayerSocialTest, ARefusedLoginFailsWithTheEventAndNoToken) {
   network.loginAnswer = FakeSocialNetwork::refusal();
   Outcome outcome;
   outcome.run(player->facebookLogin());
-  settle(Player::kProfileTimeoutMs + 1000);
+  settle(PlayerSocial::kProfileTimeoutMs + 1000);
   EXPECT_EQ(outcome.successes, 0);
   ASSERT_EQ(outcome.failures, 1);
   EXPECT_EQ(outcome.values.at(0)["isError"], true);
@@ -65,7 +65,7 @@ TEST_F(PlayerSocialTest, AProfileThatNeverComesFailsAfterTheTimeOutOnly) {
   outcome.run(player->facebookLogin());  // "me" never answers
   settle();
   ASSERT_EQ(network.requests.size(), 1u);
-  advance(Player::kProfileTimeoutMs - 1000);
+  advance(PlayerSocial::kProfileTimeoutMs - 1000);
   EXPECT_EQ(outcome.successes + outcome.failures, 0) << "still waiting";
   advance(1500);
   EXPECT_EQ(outcome.failures, 1);
@@ -90,7 +90,7 @@ TEST_F(PlayerSocialTest, WithoutASocialNetworkTheLoginFailsOnALaterTurn) {
 TEST_F(PlayerSocialTest, ExpiryIsWrittenAsUtc) {
   const std::pair<std::int64_t, const char*> cases[] = {
       {1893456000, "2030-01-01T00:00:00Z"}, {0, "1970-01-01T00:00:00Z"}, {1750000000, "2025-06-15T15:06:40Z"}};
-  for (const auto& [seconds, text] : cases) EXPECT_EQ(Player::isoUtc(seconds), text);
+  for (const auto& [seconds, text] : cases) EXPECT_EQ(PlayerSocial::isoUtc(seconds), text);
 }
 
 TEST_F(PlayerSocialTest, FriendsOfASocialPlayerAskTheNetworkForThoseWhoPlay) {
