@@ -24,8 +24,6 @@ namespace {
 
 constexpr const char* kTag = "PLAYER";
 
-std::string textOf(const Value& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
-
 // The locale text of the environment ("fr_CA.UTF-8"), empty for "C"/"POSIX".
 std::string localeText() {
   for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -80,6 +78,7 @@ Player::Player(const PlayerServices& services)
       store_(services.files, services.config, services.log),
       livesKeeper_(*this, services.loop, services.clock, services.config),
       social_(*this, services.social, services.loop, services.config, services.log),
+      signIn_(*this, services.backend, store_, services.log),
       scoresManager_(std::make_unique<ScoresManager>()),
       playlists_(std::make_unique<PlaylistsManager>()) {
   context_.playlists = playlists_.get();
@@ -88,12 +87,10 @@ Player::Player(const PlayerServices& services)
   create();
 }
 
-Player::~Player() {
-  if (backend_) backend_->onMegaFail = nullptr;
-}
+Player::~Player() = default;
 
 void Player::create() {
-  if (backend_) backend_->onMegaFail = [this] { fatalError(); };
+  signIn_.watchUnauthorized();
   initialValues();
   load();
 }
@@ -170,11 +167,8 @@ void Player::applySaved(const Value& saved) {
 void Player::load() {
   const auto saved = store_.read();
   if (saved) applySaved(*saved);
-  if (backend_) backend_->init();
-  if (saved) {
-    if (profile->objectId && backend_) backend_->userId = profile->objectId;
-    profile->stats.loaded = false;
-  }
+  signIn_.openSession(saved ? profile->objectId : std::nullopt);
+  if (saved) profile->stats.loaded = false;
   livesKeeper_.launchLivesCountdown();
   livesCountdown->stahp();
 }
@@ -215,11 +209,7 @@ void Player::save() { store_.write(toValue()); }
 void Player::reset() {
   store_.removeAll();
   livesKeeper_.destroyLivesCountdown();
-  // The old session must not outlive the player it belonged to.
-  if (backend_) {
-    backend_->setToken("");
-    backend_->userId.reset();
-  }
+  signIn_.forgetSession();
   profile.reset();
   scoresManager_ = std::make_unique<ScoresManager>();
   applicationStarted = true;
@@ -251,86 +241,6 @@ void Player::setUseFacebookPicture(bool use) {
   useFacebookPicture = use;
   profile->useFacebookPicture = use;
 }
-
-// ---- sign-in -------------------------------------------------------------------
-
-void Player::login(Deferred resolver, const Value& credentials) {
-  log_.write(kTag, "Login " + textOf(field(credentials, "username")));
-  std::weak_ptr<bool> alive = alive_;
-  backend_->request("connect", credentials, [this, alive, resolver](bool isError, const Value& answer) {
-    if (alive.expired()) return;
-    if (isError) {
-      resolver.fail(answer);
-      return;
-    }
-    const std::string sessionToken = textOf(field(answer, "sessionToken"));
-    backend_->setToken(sessionToken);
-    store_.setCookie(sessionToken, textOf(field(answer, "objectId")));
-    resolver.success();
-  });
-}
-
-void Player::create_account(Deferred resolver, const Value& fields) {
-  log_.write(kTag, "Create account " + textOf(field(fields, "username")));
-  Value payload = fields;
-  if (payload.is_object() && payload.contains("email") && textOf(payload["email"]).empty()) payload.erase("email");
-  std::weak_ptr<bool> alive = alive_;
-  backend_->request("account/create", payload, [this, alive, resolver](bool isError, const Value& answer) {
-    if (alive.expired()) return;
-    if (isError)
-      resolver.fail(answer);
-    else
-      loggedIn(answer, resolver);
-  });
-}
-
-void Player::loggedIn(const Value& answer, Deferred resolver) {
-  log_.write(kTag, "Has successfully logged in", 2);
-  getInfo(answer, resolver);
-}
-
-void Player::getInfo(const Value& answer, Deferred resolver) {
-  const std::string sessionToken = textOf(field(answer, "sessionToken"));
-  const std::string id = textOf(field(answer, "objectId"));
-  std::weak_ptr<bool> alive = alive_;
-  Promise(backend_->checkToken(sessionToken, id))
-      .and_then(
-          [this, alive, resolver, sessionToken, id](Deferred, const Values&) {
-            if (alive.expired()) return;
-            log_.write(kTag, "Got info from server");
-            store_.setCookie(sessionToken, id);
-            resolver.success();
-          },
-          [this, alive, resolver](Deferred, const Values& error) {
-            if (alive.expired()) return;
-            resolver.fail(error.empty() ? Value() : error[0]);
-            reset();
-          });
-}
-
-Executor Player::updateProfile(Value fields) {
-  return [this, alive = std::weak_ptr<bool>(alive_), fields](Deferred deferred, const Values&) mutable {
-    if (!fields.is_object()) fields = Value::object();
-    if (fields.contains("username") && textOf(fields["username"]) == profile->username) fields.erase("username");
-    if (fields.contains("displayName") && textOf(fields["displayName"]) == profile->displayName)
-      fields.erase("displayName");
-    backend_->request("user/update", fields, [this, alive, deferred, fields](bool isError, const Value& answer) {
-      if (alive.expired()) return;
-      if (isError) {
-        deferred.fail(answer);
-        return;
-      }
-      if (fields.contains("username")) profile->username = profile->displayName = textOf(fields["username"]);
-      if (fields.contains("displayName")) profile->displayName = textOf(fields["displayName"]);
-      takeField(fields, "country", country);
-      takeField(fields, "gender", profile->gender);
-      takeField(fields, "picture", profile->picture);
-      deferred.success();
-    });
-  };
-}
-
-// ---- lives -------------------------------------------------------------------
 
 // ---- state refresh -------------------------------------------------------------
 

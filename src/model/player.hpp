@@ -14,6 +14,7 @@
 #include "model/lives_keeper.hpp"
 #include "model/model_context.hpp"
 #include "model/player_services.hpp"
+#include "model/player_sign_in.hpp"
 #include "model/player_social.hpp"
 #include "model/player_store.hpp"
 #include "model/playlists_manager.hpp"
@@ -86,14 +87,8 @@ class Player final : public MatchPlayer, public PlayerHooks {
   // The lives countdown and the backend's lives records.
   LivesKeeper& livesKeeper() { return livesKeeper_; }
 
-  // Sign-in steps; each settles the resolver once (success without a value or the error).
-  void login(Deferred resolver, const Value& credentials);
-  void create_account(Deferred resolver, const Value& fields);
-  void loggedIn(const Value& answer, Deferred resolver);
-  // Installs the session of a sign-in answer (or of the session file) and writes the file.
-  void getInfo(const Value& answer, Deferred resolver);
-  // A step that sends the changed profile fields and copies them into the profile.
-  Executor updateProfile(Value fields);
+  // Sign-in, account creation and the profile update.
+  PlayerSignIn& signIn() { return signIn_; }
   // The social log-in.
   PlayerSocial& social() { return social_; }
 
@@ -153,6 +148,7 @@ class Player final : public MatchPlayer, public PlayerHooks {
   PlayerStore store_;
   LivesKeeper livesKeeper_;
   PlayerSocial social_;
+  PlayerSignIn signIn_;
 
   std::unique_ptr<ScoresManager> scoresManager_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
