@@ -13,6 +13,7 @@
 #include "model/lives_countdown.hpp"
 #include "model/lives_keeper.hpp"
 #include "model/model_context.hpp"
+#include "model/player_refresh.hpp"
 #include "model/player_services.hpp"
 #include "model/player_sign_in.hpp"
 #include "model/player_social.hpp"
@@ -25,7 +26,9 @@
 namespace vantrel {
 
 // The local player for the whole run: profile, matches, friends, coins, lives and
-// experience, kept in "player_profile.json". One object; reset rebuilds it in place.
+// experience. The record and its life cycle (create, load, save, reset); its operations
+// belong to the collaborators it owns: the files (store), sign-in, the social log-in,
+// the lives countdown and the refresh from the backend. Reset rebuilds it in place.
 class Player final : public MatchPlayer, public PlayerHooks {
  public:
   explicit Player(const PlayerServices& services);
@@ -76,35 +79,17 @@ class Player final : public MatchPlayer, public PlayerHooks {
   // reset, then the menu.
   void fatalError();
 
-  // The save file and the session file.
-  PlayerStore& store() { return store_; }
-
   long long getCoins() const;
   void addCoins(long long n) { coins += n; }
-
   // Adds lives, capped at maxLives (unlimited stays -1).
   void addLives(long long n);
-  // The lives countdown and the backend's lives records.
-  LivesKeeper& livesKeeper() { return livesKeeper_; }
 
-  // Sign-in, account creation and the profile update.
+  // The collaborators, for the whole run (reset keeps them).
+  PlayerStore& store() { return store_; }
   PlayerSignIn& signIn() { return signIn_; }
-  // The social log-in.
   PlayerSocial& social() { return social_; }
-
-  // Player state from the backend: sends "player/state" and applies it; the
-  // resolver succeeds with no value or fails with the error record.
-  void refreshServer(Deferred resolver);
-  // Applies one state; false when it stopped for a forced update.
-  bool refreshPlayer(const Value& state);
-  void receiveGames(const Value& list);
-  void receiveFriends(const Value& list);
-  // A stage that creates a match (random opponent without id; kind "facebook" or a
-  // backend user otherwise) and succeeds with its objectId, the Game appended.
-  Executor createNewGame(const std::optional<std::string>& id = std::nullopt, const std::string& kind = "user");
-  // Appends the match of a backend record; null when the player is neither side.
-  std::shared_ptr<Game> addGame(const Value& record);
-  void registerNotifications(const std::string& deviceToken, std::function<void(const Value&)> callback);
+  LivesKeeper& livesKeeper() { return livesKeeper_; }
+  PlayerRefresh& refresh() { return refresh_; }
 
   // The round-result upload queue; it is forgotten with the player.
   ScoresManager& scoresManager() { return *scoresManager_; }
@@ -129,30 +114,22 @@ class Player final : public MatchPlayer, public PlayerHooks {
   Value toValue() const;
 
  private:
-  std::string configString(const char* key, const char* fallback) const;
-  std::int64_t now() const;
-  // The device's country ("US" style) and language ("en" style), with config defaults.
-  std::string deviceCountry() const;
-  std::string deviceLanguage() const;
   void create();
   void initialValues();
   void applySaved(const Value& saved);
 
+  const Value& config_;
   const engine::WallClock& clock_;
-  Value& config_;
   Log& log_;
-  ServerAPI* backend_;
-  LocalStorage* settings_;
   Scenes* scenes_;
 
   PlayerStore store_;
   LivesKeeper livesKeeper_;
   PlayerSocial social_;
   PlayerSignIn signIn_;
+  PlayerRefresh refresh_;
 
   std::unique_ptr<ScoresManager> scoresManager_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-
   std::unique_ptr<PlaylistsManager> playlists_;
   ModelContext context_;
 };

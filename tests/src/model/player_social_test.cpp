@@ -112,7 +112,7 @@ TEST_F(PlayerSocialTest, FriendsOfASocialPlayerAskTheNetworkForThoseWhoPlay) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     player->isFacebookConnectedFlag = c.connected;
-    player->receiveFriends(c.list);
+    player->refresh().receiveFriends(c.list);
     settle();
     EXPECT_EQ(network.requests.size(), c.requests);
   }
@@ -144,7 +144,7 @@ TEST_F(PlayerSocialTest, NewRecordsWithoutAPictureGetAFreeRandomAvatar) {
   };
   player->reset();  // a first-run profile
   EXPECT_TRUE(isFree(player->profile->picture)) << player->profile->picture;
-  player->receiveFriends(Value::array({{{"objectId", "f9"}, {"username", "nopic"}}}));
+  player->refresh().receiveFriends(Value::array({{{"objectId", "f9"}, {"username", "nopic"}}}));
   ASSERT_EQ(player->friends.size(), 1u);
   EXPECT_TRUE(isFree(player->friends[0]->picture)) << player->friends[0]->picture;
 }
