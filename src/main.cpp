@@ -202,7 +202,16 @@ int main(int argc, char** argv) {
     s.serverAPI->hooks.loading = &loadingCloser;
     s.serverAPI->init();
     // Reads its save file, answers lost sessions and starts the lives countdown.
-    s.shell.player = std::make_shared<vantrel::Player>(std::make_shared<vantrel::FBManager>(socialNetwork, *s.loop));
+    s.shell.player = std::make_shared<vantrel::Player>(
+        vantrel::PlayerServices{.loop = *s.loop,
+                                .clock = *s.wallClock,
+                                .files = *s.files,
+                                .config = s.config,
+                                .log = *s.log,
+                                .backend = s.serverAPI.get(),
+                                .settings = s.localStorage.get(),
+                                .scenes = s.scenes.get(),
+                                .social = std::make_shared<vantrel::FBManager>(socialNetwork, *s.loop)});
     s.shell.backend = std::make_shared<ServerApiBackend>(*s.serverAPI);
   };
   // The layout store, which the popups and the splash draw from.

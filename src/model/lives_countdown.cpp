@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "core/services.hpp"
 #include "engine/core/wall_clock.hpp"
 
 namespace vantrel {
@@ -15,8 +14,9 @@ std::string twoDigits(std::int64_t n) {
 }
 }  // namespace
 
-LivesCountdown::LivesCountdown(std::int64_t totalSeconds, std::int64_t startTime)
-    : total_(totalSeconds), start_(startTime) {
+LivesCountdown::LivesCountdown(engine::Loop& loop, const engine::WallClock& clock, std::int64_t totalSeconds,
+                               std::int64_t startTime)
+    : loop_(loop), clock_(clock), total_(totalSeconds), start_(startTime) {
   tick();
 }
 
@@ -24,7 +24,7 @@ LivesCountdown::~LivesCountdown() { destroy(); }
 
 TimeLeft LivesCountdown::timeLeft() const {
   TimeLeft left;
-  left.deltaTime = total_ - (services().wallClock->now() - start_);
+  left.deltaTime = total_ - (clock_.now() - start_);
   if (left.deltaTime > 0) {
     left.hours = left.deltaTime / 3600;
     left.minutes = twoDigits(left.deltaTime % 3600 / 60);
@@ -45,21 +45,20 @@ void LivesCountdown::setTime(std::int64_t totalSeconds, std::int64_t startTime) 
 }
 
 void LivesCountdown::destroy() {
-  if (timer_ && hasServices() && services().loop) services().loop->cancel(timer_);
+  if (timer_) loop_.cancel(timer_);
   timer_ = 0;
   listeners_.clear();
 }
 
 void LivesCountdown::tick() {
-  engine::Loop& loop = *services().loop;
-  if (timer_) loop.cancel(timer_);
+  if (timer_) loop_.cancel(timer_);
   timer_ = 0;
   // Every listener of one tick sees the same time left, even if one restarts the period.
   const TimeLeft left = timeLeft();
   const bool stopped = stopped_;
   const auto listeners = listeners_;  // a listener may add another
   for (const auto& listener : listeners) listener(left, stopped);
-  timer_ = loop.performWithDelay(kTickMs, [this] {
+  timer_ = loop_.performWithDelay(kTickMs, [this] {
     timer_ = 0;
     tick();
   });

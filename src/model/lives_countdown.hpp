@@ -8,6 +8,10 @@
 
 #include "engine/core/loop.hpp"
 
+namespace engine {
+class WallClock;
+}
+
 namespace vantrel {
 
 // The time left of one period, as a tick reports it.
@@ -25,7 +29,8 @@ class LivesCountdown {
   using Listener = std::function<void(const TimeLeft&, bool stopped)>;
   static constexpr double kTickMs = 1000;
 
-  LivesCountdown(std::int64_t totalSeconds, std::int64_t startTime);
+  // Ticks on the loop; the time left is read from the wall clock. Both outlive the countdown.
+  LivesCountdown(engine::Loop& loop, const engine::WallClock& clock, std::int64_t totalSeconds, std::int64_t startTime);
   ~LivesCountdown();
   LivesCountdown(const LivesCountdown&) = delete;
   LivesCountdown& operator=(const LivesCountdown&) = delete;
@@ -43,6 +48,8 @@ class LivesCountdown {
  private:
   void tick();
 
+  engine::Loop& loop_;
+  const engine::WallClock& clock_;
   std::int64_t total_;
   std::int64_t start_;
   bool stopped_ = false;

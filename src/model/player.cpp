@@ -1,22 +1,13 @@
 #include "model/player.hpp"
 
-#include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <ctime>
-#include <set>
 
 #include "avatar/avatar_model.hpp"
-#include "core/collections.hpp"
-#include "core/file_utils.hpp"
-#include "core/force_update.hpp"
-#include "core/local_storage.hpp"
 #include "core/log.hpp"
 #include "core/scenes.hpp"
-#include "core/services.hpp"
 #include "engine/core/wall_clock.hpp"
-#include "online/fb_manager.hpp"
-#include "online/server_api.hpp"
+#include "model/take_field.hpp"
 
 namespace vantrel {
 
@@ -24,24 +15,10 @@ namespace {
 
 constexpr const char* kTag = "PLAYER";
 
-std::string configPath(const char* key, const char* fallback) {
-  const Value& value = field(field(services().config, "player"), key);
+std::string configString(const Value& config, const char* key, const char* fallback) {
+  const Value& value = field(config, key);
   return value.is_string() && !value.get<std::string>().empty() ? value.get<std::string>() : fallback;
 }
-
-std::string configString(const char* key, const char* fallback) {
-  const Value& value = field(services().config, key);
-  return value.is_string() && !value.get<std::string>().empty() ? value.get<std::string>() : fallback;
-}
-
-std::int64_t timeBetweenLifes() {
-  const Value& value = field(services().config, "timeBetweenLifes");
-  return value.is_number() ? value.get<std::int64_t>() : 300;
-}
-
-std::int64_t now() { return services().wallClock->now(); }
-
-std::string textOf(const Value& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
 
 // The locale text of the environment ("fr_CA.UTF-8"), empty for "C"/"POSIX".
 std::string localeText() {
@@ -52,28 +29,8 @@ std::string localeText() {
   return {};
 }
 
-template <typename T>
-void take(const Value& saved, const char* key, T& target) {
-  const Value& value = field(saved, key);
-  if constexpr (std::is_same_v<T, std::string>) {
-    if (value.is_string()) target = value.get<std::string>();
-  } else if constexpr (std::is_same_v<T, bool>) {
-    if (value.is_boolean()) target = value.get<bool>();
-  } else {
-    if (value.is_number()) target = value.get<T>();
-  }
-}
-
-// The files reset forgets, besides the save and session files.
-constexpr const char* kResetFiles[] = {"has_played", "playlists_list", "scores_to_upload.json"};
-constexpr const char* kAbTestFiles[] = {"usk", "experiments.json"};
-
-}  // namespace
-
-std::string Player::profilePath() { return configPath("profilePath", "player_profile.json"); }
-std::string Player::cookiePath() { return configPath("cookiePath", "connection_cookie.json"); }
-
-std::string Player::deviceLanguage() {
+// The device's language ("en" style), config `defaultLang` when the locale has none.
+std::string deviceLanguage(const Value& config) {
   const std::string text = localeText();
   if (text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) &&
       std::isalpha(static_cast<unsigned char>(text[1])) &&
@@ -81,10 +38,11 @@ std::string Player::deviceLanguage() {
     return {static_cast<char>(std::tolower(static_cast<unsigned char>(text[0]))),
             static_cast<char>(std::tolower(static_cast<unsigned char>(text[1])))};
   }
-  return configString("defaultLang", "en");
+  return configString(config, "defaultLang", "en");
 }
 
-std::string Player::deviceCountry() {
+// The device's country ("US" style), config `defaultCountry` when the locale has none.
+std::string deviceCountry(const Value& config) {
   const std::string text = localeText();
   const auto underscore = text.find('_');
   std::string code;
@@ -94,13 +52,29 @@ std::string Player::deviceCountry() {
       code += static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
     }
   }
-  if (code.size() != 2) code = configString("defaultCountry", "US");
+  if (code.size() != 2) code = configString(config, "defaultCountry", "US");
   for (char& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return code;
 }
 
-Player::Player(std::shared_ptr<FBManager> social)
-    : fbManager(std::move(social)),
+}  // namespace
+
+Player::Player(const PlayerServices& services)
+    : config_(services.config),
+      clock_(services.clock),
+      log_(services.log),
+      scenes_(services.scenes),
+      store_(services.files, services.config, services.log),
+      livesKeeper_(*this, services.loop, services.clock, services.config),
+      social_(*this, services.social, services.loop, services.config, services.log),
+      signIn_(*this, services.backend, store_, services.log),
+      refresh_(*this, {.lives = livesKeeper_,
+                       .social = social_,
+                       .backend = services.backend,
+                       .settings = services.settings,
+                       .config = services.config,
+                       .clock = services.clock,
+                       .log = services.log}),
       scoresManager_(std::make_unique<ScoresManager>()),
       playlists_(std::make_unique<PlaylistsManager>()) {
   context_.playlists = playlists_.get();
@@ -109,19 +83,17 @@ Player::Player(std::shared_ptr<FBManager> social)
   create();
 }
 
-Player::~Player() {
-  if (hasServices() && services().serverAPI) services().serverAPI->onMegaFail = nullptr;
-}
+Player::~Player() = default;
 
 void Player::create() {
-  if (services().serverAPI) services().serverAPI->onMegaFail = [this] { fatalError(); };
+  signIn_.watchUnauthorized();
   initialValues();
   load();
 }
 
 void Player::initialValues() {
   const bool started = applicationStarted;
-  country = deviceCountry();
+  country = deviceCountry(config_);
   profile = std::make_shared<User>(nullptr, &context_);
   profile->country = country;
   profile->level = 1;
@@ -130,7 +102,7 @@ void Player::initialValues() {
   coins = coinsOffset = 0;
   lives = maxLives = 3;
   nextLifeIn = 0;
-  nextLifeTime = timeBetweenLifes();
+  nextLifeTime = livesKeeper_.timeBetweenLifes();
   xp = 1;
   xpCurrentLevel = 0;
   xpNextLevel = 100;
@@ -138,32 +110,18 @@ void Player::initialValues() {
   stats = Stats{};
   isFacebookConnectedFlag = false;
   fbPicture.reset();
-  lastRefresh = now();
+  lastRefresh = clock_.now();
   lastGame = lastUpdate = lastSeenRate = 0;
   rateSeenOnce = false;
   objectId.reset();
-  langCode = deviceLanguage();
+  langCode = deviceLanguage(config_);
   token.reset();
   firstTimePromo.reset();
   justPlayed = false;
   applicationStarted = started;
   useFacebookPicture = false;
-  uid = configString("deviceId", "");
+  uid = configString(config_, "deviceId", "");
   device = 1;
-}
-
-std::optional<Value> Player::readSaved() const {
-  const engine::Files& files = *services().files;
-  const std::string path = profilePath();
-  const auto text = files.read(path, engine::Folder::Documents);
-  if (!text || text->size() <= 5) return std::nullopt;
-  Value saved = Value::parse(*text, nullptr, false);
-  if (saved.is_object()) return saved;
-  // Kept aside once so that a broken file can be looked at; the player starts afresh.
-  const std::string aside = path + ".corrupt";
-  if (!files.exists(aside, engine::Folder::Documents)) files.write(aside, *text, engine::Folder::Documents);
-  log(kTag, "The save file does not decode; starting from the defaults", 3);
-  return std::nullopt;
 }
 
 void Player::applySaved(const Value& saved) {
@@ -182,35 +140,32 @@ void Player::applySaved(const Value& saved) {
       if (record.is_object()) friends.push_back(User::fromSave(record, &context_));
     }
   }
-  take(saved, "nextLifeTime", nextLifeTime);
-  take(saved, "nextLifeIn", nextLifeIn);
-  take(saved, "lastRefresh", lastRefresh);
-  take(saved, "coinsOffset", coinsOffset);
-  take(saved, "coins", coins);
-  take(saved, "xp", xp);
-  take(saved, "xpNextLevel", xpNextLevel);
-  take(saved, "xpCurrentLevel", xpCurrentLevel);
-  take(saved, "lives", lives);
-  take(saved, "maxLives", maxLives);
-  take(saved, "lastGame", lastGame);
-  take(saved, "lastUpdate", lastUpdate);
-  take(saved, "elo", elo);
-  take(saved, "lastSeenRate", lastSeenRate);
-  take(saved, "rateSeenOnce", rateSeenOnce);
-  take(saved, "isFacebookConnected", isFacebookConnectedFlag);
+  takeField(saved, "nextLifeTime", nextLifeTime);
+  takeField(saved, "nextLifeIn", nextLifeIn);
+  takeField(saved, "lastRefresh", lastRefresh);
+  takeField(saved, "coinsOffset", coinsOffset);
+  takeField(saved, "coins", coins);
+  takeField(saved, "xp", xp);
+  takeField(saved, "xpNextLevel", xpNextLevel);
+  takeField(saved, "xpCurrentLevel", xpCurrentLevel);
+  takeField(saved, "lives", lives);
+  takeField(saved, "maxLives", maxLives);
+  takeField(saved, "lastGame", lastGame);
+  takeField(saved, "lastUpdate", lastUpdate);
+  takeField(saved, "elo", elo);
+  takeField(saved, "lastSeenRate", lastSeenRate);
+  takeField(saved, "rateSeenOnce", rateSeenOnce);
+  takeField(saved, "isFacebookConnected", isFacebookConnectedFlag);
   if (const Value& s = field(saved, "stats"); s.is_object()) stats = Stats::fromValue(s);
   if (const Value& f = field(saved, "fbPicture"); f.is_string()) fbPicture = f.get<std::string>();
 }
 
 void Player::load() {
-  const auto saved = readSaved();
+  const auto saved = store_.read();
   if (saved) applySaved(*saved);
-  if (services().serverAPI) services().serverAPI->init();
-  if (saved) {
-    if (profile->objectId && services().serverAPI) services().serverAPI->userId = profile->objectId;
-    profile->stats.loaded = false;
-  }
-  launchLivesCountdown();
+  signIn_.openSession(saved ? profile->objectId : std::nullopt);
+  if (saved) profile->stats.loaded = false;
+  livesKeeper_.launchLivesCountdown();
   livesCountdown->stahp();
 }
 
@@ -245,44 +200,32 @@ Value Player::toValue() const {
   return record;
 }
 
-void Player::save() {
-  if (saveJSON(*services().files, toValue(), profilePath())) log(kTag, "Saved !");
-}
-
-bool Player::setCookie(const std::string& sessionToken, const std::string& id) {
-  return saveJSON(*services().files, Value{{"sessionToken", sessionToken}, {"objectId", id}}, cookiePath());
-}
-
-void Player::deleteCookie() { services().files->remove(cookiePath(), engine::Folder::Documents); }
+void Player::save() { store_.write(toValue()); }
 
 void Player::reset() {
-  const engine::Files& files = *services().files;
-  files.remove(profilePath(), engine::Folder::Documents);
-  for (const char* name : kResetFiles) files.remove(name, engine::Folder::Documents);
-  deleteCookie();
-  if (livesCountdown) livesCountdown->destroy();
-  livesCountdown.reset();
-  for (const char* name : kAbTestFiles) files.remove(name, engine::Folder::Documents);
-  // The old session must not outlive the player it belonged to.
-  if (services().serverAPI) {
-    services().serverAPI->setToken("");
-    services().serverAPI->userId.reset();
-  }
+  store_.removeAll();
+  livesKeeper_.destroyLivesCountdown();
+  signIn_.forgetSession();
   profile.reset();
   scoresManager_ = std::make_unique<ScoresManager>();
   applicationStarted = true;
-  if (fbManager) fbManager->logout();
+  social_.logout();
   create();
 }
 
 void Player::fatalError() {
   reset();
-  if (services().scenes) services().scenes->switchScene("menu", "slideRight");
+  if (scenes_) scenes_->switchScene("menu", "slideRight");
 }
 
 long long Player::getCoins() const {
-  log(kTag, "Coins: " + std::to_string(coins));
+  log_.write(kTag, "Coins: " + std::to_string(coins));
   return coins;
+}
+
+void Player::addLives(long long n) {
+  lives += n;
+  if (lives > maxLives) lives = maxLives;
 }
 
 void Player::setObjectId(const std::string& id) {
@@ -293,392 +236,6 @@ void Player::setObjectId(const std::string& id) {
 void Player::setUseFacebookPicture(bool use) {
   useFacebookPicture = use;
   profile->useFacebookPicture = use;
-}
-
-Executor Player::facebookLogin() {
-  return [this, alive = std::weak_ptr<bool>(alive_)](Deferred deferred, const Values&) {
-    if (!alive.expired()) facebook_login(deferred);
-  };
-}
-
-std::string Player::isoUtc(std::int64_t epochSeconds) {
-  const std::time_t t = static_cast<std::time_t>(epochSeconds);
-  std::tm fields{};
-  gmtime_r(&t, &fields);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &fields);
-  return text;
-}
-
-Value Player::socialSignInParams(const std::string& accessToken, const std::string& socialId,
-                                 std::int64_t expiration) const {
-  return {{"country", country},
-          {"authData",
-           {{"facebook", {{"access_token", accessToken}, {"id", socialId}, {"expiration_date", isoUtc(expiration)}}}}},
-          {"picture", profile ? profile->picture : std::string()}};
-}
-
-// ---- sign-in -------------------------------------------------------------------
-
-void Player::login(Deferred resolver, const Value& credentials) {
-  log(kTag, "Login " + textOf(field(credentials, "username")));
-  std::weak_ptr<bool> alive = alive_;
-  services().serverAPI->request("connect", credentials, [this, alive, resolver](bool isError, const Value& answer) {
-    if (alive.expired()) return;
-    if (isError) {
-      resolver.fail(answer);
-      return;
-    }
-    const std::string sessionToken = textOf(field(answer, "sessionToken"));
-    services().serverAPI->setToken(sessionToken);
-    setCookie(sessionToken, textOf(field(answer, "objectId")));
-    resolver.success();
-  });
-}
-
-void Player::create_account(Deferred resolver, const Value& fields) {
-  log(kTag, "Create account " + textOf(field(fields, "username")));
-  Value payload = fields;
-  if (payload.is_object() && payload.contains("email") && textOf(payload["email"]).empty()) payload.erase("email");
-  std::weak_ptr<bool> alive = alive_;
-  services().serverAPI->request("account/create", payload, [this, alive, resolver](bool isError, const Value& answer) {
-    if (alive.expired()) return;
-    if (isError)
-      resolver.fail(answer);
-    else
-      loggedIn(answer, resolver);
-  });
-}
-
-void Player::loggedIn(const Value& answer, Deferred resolver) {
-  log(kTag, "Has successfully logged in", 2);
-  getInfo(answer, resolver);
-}
-
-void Player::getInfo(const Value& answer, Deferred resolver) {
-  const std::string sessionToken = textOf(field(answer, "sessionToken"));
-  const std::string id = textOf(field(answer, "objectId"));
-  std::weak_ptr<bool> alive = alive_;
-  Promise(services().serverAPI->checkToken(sessionToken, id))
-      .and_then(
-          [this, alive, resolver, sessionToken, id](Deferred, const Values&) {
-            if (alive.expired()) return;
-            log(kTag, "Got info from server");
-            setCookie(sessionToken, id);
-            resolver.success();
-          },
-          [this, alive, resolver](Deferred, const Values& error) {
-            if (alive.expired()) return;
-            resolver.fail(error.empty() ? Value() : error[0]);
-            reset();
-          });
-}
-
-namespace {
-
-// The fields of a log-in event worth handing on: never its token.
-Value loginEventValue(const engine::SocialEvent& event) {
-  return {
-      {"type", event.type}, {"phase", event.phase}, {"isError", event.isError}, {"errorMessage", event.errorMessage}};
-}
-
-}  // namespace
-
-void Player::facebook_login(Deferred resolver, const Value&) {
-  log(kTag, "Facebook Login");
-  const Value& config = services().config;
-  if (truthy(field(config, "simulator"))) {
-    const Value& account = field(config, "simulatorAccount");
-    resolver.success(Value{{"username", field(account, "username")}, {"password", field(account, "password")}}, false);
-    return;
-  }
-  log(kTag, "Facebook login launch");
-  if (!fbManager) {
-    services().loop->post([resolver] {
-      resolver.fail(
-          Value{{"type", "session"}, {"phase", "login"}, {"isError", true}, {"errorMessage", "no social network"}});
-    });
-    return;
-  }
-  // The log-in, the profile and the time-out race: the first to end settles, once.
-  auto settled = std::make_shared<bool>(false);
-  std::weak_ptr<bool> alive = alive_;
-  std::weak_ptr<FBManager> social = fbManager;
-  fbManager->login([this, alive, social, resolver, settled](bool isError, const engine::SocialEvent& event) {
-    if (alive.expired() || *settled) return;
-    if (isError) {
-      log("FB", "Login failed");
-      *settled = true;
-      resolver.fail(loginEventValue(event));
-      return;
-    }
-    token = event.token;
-    auto client = social.lock();
-    if (!client) return;
-    const std::string accessToken = event.token;
-    const std::int64_t expiration = event.expiration;
-    const engine::TimerId timer = services().loop->performWithDelay(kProfileTimeoutMs, [alive, resolver, settled] {
-      if (alive.expired() || *settled) return;
-      *settled = true;
-      log("FB", "The profile did not come: giving the log-in up", 3);
-      resolver.fail(Value{{"type", "request"}, {"isError", true}, {"errorMessage", "timeout"}});
-    });
-    client->getProfile([this, alive, resolver, settled, accessToken, expiration, timer](const Value& me) {
-      if (alive.expired() || *settled) return;
-      *settled = true;
-      services().loop->cancel(timer);
-      const Value& id = field(me, "id");
-      const std::string socialId = id.is_string()           ? id.get<std::string>()
-                                   : id.is_number_integer() ? std::to_string(id.get<long long>())
-                                                            : "";
-      resolver.success(socialSignInParams(accessToken, socialId, expiration), true);
-    });
-  });
-}
-
-Executor Player::updateProfile(Value fields) {
-  return [this, alive = std::weak_ptr<bool>(alive_), fields](Deferred deferred, const Values&) mutable {
-    if (!fields.is_object()) fields = Value::object();
-    if (fields.contains("username") && textOf(fields["username"]) == profile->username) fields.erase("username");
-    if (fields.contains("displayName") && textOf(fields["displayName"]) == profile->displayName)
-      fields.erase("displayName");
-    services().serverAPI->request("user/update", fields,
-                                  [this, alive, deferred, fields](bool isError, const Value& answer) {
-                                    if (alive.expired()) return;
-                                    if (isError) {
-                                      deferred.fail(answer);
-                                      return;
-                                    }
-                                    if (fields.contains("username"))
-                                      profile->username = profile->displayName = textOf(fields["username"]);
-                                    if (fields.contains("displayName"))
-                                      profile->displayName = textOf(fields["displayName"]);
-                                    take(fields, "country", country);
-                                    take(fields, "gender", profile->gender);
-                                    take(fields, "picture", profile->picture);
-                                    deferred.success();
-                                  });
-  };
-}
-
-// ---- lives -------------------------------------------------------------------
-
-void Player::addLives(long long n) {
-  lives += n;
-  if (lives > maxLives) lives = maxLives;
-}
-
-void Player::launchLivesCountdown() {
-  livesCountdown = std::make_unique<LivesCountdown>(timeBetweenLifes(), now());
-  livesCountdown->onTick([this](const TimeLeft& left, bool stopped) { onLivesTick(left, stopped); });
-}
-
-void Player::refreshLivesCountdown() {
-  if (!livesCountdown) return;
-  livesCountdown->setTime(nextLifeIn, nextLifeIn == -1 ? -1 : now());
-}
-
-void Player::onLivesTick(const TimeLeft& left, bool stopped) {
-  if (stopped || left.deltaTime > 0) return;
-  if (lives > -1 && lives < maxLives) {
-    nextLifeIn = timeBetweenLifes();
-    lastRefresh = now();
-    livesCountdown->setTime(nextLifeIn, lastRefresh);
-  }
-}
-
-void Player::applyLives(const Value& record) {
-  applyLivesCount(record);
-  take(record, "max", maxLives);
-  refreshLivesCountdown();
-}
-
-void Player::applyLivesCount(const Value& record) {
-  take(record, "quantity", lives);
-  const Value& next = field(record, "nextLifeIn");
-  if (!next.is_number()) {
-    nextLifeIn = -1;
-    if (livesCountdown) livesCountdown->stahp();
-  } else {
-    nextLifeIn = next.get<std::int64_t>();
-    lastRefresh = now();
-    if (const Value& period = field(record, "nextLifeTime"); period.is_number()) {
-      services().config["timeBetweenLifes"] = period;
-      nextLifeTime = period.get<std::int64_t>();
-    }
-  }
-}
-
-// ---- state refresh -------------------------------------------------------------
-
-void Player::refreshServer(Deferred resolver) {
-  const Value payload = {{"platform", field(services().config, "platform")}};
-  std::weak_ptr<bool> alive = alive_;
-  services().serverAPI->request("player/state", payload, [this, alive, resolver](bool isError, const Value& answer) {
-    if (alive.expired()) return;
-    if (isError) {
-      resolver.fail(answer);
-      return;
-    }
-    if (!refreshPlayer(field(answer, "result"))) {
-      // The update deleted the player's files: saving now would bring them back.
-      resolver.fail(Value{{"code", ServerAPI::kForceUpdateCode}, {"error", "update required"}});
-      return;
-    }
-    lastRefresh = now();
-    save();
-    resolver.success();
-  });
-}
-
-bool Player::refreshPlayer(const Value& state) {
-  if (truthy(field(services().config, "debug"))) log(kTag, "Player state: " + state.dump(), 1);
-  LocalStorage* storage = services().localStorage.get();
-  if (const Value& jokers = field(state, "jokers"); jokers.is_object() && storage) {
-    for (const auto& [key, name] : {std::pair{"bomb", "bombPrice"}, {"cheat", "cheatPrice"}, {"timer", "timerPrice"}}) {
-      if (jokers.contains(key)) storage->setKey(name, jokers[key], false);
-    }
-  }
-  if (const Value& rate = field(field(state, "params"), "rate"); rate.is_object() && storage) {
-    if (rate.contains("nb_starts")) storage->setKey("nbSessionsBeforeRate", rate["nb_starts"], false);
-    if (rate.contains("nb_rounds_win")) storage->setKey("nbRoundsBeforeRate", rate["nb_rounds_win"], false);
-  }
-  if (storage) storage->save();
-
-  const Value& version = field(state, "serverVersion");
-  const Value& ours = field(services().config, "serverVersion");
-  if (version.is_number() && version.get<double>() > (ours.is_number() ? ours.get<double>() : 1.0)) {
-    forceUpdate();
-    return false;
-  }
-  if (const Value& expiry = field(state, "matchExpiredTime"); expiry.is_number()) {
-    services().config["gameExpirationTime"] = expiry;
-  }
-
-  if (const Value& id = field(state, "objectId"); id.is_string()) {
-    setObjectId(id.get<std::string>());
-    if (services().serverAPI) services().serverAPI->userId = objectId;
-  }
-  take(state, "displayName", profile->displayName);
-  take(state, "gender", profile->gender);
-  take(state, "picture", profile->picture);
-  take(state, "level", profile->level);
-  take(state, "country", country);
-  if (const Value& promo = field(state, "firstTimePromo"); promo.is_string()) firstTimePromo = promo.get<std::string>();
-  take(state, "elo", elo);
-  take(state, "xpNextLevel", xpNextLevel);
-  take(state, "xpCurrentLevel", xpCurrentLevel);
-  take(state, "xp", xp);
-  if (field(state, "isFacebook") == true) {
-    profile->facebook = true;
-    isFacebookConnectedFlag = true;
-  }
-  if (const Value& picture = field(state, "fbPicture"); picture.is_string()) fbPicture = picture.get<std::string>();
-  take(state, "coins", coins);
-
-  const Value& livesRecord = field(state, "lives");
-  applyLivesCount(livesRecord);
-  if (const Value& totals = field(state, "stats"); totals.is_object()) {
-    auto count = [&](const char* key) {
-      return field(totals, key).is_number() ? field(totals, key).get<long long>() : 0;
-    };
-    profile->win = count("win");
-    profile->loose = count("loose");
-    profile->cancel = count("cancel");
-    profile->totalGames = profile->win + profile->loose + profile->cancel;
-  }
-  take(livesRecord, "max", maxLives);
-  if (state.is_object() && state.contains("matches")) receiveGames(state["matches"]);
-  if (state.is_object() && state.contains("friends")) receiveFriends(state["friends"]);
-  refreshLivesCountdown();
-  return true;
-}
-
-void Player::receiveGames(const Value& list) {
-  if (!list.is_array()) return;
-  std::set<std::string> listed;
-  for (auto it = list.rbegin(); it != list.rend(); ++it) {
-    const Value& record = *it;
-    auto built = Game::fromServer(record, profile, &context_);
-    if (!built) {
-      // Not the player's match: nothing to merge, but a held copy is not dropped for it.
-      if (const Value& id = field(record, "objectId"); id.is_string()) listed.insert(id.get<std::string>());
-      continue;
-    }
-    if (!built->hasKnownStatus()) continue;
-    listed.insert(built->objectId);
-    const auto held =
-        std::find_if(games.begin(), games.end(), [&](const auto& g) { return g->objectId == built->objectId; });
-    if (held != games.end())
-      (*held)->refresh(record);
-    else
-      games.push_back(built);
-  }
-  std::erase_if(games, [&](const auto& g) { return !listed.count(g->objectId); });
-}
-
-void Player::receiveFriends(const Value& list) {
-  if (!list.is_array()) return;
-  if (!list.empty() && isFacebookConnectedFlag && fbManager) {
-    // The client keeps the list for the run (the gift check reads it); it only has to be asked.
-    fbManager->getPlayingFriends([](bool isError, const Value&) {
-      if (isError) log(kTag, "The social network's playing friends could not be read", 2);
-    });
-  }
-  for (auto it = list.rbegin(); it != list.rend(); ++it) {
-    const Value& record = *it;
-    const Value& id = field(record, "objectId");
-    std::shared_ptr<User> user;
-    if (id.is_string()) {
-      const auto held = std::find_if(friends.begin(), friends.end(),
-                                     [&](const auto& f) { return f->objectId == id.get<std::string>(); });
-      if (held != friends.end()) {
-        user = *held;
-        user->create(record);
-      }
-    }
-    if (!user) {
-      user = std::make_shared<User>(record, &context_);
-      friends.push_back(user);
-    }
-    if (truthy(field(record, "fbEmail"))) user->facebook = user->useFacebookPicture = true;
-  }
-}
-
-std::shared_ptr<Game> Player::addGame(const Value& record) {
-  auto game = Game::fromServer(record, profile, &context_);
-  if (game) games.push_back(game);
-  return game;
-}
-
-Executor Player::createNewGame(const std::optional<std::string>& id, const std::string& kind) {
-  return [this, alive = std::weak_ptr<bool>(alive_), id, kind](Deferred deferred, const Values&) {
-    log(kTag, "Create new game");
-    std::string name = "game/create";
-    Value payload = Value::object();
-    if (id) {
-      name = "game/createFriendGame";
-      payload["friend"] = kind == "facebook" ? Value{{"facebookId", *id}} : Value{{"user", *id}};
-    }
-    services().serverAPI->request(name, payload, [this, alive, deferred](bool isError, const Value& answer) {
-      if (alive.expired()) return;
-      if (isError) {
-        deferred.fail(answer);
-        return;
-      }
-      // An answer that makes no match of ours must not launch nothing.
-      const auto game = addGame(field(answer, "result"));
-      if (!game) {
-        deferred.fail(Value{{"code", -1}, {"error", "the new match is not the player's"}});
-        return;
-      }
-      deferred.success(game->objectId);
-    });
-  };
-}
-
-void Player::registerNotifications(const std::string& deviceToken, std::function<void(const Value&)> callback) {
-  services().serverAPI->registerNotifications(deviceToken, profile->objectId.value_or(""), std::move(callback));
 }
 
 }  // namespace vantrel

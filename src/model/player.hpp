@@ -11,7 +11,13 @@
 #include "model/game.hpp"
 #include "model/launch_game.hpp"
 #include "model/lives_countdown.hpp"
+#include "model/lives_keeper.hpp"
 #include "model/model_context.hpp"
+#include "model/player_refresh.hpp"
+#include "model/player_services.hpp"
+#include "model/player_sign_in.hpp"
+#include "model/player_social.hpp"
+#include "model/player_store.hpp"
 #include "model/playlists_manager.hpp"
 #include "model/scores_manager.hpp"
 #include "model/stats.hpp"
@@ -19,14 +25,13 @@
 
 namespace vantrel {
 
-class FBManager;
-
 // The local player for the whole run: profile, matches, friends, coins, lives and
-// experience, kept in "player_profile.json". One object; reset rebuilds it in place.
+// experience. The record and its life cycle (create, load, save, reset); its operations
+// belong to the collaborators it owns: the files (store), sign-in, the social log-in,
+// the lives countdown and the refresh from the backend. Reset rebuilds it in place.
 class Player final : public MatchPlayer, public PlayerHooks {
  public:
-  // social: the social network's client; without one only the simulator signs in that way.
-  explicit Player(std::shared_ptr<FBManager> social = nullptr);
+  explicit Player(const PlayerServices& services);
   ~Player() override;
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
@@ -65,8 +70,7 @@ class Player final : public MatchPlayer, public PlayerHooks {
   bool useFacebookPicture = false;
   std::string uid;
   int device = 1;
-  std::unique_ptr<LivesCountdown> livesCountdown;
-  std::shared_ptr<FBManager> fbManager;
+  std::unique_ptr<LivesCountdown> livesCountdown;  // built and driven by livesKeeper()
 
   void save() override;
   void load();
@@ -74,51 +78,18 @@ class Player final : public MatchPlayer, public PlayerHooks {
   void reset();
   // reset, then the menu.
   void fatalError();
-  // False when the session file cannot be written.
-  bool setCookie(const std::string& sessionToken, const std::string& objectId);
-  void deleteCookie();
 
   long long getCoins() const;
   void addCoins(long long n) { coins += n; }
-
-  // Lives: adds, capped at maxLives (unlimited stays -1).
+  // Adds lives, capped at maxLives (unlimited stays -1).
   void addLives(long long n);
-  void refreshLivesCountdown();
-  void launchLivesCountdown();
-  // Copies the backend's lives record {quantity, max, nextLifeIn, nextLifeTime}.
-  void applyLives(const Value& record);
 
-  // Sign-in steps; each settles the resolver once (success without a value or the error).
-  void login(Deferred resolver, const Value& credentials);
-  void create_account(Deferred resolver, const Value& fields);
-  void loggedIn(const Value& answer, Deferred resolver);
-  // Installs the session of a sign-in answer (or of the session file) and writes the file.
-  void getInfo(const Value& answer, Deferred resolver);
-  // A step that sends the changed profile fields and copies them into the profile.
-  Executor updateProfile(Value fields);
-  // The social log-in: settles the resolver once, with (sign-in parameters, true), or
-  // in the simulator (its test account, false), or fails with the log-in event. A
-  // profile request that never answers fails after kProfileTimeoutMs.
-  void facebook_login(Deferred resolver, const Value& params = Value());
-  static constexpr double kProfileTimeoutMs = 15000;
-  // The sign-in parameters of a social log-in.
-  Value socialSignInParams(const std::string& accessToken, const std::string& socialId, std::int64_t expiration) const;
-  // "2030-01-01T00:00:00Z" for 1893456000.
-  static std::string isoUtc(std::int64_t epochSeconds);
-
-  // Player state from the backend: sends "player/state" and applies it; the
-  // resolver succeeds with no value or fails with the error record.
-  void refreshServer(Deferred resolver);
-  // Applies one state; false when it stopped for a forced update.
-  bool refreshPlayer(const Value& state);
-  void receiveGames(const Value& list);
-  void receiveFriends(const Value& list);
-  // A stage that creates a match (random opponent without id; kind "facebook" or a
-  // backend user otherwise) and succeeds with its objectId, the Game appended.
-  Executor createNewGame(const std::optional<std::string>& id = std::nullopt, const std::string& kind = "user");
-  // Appends the match of a backend record; null when the player is neither side.
-  std::shared_ptr<Game> addGame(const Value& record);
-  void registerNotifications(const std::string& deviceToken, std::function<void(const Value&)> callback);
+  // The collaborators, for the whole run (reset keeps them).
+  PlayerStore& store() { return store_; }
+  PlayerSignIn& signIn() { return signIn_; }
+  PlayerSocial& social() { return social_; }
+  LivesKeeper& livesKeeper() { return livesKeeper_; }
+  PlayerRefresh& refresh() { return refresh_; }
 
   // The round-result upload queue; it is forgotten with the player.
   ScoresManager& scoresManager() { return *scoresManager_; }
@@ -137,30 +108,28 @@ class Player final : public MatchPlayer, public PlayerHooks {
   void setObjectId(const std::string& id) override;
   void setUseFacebookPicture(bool use) override;
   void setApplicationStarted(bool started) override { applicationStarted = started; }
-  Executor facebookLogin() override;
+  Executor facebookLogin() override { return social_.facebookLogin(); }
 
   // The record the save file holds.
   Value toValue() const;
-
-  // The device's country ("US" style) and language ("en" style), with config defaults.
-  static std::string deviceCountry();
-  static std::string deviceLanguage();
-
-  static std::string profilePath();
-  static std::string cookiePath();
 
  private:
   void create();
   void initialValues();
   void applySaved(const Value& saved);
-  // The decoded save file; a file that does not decode is kept aside once.
-  std::optional<Value> readSaved() const;
-  void onLivesTick(const TimeLeft& left, bool stopped);
-  void applyLivesCount(const Value& record);
+
+  const Value& config_;
+  const engine::WallClock& clock_;
+  Log& log_;
+  Scenes* scenes_;
+
+  PlayerStore store_;
+  LivesKeeper livesKeeper_;
+  PlayerSocial social_;
+  PlayerSignIn signIn_;
+  PlayerRefresh refresh_;
 
   std::unique_ptr<ScoresManager> scoresManager_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-
   std::unique_ptr<PlaylistsManager> playlists_;
   ModelContext context_;
 };

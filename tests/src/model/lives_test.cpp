@@ -14,7 +14,7 @@ struct Tick {
 
 class LivesTest : public ModelFixture {
  protected:
-  LivesTest() : player(std::make_unique<Player>()) {}
+  LivesTest() : player(std::make_unique<Player>(playerServices())) {}
 
   // What home does with the ticks: a life when the time has run out, below the maximum.
   void listenLikeHome() {
@@ -59,7 +59,7 @@ TEST_F(LivesTest, StoppedUntilTheFirstRefresh) {
 }
 
 TEST_F(LivesTest, APendingLifeCountsDownThenANewPeriodStarts) {
-  player->applyLives({{"quantity", 1}, {"max", 3}, {"nextLifeIn", 120}});
+  player->livesKeeper().applyLives({{"quantity", 1}, {"max", 3}, {"nextLifeIn", 120}});
   EXPECT_EQ(player->lives, 1);
   EXPECT_EQ(player->maxLives, 3);
   EXPECT_EQ(player->lastRefresh, wall_.now());
@@ -87,7 +87,7 @@ TEST_F(LivesTest, APendingLifeCountsDownThenANewPeriodStarts) {
 }
 
 TEST_F(LivesTest, TheServersPeriodLastsForTheRun) {
-  player->applyLives({{"quantity", 2}, {"max", 3}, {"nextLifeIn", 10}, {"nextLifeTime", 600}});
+  player->livesKeeper().applyLives({{"quantity", 2}, {"max", 3}, {"nextLifeIn", 10}, {"nextLifeTime", 600}});
   EXPECT_EQ(player->nextLifeTime, 600);
   EXPECT_EQ(config()["timeBetweenLifes"], 600);
   listenLikeHome();
@@ -101,9 +101,9 @@ TEST_F(LivesTest, TheServersPeriodLastsForTheRun) {
 TEST_F(LivesTest, NoPendingLifeOrUnlimitedLivesStayStopped) {
   for (const Value& record : {Value{{"quantity", 3}, {"max", 3}}, Value{{"quantity", -1}, {"max", -1}}}) {
     SCOPED_TRACE(record.dump());
-    player->applyLives({{"quantity", 1}, {"max", 3}, {"nextLifeIn", 30}});
+    player->livesKeeper().applyLives({{"quantity", 1}, {"max", 3}, {"nextLifeIn", 30}});
     EXPECT_FALSE(player->livesCountdown->stopped());
-    player->applyLives(record);
+    player->livesKeeper().applyLives(record);
     EXPECT_EQ(player->nextLifeIn, -1);
     EXPECT_TRUE(player->livesCountdown->stopped());
     EXPECT_EQ(player->lives, record["quantity"]);
@@ -116,7 +116,7 @@ TEST_F(LivesTest, NoPendingLifeOrUnlimitedLivesStayStopped) {
 }
 
 TEST_F(LivesTest, RunningOutAtFullLivesStartsNoPeriod) {
-  player->applyLives({{"quantity", 3}, {"max", 3}, {"nextLifeIn", 2}});
+  player->livesKeeper().applyLives({{"quantity", 3}, {"max", 3}, {"nextLifeIn", 2}});
   std::vector<Tick> seen;
   player->livesCountdown->onTick([&](const TimeLeft& left, bool stopped) { seen.push_back({left, stopped}); });
   advance(4000);

@@ -10,6 +10,7 @@
 #include "model/game.hpp"
 #include "model/launch_game.hpp"
 #include "model/model_context.hpp"
+#include "model/player_services.hpp"
 #include "model/playlists_manager.hpp"
 #include "model/round.hpp"
 #include "model/user.hpp"
@@ -72,6 +73,19 @@ class ModelFixture : public OnlineFixture {
       services_.scenes = std::make_shared<Scenes>(loop_, nullptr, registry);
     }
     return *services_.scenes;
+  }
+
+  // What the start-up hands the player, taken from this fixture's services as they are now.
+  PlayerServices playerServices(std::shared_ptr<FBManager> social = nullptr) {
+    return {.loop = loop_,
+            .clock = wall_,
+            .files = files_,
+            .config = services_.config,
+            .log = *services_.log,
+            .backend = services_.serverAPI.get(),
+            .settings = services_.localStorage.get(),
+            .scenes = services_.scenes.get(),
+            .social = std::move(social)};
   }
 
   // A match in which side `localSide` is this player: rounds before the last are

@@ -12,7 +12,7 @@ class PlayerRefreshTest : public ModelFixture {
  protected:
   PlayerRefreshTest() {
     services_.localStorage = std::make_shared<LocalStorage>(services_.config, files_);
-    player = std::make_unique<Player>();
+    player = std::make_unique<Player>(playerServices());
     player->setObjectId(kMyId);
   }
   ~PlayerRefreshTest() override { player.reset(); }
@@ -51,12 +51,13 @@ class PlayerRefreshTest : public ModelFixture {
 };
 
 TEST_F(PlayerRefreshTest, MatchMergeKeepsHeldObjectsAndFollowsTheList) {
-  player->receiveGames(Value::array({matchWithId("D"), matchWithId("B")}));  // new ones land in reverse
+  player->refresh().receiveGames(Value::array({matchWithId("D"), matchWithId("B")}));  // new ones land in reverse
   ASSERT_EQ(ids(), (std::vector<std::string>{"B", "D"}));
   const auto heldB = player->games[0];
 
   // B now has more answers of the opponent.
-  player->receiveGames(Value::array({matchWithId("A"), matchWithId("B", "in_progress", 4), matchWithId("C")}));
+  player->refresh().receiveGames(
+      Value::array({matchWithId("A"), matchWithId("B", "in_progress", 4), matchWithId("C")}));
   EXPECT_EQ(ids(), (std::vector<std::string>{"B", "C", "A"}));
   EXPECT_EQ(player->games[0], heldB);
   EXPECT_EQ(heldB->toValue(),
@@ -64,33 +65,33 @@ TEST_F(PlayerRefreshTest, MatchMergeKeepsHeldObjectsAndFollowsTheList) {
   for (const auto& g : player->games) EXPECT_EQ(g->players[g->playerIndex - 1], player->profile);
 
   // A match whose status became unknown is removed; so is one the backend stopped listing.
-  player->receiveGames(Value::array({matchWithId("A", "weird_status"), matchWithId("B"), matchWithId("C")}));
+  player->refresh().receiveGames(Value::array({matchWithId("A", "weird_status"), matchWithId("B"), matchWithId("C")}));
   EXPECT_EQ(ids(), (std::vector<std::string>{"B", "C"}));
 
   // A record of someone else's match adds nothing and does not drop the held copy.
   Value foreign = matchWithId("C");
   foreign["player1"] = userRecord("x1", "X");
-  player->receiveGames(Value::array({matchWithId("B"), foreign}));
+  player->refresh().receiveGames(Value::array({matchWithId("B"), foreign}));
   EXPECT_EQ(ids(), (std::vector<std::string>{"B", "C"}));
 
   // Absent list: kept; empty list: emptied.
   Value s = state();
-  ASSERT_TRUE(player->refreshPlayer(s));
+  ASSERT_TRUE(player->refresh().refreshPlayer(s));
   EXPECT_EQ(ids(), (std::vector<std::string>{"B", "C"}));
   s["matches"] = Value::array();
-  ASSERT_TRUE(player->refreshPlayer(s));
+  ASSERT_TRUE(player->refresh().refreshPlayer(s));
   EXPECT_TRUE(player->games.empty());
 }
 
 TEST_F(PlayerRefreshTest, FriendMergeRebuildsInPlaceAndNeverRemoves) {
-  player->receiveFriends(Value::array({userRecord("f1", "One"), userRecord("f2", "Two")}));
+  player->refresh().receiveFriends(Value::array({userRecord("f1", "One"), userRecord("f2", "Two")}));
   ASSERT_EQ(player->friends.size(), 2u);
   EXPECT_EQ(player->friends[0]->objectId, "f2");  // walked from the end
   const auto one = player->friends[1];
   one->stats.loaded = true;
   Value again = userRecord("f1", "One renamed");
   again["fbEmail"] = "one@example.test";
-  player->receiveFriends(Value::array({again}));
+  player->refresh().receiveFriends(Value::array({again}));
   ASSERT_EQ(player->friends.size(), 2u);
   EXPECT_EQ(player->friends[1], one);
   EXPECT_EQ(one->getUsername(), "One renamed");
@@ -105,7 +106,7 @@ TEST_F(PlayerRefreshTest, StateIsAppliedToThePlayerAndTheSettings) {
   Value s = state();
   s["isFacebook"] = false;
   s["matches"] = Value::array({matchWithId("m1")});
-  ASSERT_TRUE(player->refreshPlayer(s));
+  ASSERT_TRUE(player->refresh().refreshPlayer(s));
   EXPECT_EQ(player->coins, 120);
   EXPECT_EQ(player->lives, 2);
   EXPECT_EQ(player->maxLives, 4);
@@ -133,7 +134,7 @@ TEST_F(PlayerRefreshTest, StateIsAppliedToThePlayerAndTheSettings) {
 TEST_F(PlayerRefreshTest, RefreshServerSavesOnSuccessAndChangesNothingOnFailure) {
   Outcome outcome;
   answerState(state());
-  outcome.run([this](Deferred d, const Values&) { player->refreshServer(d); });
+  outcome.run([this](Deferred d, const Values&) { player->refresh().refreshServer(d); });
   settle();
   EXPECT_EQ(outcome.successes, 1);
   EXPECT_EQ((*loadJSON(files_, "player_profile.json"))["coins"], 120);
@@ -142,7 +143,7 @@ TEST_F(PlayerRefreshTest, RefreshServerSavesOnSuccessAndChangesNothingOnFailure)
 
   http_.respond("POST", std::string(kBase) + "/functions/me", 500, R"({"code": 1, "error": "down"})");
   Outcome failed;
-  failed.run([this](Deferred d, const Values&) { player->refreshServer(d); });
+  failed.run([this](Deferred d, const Values&) { player->refresh().refreshServer(d); });
   settle();
   EXPECT_EQ(failed.failures, 1);
   EXPECT_EQ(player->coins, 120);
@@ -151,13 +152,13 @@ TEST_F(PlayerRefreshTest, RefreshServerSavesOnSuccessAndChangesNothingOnFailure)
 TEST_F(PlayerRefreshTest, AForcedUpdateStopsTheRefreshAndSavesNothing) {
   player->coins = 7;
   player->save();
-  ASSERT_TRUE(player->setCookie("r:tok", kMyId));
+  ASSERT_TRUE(player->store().setCookie("r:tok", kMyId));
   Value s = state();
   s["serverVersion"] = 2;
   s["matches"] = Value::array({matchWithId("m1")});
   answerState(s);
   Outcome outcome;
-  outcome.run([this](Deferred d, const Values&) { player->refreshServer(d); });
+  outcome.run([this](Deferred d, const Values&) { player->refresh().refreshServer(d); });
   settle();
   EXPECT_EQ(outcome.failures, 1);
   EXPECT_EQ(player->coins, 7);
@@ -189,7 +190,7 @@ TEST_F(PlayerRefreshTest, MatchCreationSendsTheRightRequestAndAppendsOneMatch) {
                   Value{{"result", matchWithId(id, "choose_playlist", 0)}}.dump());
     const std::size_t before = player->games.size();
     Outcome outcome;
-    outcome.run(player->createNewGame(c.id, c.kind));
+    outcome.run(player->refresh().createNewGame(c.id, c.kind));
     settle();
     ASSERT_EQ(outcome.successes, 1);
     EXPECT_EQ(outcome.values.at(0), id);
@@ -204,7 +205,7 @@ TEST_F(PlayerRefreshTest, MatchCreationSendsTheRightRequestAndAppendsOneMatch) {
   foreign["player1"] = userRecord("x1", "X");
   http_.respond("POST", std::string(kBase) + "/functions/joinAnonymousMatch", 200, Value{{"result", foreign}}.dump());
   Outcome outcome;
-  outcome.run(player->createNewGame());
+  outcome.run(player->refresh().createNewGame());
   settle();
   EXPECT_EQ(outcome.failures, 1);
   EXPECT_EQ(player->games.size(), 3u);
@@ -212,7 +213,7 @@ TEST_F(PlayerRefreshTest, MatchCreationSendsTheRightRequestAndAppendsOneMatch) {
   http_.respond("POST", std::string(kBase) + "/functions/createFriendMatch", 400,
                 R"({"code": 141, "error": "{\"code\": 301}"})");
   Outcome refused;
-  refused.run(player->createNewGame(std::string("u7"), "user"));
+  refused.run(player->refresh().createNewGame(std::string("u7"), "user"));
   settle();
   EXPECT_EQ(refused.failures, 1);
   EXPECT_EQ(player->games.size(), 3u);

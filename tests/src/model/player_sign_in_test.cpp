@@ -9,7 +9,7 @@ namespace {
 
 class PlayerSignInTest : public ModelFixture {
  protected:
-  PlayerSignInTest() : player(std::make_unique<Player>()) { api().userId = kMyId; }
+  PlayerSignInTest() : player(std::make_unique<Player>(playerServices())) { api().userId = kMyId; }
   ~PlayerSignInTest() override { player.reset(); }
 
   // Every backend address answers with the same body.
@@ -31,18 +31,18 @@ TEST_F(PlayerSignInTest, SignInAndAccountCreationWriteTheSessionFileAndSettleOnc
   const Case cases[] = {
       {"login",
        [this](Deferred d) {
-         player->login(d, {{"username", "ann"}, {"password", "pw-secret"}});
+         player->signIn().login(d, {{"username", "ann"}, {"password", "pw-secret"}});
        }},
       {"create_account",
        [this](Deferred d) {
-         player->create_account(
+         player->signIn().create_account(
              d,
              {{"username", "ann"}, {"password", "pw-secret"}, {"email", ""}, {"country", "US"}, {"picture", kAvatar}});
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    player->deleteCookie();
+    player->store().deleteCookie();
     answerAll(200, kSignedIn);
     Outcome outcome;
     outcome.run([&](Deferred d, const Values&) { c.step(d); });
@@ -62,7 +62,9 @@ TEST_F(PlayerSignInTest, SignInAndAccountCreationWriteTheSessionFileAndSettleOnc
 TEST_F(PlayerSignInTest, ARefusedSignInWritesNoSessionFile) {
   answerAll(404, R"({"code": 101, "error": "Invalid username/password."})");
   Outcome outcome;
-  outcome.run([this](Deferred d, const Values&) { player->login(d, {{"username", "ann"}, {"password", "bad"}}); });
+  outcome.run([this](Deferred d, const Values&) {
+    player->signIn().login(d, {{"username", "ann"}, {"password", "bad"}});
+  });
   settle();
   EXPECT_EQ(outcome.failures, 1);
   EXPECT_EQ(outcome.successes, 0);
@@ -75,13 +77,13 @@ TEST_F(PlayerSignInTest, ProfileUpdateSendsOnlyWhatChanged) {
   answerAll(200, R"({"updatedAt": "2025-06-15T14:06:40.000Z"})");
 
   Outcome same;
-  same.run(player->updateProfile({{"displayName", "Ann"}}));
+  same.run(player->signIn().updateProfile({{"displayName", "Ann"}}));
   settle();
   EXPECT_EQ(same.successes, 1);
   EXPECT_EQ(lastBody(), Value::object());
 
   Outcome renamed;
-  renamed.run(player->updateProfile({{"username", "anna"}, {"country", "DE"}, {"gender", 2}}));
+  renamed.run(player->signIn().updateProfile({{"username", "anna"}, {"country", "DE"}, {"gender", 2}}));
   settle();
   EXPECT_EQ(renamed.successes, 1);
   EXPECT_EQ(player->profile->username, "anna");
@@ -91,7 +93,7 @@ TEST_F(PlayerSignInTest, ProfileUpdateSendsOnlyWhatChanged) {
 
   answerAll(400, R"({"code": 202, "error": "taken"})");
   Outcome refused;
-  refused.run(player->updateProfile({{"username", "bob"}}));
+  refused.run(player->signIn().updateProfile({{"username", "bob"}}));
   settle();
   EXPECT_EQ(refused.failures, 1);
   EXPECT_EQ(player->profile->username, "anna");

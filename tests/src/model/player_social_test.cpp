@@ -12,7 +12,9 @@ namespace {
 class PlayerSocialTest : public ModelFixture {
  protected:
   PlayerSocialTest()
-      : network(loop_), social(std::make_shared<FBManager>(network, loop_)), player(std::make_unique<Player>(social)) {
+      : network(loop_),
+        social(std::make_shared<FBManager>(network, loop_)),
+        player(std::make_unique<Player>(playerServices(social))) {
     player->country = "FR";
     player->profile->picture = kAvatar;
   }
@@ -39,7 +41,7 @@ TEST_F(PlayerSocialTest, ASocialLoginGivesTheSignInParametersOnce) {
                                          {"picture", kAvatar}}));
   EXPECT_EQ(outcome.values.at(1), true);
   EXPECT_EQ(player->token, FakeSocialNetwork::kToken) << "kept for the run";
-  settle(Player::kProfileTimeoutMs + 1000);
+  settle(PlayerSocial::kProfileTimeoutMs + 1000);
   EXPECT_EQ(outcome.successes + outcome.failures, 1) << "the time-out does not settle it again";
   for (const auto& line : lines) EXPECT_EQ(line.find(FakeSocialNetwork::kToken), std::string::npos) << line;
   EXPECT_EQ(player->toValue().dump().find(FakeSocialNetwork::kToken), std::string::npos) << "the token is not saved";
@@ -49,7 +51,7 @@ TEST_F(PlayerSocialTest, ARefusedLoginFailsWithTheEventAndNoToken) {
   network.loginAnswer = FakeSocialNetwork::refusal();
   Outcome outcome;
   outcome.run(player->facebookLogin());
-  settle(Player::kProfileTimeoutMs + 1000);
+  settle(PlayerSocial::kProfileTimeoutMs + 1000);
   EXPECT_EQ(outcome.successes, 0);
   ASSERT_EQ(outcome.failures, 1);
   EXPECT_EQ(outcome.values.at(0)["isError"], true);
@@ -63,7 +65,7 @@ TEST_F(PlayerSocialTest, AProfileThatNeverComesFailsAfterTheTimeOutOnly) {
   outcome.run(player->facebookLogin());  // "me" never answers
   settle();
   ASSERT_EQ(network.requests.size(), 1u);
-  advance(Player::kProfileTimeoutMs - 1000);
+  advance(PlayerSocial::kProfileTimeoutMs - 1000);
   EXPECT_EQ(outcome.successes + outcome.failures, 0) << "still waiting";
   advance(1500);
   EXPECT_EQ(outcome.failures, 1);
@@ -77,7 +79,7 @@ TEST_F(PlayerSocialTest, AProfileThatNeverComesFailsAfterTheTimeOutOnly) {
 }
 
 TEST_F(PlayerSocialTest, WithoutASocialNetworkTheLoginFailsOnALaterTurn) {
-  player = std::make_unique<Player>();
+  player = std::make_unique<Player>(playerServices());
   Outcome outcome;
   outcome.run(player->facebookLogin());
   EXPECT_EQ(outcome.failures, 0) << "never inside the call";
@@ -88,7 +90,7 @@ TEST_F(PlayerSocialTest, WithoutASocialNetworkTheLoginFailsOnALaterTurn) {
 TEST_F(PlayerSocialTest, ExpiryIsWrittenAsUtc) {
   const std::pair<std::int64_t, const char*> cases[] = {
       {1893456000, "2030-01-01T00:00:00Z"}, {0, "1970-01-01T00:00:00Z"}, {1750000000, "2025-06-15T15:06:40Z"}};
-  for (const auto& [seconds, text] : cases) EXPECT_EQ(Player::isoUtc(seconds), text);
+  for (const auto& [seconds, text] : cases) EXPECT_EQ(PlayerSocial::isoUtc(seconds), text);
 }
 
 TEST_F(PlayerSocialTest, FriendsOfASocialPlayerAskTheNetworkForThoseWhoPlay) {
@@ -110,7 +112,7 @@ TEST_F(PlayerSocialTest, FriendsOfASocialPlayerAskTheNetworkForThoseWhoPlay) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     player->isFacebookConnectedFlag = c.connected;
-    player->receiveFriends(c.list);
+    player->refresh().receiveFriends(c.list);
     settle();
     EXPECT_EQ(network.requests.size(), c.requests);
   }
@@ -142,7 +144,7 @@ TEST_F(PlayerSocialTest, NewRecordsWithoutAPictureGetAFreeRandomAvatar) {
   };
   player->reset();  // a first-run profile
   EXPECT_TRUE(isFree(player->profile->picture)) << player->profile->picture;
-  player->receiveFriends(Value::array({{{"objectId", "f9"}, {"username", "nopic"}}}));
+  player->refresh().receiveFriends(Value::array({{{"objectId", "f9"}, {"username", "nopic"}}}));
   ASSERT_EQ(player->friends.size(), 1u);
   EXPECT_TRUE(isFree(player->friends[0]->picture)) << player->friends[0]->picture;
 }

@@ -39,7 +39,7 @@ class PlayerTest : public ModelFixture {
  protected:
   PlayerTest() : locale_("fr_CA.UTF-8") {}
 
-  std::unique_ptr<Player> makePlayer() { return std::make_unique<Player>(); }
+  std::unique_ptr<Player> makePlayer() { return std::make_unique<Player>(playerServices()); }
   void writeDoc(const std::string& name, const std::string& text) {
     ASSERT_TRUE(engine::writeFileAtomic(root_ / "docs" / name, text));
   }
@@ -216,7 +216,7 @@ TEST_F(PlayerTest, ResetDeletesExactlyItsFilesAndStartsOver) {
   p->coins = 80;
   p->games = {match(1, 1, 0, 0)};
   p->save();
-  ASSERT_TRUE(p->setCookie("r:secret-session", kMyId));
+  ASSERT_TRUE(p->store().setCookie("r:secret-session", kMyId));
   for (const char* name : {"has_played", "playlists_list", "scores_to_upload.json", "usk", "experiments.json",
                            "local_storage.json", "tuto_check", "notification_cookie.json"}) {
     writeDoc(name, "{\"kept\": true}");
@@ -256,10 +256,10 @@ TEST_F(PlayerTest, UnauthorizedHookResetsAndOpensTheMenu) {
 
 TEST_F(PlayerTest, SessionFileAndCoins) {
   auto p = makePlayer();
-  ASSERT_TRUE(p->setCookie("r:tok", "u42"));
+  ASSERT_TRUE(p->store().setCookie("r:tok", "u42"));
   EXPECT_EQ(*loadJSON(files_, "connection_cookie.json"), (Value{{"sessionToken", "r:tok"}, {"objectId", "u42"}}));
   for (const auto& line : lines) EXPECT_EQ(line.find("r:tok"), std::string::npos) << line;
-  p->deleteCookie();
+  p->store().deleteCookie();
   EXPECT_FALSE(hasDoc("connection_cookie.json"));
 
   p->coins = 50;

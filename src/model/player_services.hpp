@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+
+#include "core/value.hpp"
+
+namespace engine {
+class Files;
+class Loop;
+class WallClock;
+}  // namespace engine
+
+namespace vantrel {
+
+class FBManager;
+class LocalStorage;
+class Log;
+class Scenes;
+class ServerAPI;
+
+// What the player and its collaborators reach, handed in by the start-up (or a test).
+// Every piece outlives the player; the pointers may be null where a run has no such service.
+struct PlayerServices {
+  engine::Loop& loop;
+  const engine::WallClock& clock;
+  const engine::Files& files;
+  Value& config;  // the lives period and the match expiry from the backend are written back for the run
+  Log& log;
+  ServerAPI* backend = nullptr;
+  LocalStorage* settings = nullptr;   // the joker prices and rate thresholds of a state refresh
+  Scenes* scenes = nullptr;           // the menu after a fatal error
+  std::shared_ptr<FBManager> social;  // without one only the simulator signs in that way
+};
+
+}  // namespace vantrel
