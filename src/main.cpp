@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
     }
   }
   engine::App engineApp(app);
-  engine::SceneLibrary sceneLibrary(engineApp);
+  engine::SceneLibrary sceneLibrary(engineApp.loop(), engineApp.display(), engineApp.transitions());
   engine::UnavailablePush push(engineApp.loop());
   // No social network on the desktop: its log-ins fail (the simulator signs in with its account).
   engine::UnavailableSocialNetwork socialNetwork(engineApp.loop());

@@ -1,17 +1,20 @@
 #include "engine/scene/scene_library.hpp"
 
-#include "engine/app.hpp"
+#include "engine/display/display.hpp"
 
 namespace engine {
 
-SceneLibrary::SceneLibrary(App& app) : app_(app), group_(app.display().newGroup()) { group_->name = "scenes"; }
+SceneLibrary::SceneLibrary(Loop& loop, Display& display, Transitions& transitions)
+    : loop_(loop), display_(display), transitions_(transitions), group_(display.newGroup()) {
+  group_->name = "scenes";
+}
 
-// Lives inside the App's lifetime; scenes are dropped without their hooks,
-// which could reach objects already torn down.
+// Goes before the loop, display and transitions it was given; scenes are
+// dropped without their hooks, which could reach objects already torn down.
 SceneLibrary::~SceneLibrary() {
   if (pending_) {
-    app_.transitions().cancel(pending_->outgoing);
-    app_.transitions().cancel(pending_->incoming);
+    transitions_.cancel(pending_->outgoing);
+    transitions_.cancel(pending_->incoming);
   }
   if (!group_->isRemoved()) group_->removeSelf();
 }
@@ -28,7 +31,7 @@ Scene* SceneLibrary::scene(const std::string& name) const {
 void SceneLibrary::emit(Scene& scene, void (Scene::*hook)(const SceneEvent&), const std::string& name,
                         const std::string& phase, const Json& params) {
   const SceneEvent event{name, phase, params};
-  app_.loop().guard([&] { (scene.*hook)(event); }, "scene");
+  loop_.guard([&] { (scene.*hook)(event); }, "scene");
 }
 
 bool SceneLibrary::gotoScene(const std::string& name, const GotoOptions& options) {
@@ -41,15 +44,15 @@ bool SceneLibrary::gotoScene(const std::string& name, const GotoOptions& options
   const bool firstVisit = next == nullptr;
   if (firstVisit) {
     std::unique_ptr<Scene> made;
-    app_.loop().guard([&] { made = factory->second ? factory->second() : nullptr; }, "scene factory");
+    loop_.guard([&] { made = factory->second ? factory->second() : nullptr; }, "scene factory");
     if (!made) return false;
-    made->view = app_.display().newGroup(group_.get());
+    made->view = display_.newGroup(group_.get());
     made->view->name = "scene." + name;  // apart from the names of the elements inside
     next = made.get();
     scenes_[name] = std::move(made);
   }
 
-  const double width = app_.display().contentWidth();
+  const double width = display_.contentWidth();
   const bool slide = (options.effect == "slideLeft" || options.effect == "slideRight") && options.time > 0;
   const double sign = options.effect == "slideLeft" ? 1 : -1;
 
@@ -83,7 +86,7 @@ bool SceneLibrary::gotoScene(const std::string& name, const GotoOptions& options
 
   const std::weak_ptr<int> alive = alive_;
   if (!slide) {
-    app_.loop().post([this, alive, serial] {
+    loop_.post([this, alive, serial] {
       if (alive.lock() && isPending(serial)) finishSwitch();
     });
     return true;
@@ -99,14 +102,14 @@ bool SceneLibrary::gotoScene(const std::string& name, const GotoOptions& options
     p.easing = easing::outQuad;
     p.properties = {{"x", x}};
     p.onComplete = slid;
-    const TransitionId id = app_.transitions().to(s->view, std::move(p));
+    const TransitionId id = transitions_.to(s->view, std::move(p));
     if (id) ++mine->waiting;
     return id;
   };
   mine->outgoing = slideTo(scene(mine->from), -sign * width);
   mine->incoming = slideTo(scene(name), 0);
   if (mine->waiting == 0) {
-    app_.loop().post([this, alive, serial] {
+    loop_.post([this, alive, serial] {
       if (alive.lock() && isPending(serial)) finishSwitch();
     });
   }
@@ -116,8 +119,8 @@ bool SceneLibrary::gotoScene(const std::string& name, const GotoOptions& options
 void SceneLibrary::finishSwitch() {
   if (!pending_) return;
   const std::unique_ptr<Switch> sw = std::move(pending_);
-  app_.transitions().cancel(sw->outgoing);
-  app_.transitions().cancel(sw->incoming);
+  transitions_.cancel(sw->outgoing);
+  transitions_.cancel(sw->incoming);
   Scene* old = scene(sw->from);
   Scene* next = scene(sw->to);
   if (old && old != next) {

@@ -4,6 +4,10 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "engine/media/recording_audio.hpp"
+#include "engine/native/fake_native.hpp"
+#include "engine/testing/fake_http.hpp"
+
 namespace engine::testing {
 
 namespace fs = std::filesystem;
@@ -53,7 +57,9 @@ Harness::Harness(const HarnessOptions& options) : root_(freshFolder()) {
   o.outputHeight = options.outputHeight;
   o.virtualClock = true;
   o.renderEveryFrame = false;
-  o.fakePlatform = true;
+  o.makeHttp = [](Loop& loop) { return std::make_unique<FakeHttp>(loop); };
+  o.makeAudio = [](Loop& loop) { return std::make_unique<RecordingAudio>(loop); };
+  o.makeNative = [](Loop& loop) { return std::make_unique<FakeNative>(loop); };
   app_ = std::make_unique<App>(o);
 }
 

@@ -1,8 +1,9 @@
 #include "engine/widgets/push_button.hpp"
 
-#include "engine/app.hpp"
+#include "engine/display/display.hpp"
 #include "engine/display/shapes.hpp"
 #include "engine/display/text.hpp"
+#include "engine/input/touch_input.hpp"
 
 namespace engine {
 
@@ -15,7 +16,8 @@ void paint(DisplayObject& object, Color fill, Color stroke) {
 
 }  // namespace
 
-PushButton::PushButton(App& app, const PushButtonOptions& options) : app_(app), options_(options) {
+PushButton::PushButton(const WidgetContext& context, const PushButtonOptions& options)
+    : display_(context.display), input_(context.input), options_(options) {
   enabled_ = options.isEnabled;
   name = options.name;
   x = options.x;
@@ -24,15 +26,16 @@ PushButton::PushButton(App& app, const PushButtonOptions& options) : app_(app), 
   anchorY = options.anchorY;
 }
 
-std::shared_ptr<PushButton> PushButton::create(App& app, Group* parent, const PushButtonOptions& options) {
-  std::shared_ptr<PushButton> button(new PushButton(app, options));
-  (parent ? *parent : app.display().stage()).insert(button);
+std::shared_ptr<PushButton> PushButton::create(const WidgetContext& context, Group* parent,
+                                               const PushButtonOptions& options) {
+  std::shared_ptr<PushButton> button(new PushButton(context, options));
+  (parent ? *parent : context.display.stage()).insert(button);
   button->build();
   return button;
 }
 
 void PushButton::build() {
-  Display& display = app_.display();
+  Display& display = display_;
   if (options_.width <= 0 || options_.height <= 0) {
     const auto picture =
         options_.defaultFile.empty() ? nullptr : display.loadBitmap(options_.defaultFile, options_.folder);
@@ -163,7 +166,7 @@ bool PushButton::onTouch(const TouchEvent& touch) {
     tracking_ = true;
     touchId_ = event.id;
     pressed_ = true;
-    app_.input().setFocus(this, event.id);
+    input_.setFocus(this, event.id);
     showOver(true);
     tell();
     if (tracking_ && options_.onPress) options_.onPress(event);
@@ -180,7 +183,7 @@ bool PushButton::onTouch(const TouchEvent& touch) {
   const bool released = event.phase == "ended" && inside(event) && enabled_;
   tracking_ = false;
   pressed_ = false;
-  if (app_.input().focus(event.id) == this) app_.input().setFocus(nullptr, event.id);
+  if (input_.focus(event.id) == this) input_.setFocus(nullptr, event.id);
   showOver(false);
   tell();
   if (released && options_.onRelease) options_.onRelease(event);

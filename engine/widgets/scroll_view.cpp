@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/app.hpp"
+#include "engine/display/display.hpp"
 #include "engine/display/shapes.hpp"
+#include "engine/input/touch_input.hpp"
 #include "widget_support.hpp"
 
 namespace engine {
@@ -23,7 +24,8 @@ double clampTo(double v, double lo, double hi) { return std::max(lo, std::min(hi
 
 }  // namespace
 
-ScrollView::ScrollView(App& app, const ScrollViewOptions& options) : app_(app), options_(options) {
+ScrollView::ScrollView(const WidgetContext& context, const ScrollViewOptions& options)
+    : context_(context), options_(options) {
   name = options.name;
   x = options.x;
   y = options.y;
@@ -33,15 +35,16 @@ ScrollView::ScrollView(App& app, const ScrollViewOptions& options) : app_(app), 
   lockedY_ = options.verticalScrollDisabled || options.isLocked;
 }
 
-std::shared_ptr<ScrollView> ScrollView::create(App& app, Group* parent, const ScrollViewOptions& options) {
-  std::shared_ptr<ScrollView> view(new ScrollView(app, options));
-  (parent ? *parent : app.display().stage()).insert(view);
+std::shared_ptr<ScrollView> ScrollView::create(const WidgetContext& context, Group* parent,
+                                               const ScrollViewOptions& options) {
+  std::shared_ptr<ScrollView> view(new ScrollView(context, options));
+  (parent ? *parent : context.display.stage()).insert(view);
   view->build();
   return view;
 }
 
 void ScrollView::build() {
-  Display& display = app_.display();
+  Display& display = context_.display;
   frame_ = display.newGroup(this);
   background_ = display.newRect(frame_.get(), 0, 0, options_.width, options_.height);
   background_->anchorX = background_->anchorY = 0;
@@ -59,7 +62,7 @@ void ScrollView::build() {
   scrollBar_->isVisible = false;
 
   const auto focus = [weak = widgets::weakOf(*this)](const TouchEvent& event) {
-    if (auto self = widgets::liveOrNull(weak)) self->app_.input().takeFocus(*self, event);
+    if (auto self = widgets::liveOrNull(weak)) self->context_.input.takeFocus(*self, event);
   };
   content_->takeFocus = focus;
   takeFocus = focus;
@@ -155,7 +158,7 @@ void ScrollView::stopMotion() {
 
 bool ScrollView::onTouch(const TouchEvent& touch) {
   const auto keep = shared_from_this();
-  const double now = app_.loop().now();
+  const double now = context_.loop.now();
   ScrollEvent event;
   event.phase = touch.phase;
   event.touch = touch;
@@ -172,7 +175,7 @@ bool ScrollView::onTouch(const TouchEvent& touch) {
     startY_ = content_->y;
     samples_ = {{now, touch.x, touch.y}};
     limitTold_ = false;
-    app_.input().setFocus(this, touch.id);
+    context_.input.setFocus(this, touch.id);
     showScrollBar(true);
     tell(event);
     return true;
@@ -202,7 +205,7 @@ bool ScrollView::onTouch(const TouchEvent& touch) {
 
   // "ended" or "cancelled"
   dragging_ = false;
-  if (app_.input().focus(touch.id) == this) app_.input().setFocus(nullptr, touch.id);
+  if (context_.input.focus(touch.id) == this) context_.input.setFocus(nullptr, touch.id);
   double vx = 0, vy = 0;
   if (touch.phase == "ended" && !samples_.empty()) {
     const Sample& first = samples_.front();
@@ -231,7 +234,7 @@ void ScrollView::scrollToPosition(std::optional<double> px, std::optional<double
   if (timeMs <= 0) {
     setPosition(toX, toY);
     if (onComplete) {
-      app_.loop().post([weak = widgets::weakOf(*this), onComplete = std::move(onComplete)] {
+      context_.loop.post([weak = widgets::weakOf(*this), onComplete = std::move(onComplete)] {
         if (widgets::liveOrNull(weak)) onComplete();
       });
     }
@@ -239,7 +242,7 @@ void ScrollView::scrollToPosition(std::optional<double> px, std::optional<double
     return;
   }
   scrollTo_ =
-      ScrollTo{content_->x,          content_->y, toX, toY, app_.loop().now(), timeMs, ease ? ease : easing::linear,
+      ScrollTo{content_->x,          content_->y, toX, toY, context_.loop.now(), timeMs, ease ? ease : easing::linear,
                std::move(onComplete)};
   startMotion();
 }
@@ -253,10 +256,10 @@ void ScrollView::scrollToBottom(double timeMs, std::function<void()> onComplete)
 }
 
 void ScrollView::startMotion() {
-  lastTick_ = app_.loop().now();
+  lastTick_ = context_.loop.now();
   if (ticking_) return;
   ticking_ = true;
-  widgets::runEachFrame<ScrollView>(app_.loop(), *this, [](ScrollView& self, const FrameEvent& e) {
+  widgets::runEachFrame<ScrollView>(context_.loop, *this, [](ScrollView& self, const FrameEvent& e) {
     if (self.step(e.time)) return true;
     self.ticking_ = false;
     return false;

@@ -2,26 +2,27 @@
 
 #include <cmath>
 
-#include "engine/app.hpp"
+#include "engine/display/display.hpp"
 #include "widget_support.hpp"
 
 namespace engine {
 
-Spinner::Spinner(App& app, const SpinnerOptions& options) : app_(app), options_(options) {
+Spinner::Spinner(const WidgetContext& context, const SpinnerOptions& options)
+    : loop_(context.loop), display_(context.display), options_(options) {
   name = options.name;
   x = options.x;
   y = options.y;
 }
 
-std::shared_ptr<Spinner> Spinner::create(App& app, Group* parent, const SpinnerOptions& options) {
-  std::shared_ptr<Spinner> spinner(new Spinner(app, options));
-  (parent ? *parent : app.display().stage()).insert(spinner);
+std::shared_ptr<Spinner> Spinner::create(const WidgetContext& context, Group* parent, const SpinnerOptions& options) {
+  std::shared_ptr<Spinner> spinner(new Spinner(context, options));
+  (parent ? *parent : context.display.stage()).insert(spinner);
   spinner->build();
   return spinner;
 }
 
 void Spinner::build() {
-  Display& display = app_.display();
+  Display& display = display_;
   std::shared_ptr<ImageSheet> sheet = options_.sheet;
   if (!sheet && !options_.path.empty()) {
     if (auto bitmap = display.loadBitmap(options_.path, options_.folder)) {
@@ -48,9 +49,9 @@ DisplayObject* Spinner::picture() const { return frames_.empty() ? nullptr : fra
 void Spinner::start() {
   if (timer_ || frames_.empty()) return;
   const double every = options_.incrementEvery > 0 ? options_.incrementEvery : Loop::kFrameMs;
-  timer_ = app_.loop().performWithDelay(
+  timer_ = loop_.performWithDelay(
       every,
-      [weak = widgets::weakOf(*this), &loop = app_.loop()](const TimerEvent& e) {
+      [weak = widgets::weakOf(*this), &loop = loop_](const TimerEvent& e) {
         auto self = widgets::liveOrNull(weak);
         if (!self) {
           loop.cancel(e.id);  // the spinner went with its screen
@@ -63,7 +64,7 @@ void Spinner::start() {
 
 void Spinner::stop() {
   if (!timer_) return;
-  app_.loop().cancel(timer_);
+  loop_.cancel(timer_);
   timer_ = 0;
 }
 

@@ -3,17 +3,20 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/app.hpp"
+#include "engine/display/display.hpp"
 #include "engine/display/shapes.hpp"
+#include "engine/input/touch_input.hpp"
 #include "widget_support.hpp"
 
 namespace engine {
 
-TableView::TableView(App& app, const TableViewOptions& options) : ScrollView(app, options), tableOptions_(options) {}
+TableView::TableView(const WidgetContext& context, const TableViewOptions& options)
+    : ScrollView(context, options), tableOptions_(options) {}
 
-std::shared_ptr<TableView> TableView::create(App& app, Group* parent, const TableViewOptions& options) {
-  std::shared_ptr<TableView> table(new TableView(app, options));
-  (parent ? *parent : app.display().stage()).insert(table);
+std::shared_ptr<TableView> TableView::create(const WidgetContext& context, Group* parent,
+                                             const TableViewOptions& options) {
+  std::shared_ptr<TableView> table(new TableView(context, options));
+  (parent ? *parent : context.display.stage()).insert(table);
   table->build();
   return table;
 }
@@ -75,7 +78,7 @@ void TableView::relayout() {
 void TableView::scheduleUpdate() {
   if (updateScheduled_) return;
   updateScheduled_ = true;
-  app().loop().post([weak = widgets::weakOf(*this)] {
+  context().loop.post([weak = widgets::weakOf(*this)] {
     auto self = std::static_pointer_cast<TableView>(widgets::liveOrNull(weak));
     if (!self) return;
     self->updateScheduled_ = false;
@@ -104,7 +107,7 @@ void TableView::updateRows() {
 }
 
 void TableView::render(TableRow& row) {
-  Display& display = app().display();
+  Display& display = context().display;
   auto view = display.newGroup(&content());
   view->y = row.y;
   row.view = view;
@@ -125,13 +128,13 @@ void TableView::render(TableRow& row) {
   ++row.renderCount;
   if (tableOptions_.onRowRender) {
     const RowRenderEvent event{this, &row, view.get()};
-    app().loop().guard([&] { tableOptions_.onRowRender(event); }, "onRowRender");
+    context().loop.guard([&] { tableOptions_.onRowRender(event); }, "onRowRender");
   }
 }
 
 void TableView::release(TableRow& row) {
   if (touch_.row == &row) {
-    app().loop().cancel(touch_.pressTimer);
+    context().loop.cancel(touch_.pressTimer);
     touch_ = {};
   }
   if (auto view = row.view.lock()) view->removeSelf();
@@ -148,7 +151,7 @@ bool TableView::onRowTouch(TableRow* row, const TouchEvent& touch) {
   if (std::none_of(rows_.begin(), rows_.end(), [&](const auto& r) { return r.get() == row; }) || !row->view)
     return true;
   const auto keep = shared_from_this();
-  TouchInput& input = app().input();
+  TouchInput& input = context().input;
   const auto tell = [&](const std::string& phase) {
     if (!tableOptions_.onRowTouch) return;
     RowTouchEvent event{phase, this, row, touch};
@@ -161,14 +164,14 @@ bool TableView::onRowTouch(TableRow* row, const TouchEvent& touch) {
   };
 
   if (touch.phase == "began") {
-    app().loop().cancel(touch_.pressTimer);
+    context().loop.cancel(touch_.pressTimer);
     touch_ = {row, touch.id, false, touch.x, touch.y, 0};
     input.setFocus(row->view.get(), touch.id);
     if (tableOptions_.rowTouchDelay <= 0) {
       press();
     } else {
       touch_.pressTimer =
-          app().loop().performWithDelay(tableOptions_.rowTouchDelay, [weak = widgets::weakOf(*this), row] {
+          context().loop.performWithDelay(tableOptions_.rowTouchDelay, [weak = widgets::weakOf(*this), row] {
             auto self = std::static_pointer_cast<TableView>(widgets::liveOrNull(weak));
             if (!self || self->touch_.row != row || self->touch_.pressed) return;
             self->touch_.pressed = true;
@@ -190,7 +193,7 @@ bool TableView::onRowTouch(TableRow* row, const TouchEvent& touch) {
     return true;
   }
   const bool wasPressed = touch_.pressed;
-  app().loop().cancel(touch_.pressTimer);
+  context().loop.cancel(touch_.pressTimer);
   touch_ = {};
   paintRow(*row, false);
   if (input.focus(touch.id) == row->view.get()) input.setFocus(nullptr, touch.id);

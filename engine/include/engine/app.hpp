@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +19,7 @@
 #include "engine/native/native.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/widgets/text_input.hpp"
+#include "engine/widgets/widget_context.hpp"
 
 namespace engine {
 
@@ -36,9 +39,12 @@ struct AppOptions {
   bool virtualClock = false;
   // Headless tests render only when asked (screenshots), not every frame.
   bool renderEveryFrame = true;
-  // Recording stand-ins for HTTP, audio and native dialogs (tests), instead
-  // of libcurl, SDL_mixer and the desktop.
-  bool fakePlatform = false;
+  // The platform's outside pieces, for tests to hand in recording stand-ins.
+  // Each one left empty is the real one: libcurl, SDL_mixer (or silence when
+  // no audio device opens), the desktop's dialogs.
+  std::function<std::unique_ptr<Http>(Loop&)> makeHttp;
+  std::function<std::unique_ptr<Audio>(Loop&)> makeAudio;
+  std::function<std::unique_ptr<Native>(Loop&)> makeNative;
   // Epoch seconds of the wall clock at start on a virtual clock.
   std::int64_t virtualEpoch = 1767225600;  // 2026-01-01T00:00:00Z
 };
@@ -58,6 +64,8 @@ class App {
   Display& display() { return display_; }
   TouchInput& input() { return input_; }
   Transitions& transitions() { return transitions_; }
+  // What the engine's widgets are made with: PushButton::create(app, ...).
+  operator WidgetContext() { return {loop_, display_, input_}; }
   // Keyboard focus and typed text of the engine's text fields.
   TextInput& textInput() { return textInput_; }
   Renderer& renderer() { return *renderer_; }

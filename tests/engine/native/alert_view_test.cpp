@@ -1,3 +1,7 @@
+// GCC 12's optimiser sees an overlapping copy inside std::string assignment
+// here, a known false positive in libstdc++ (Release builds only).
+#pragma GCC diagnostic ignored "-Wrestrict"
+
 #include "engine/native/alert_view.hpp"
 
 #include <gtest/gtest.h>

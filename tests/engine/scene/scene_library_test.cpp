@@ -58,7 +58,7 @@ class SceneLibraryTest : public ::testing::Test {
   }
 
   testing::Harness harness{logicOnly()};
-  SceneLibrary scenes{harness.app()};
+  SceneLibrary scenes{harness.loop(), harness.display(), harness.app().transitions()};
   Log log;
   std::vector<Json> params;
 };

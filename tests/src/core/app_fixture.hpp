@@ -24,7 +24,11 @@ namespace vantrel::testing {
 // achievements.
 class AppWorld {
  public:
-  AppWorld() : harness_(options()), http_(harness_.loop()), library_(harness_.app()), scoped_(services_) {
+  AppWorld()
+      : harness_(options()),
+        http_(harness_.loop()),
+        library_(harness_.loop(), harness_.display(), harness_.app().transitions()),
+        scoped_(services_) {
     engine::App& app = harness_.app();
     services_.loop = &app.loop();
     services_.wallClock = &app.wallClock();

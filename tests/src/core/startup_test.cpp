@@ -164,7 +164,11 @@ TEST(ReconnectDecision, FirstMatchingCaseWins) {
 // The whole of main on a headless app with the game's resources.
 class StartupRunTest : public ::testing::Test {
  protected:
-  StartupRunTest() : harness_(options()), library_(harness_.app()), audio_(harness_.loop()), native_(harness_.loop()) {
+  StartupRunTest()
+      : harness_(options()),
+        library_(harness_.loop(), harness_.display(), harness_.app().transitions()),
+        audio_(harness_.loop()),
+        native_(harness_.loop()) {
     for (const char* file : {"data/scenes.json", "data/strings/strings_en.json", "data/strings/strings_fr.json",
                              "data/strings/achievements_en.json"}) {
       std::filesystem::create_directories((resources() / file).parent_path());

@@ -7,12 +7,13 @@
 #include <string>
 
 #include "engine/anim/transitions.hpp"
+#include "engine/core/loop.hpp"
 #include "engine/display/display_object.hpp"
 #include "engine/io/json.hpp"
 
 namespace engine {
 
-class App;
+class Display;
 
 // What a scene hook hears: phase "will" or "did" for show and hide, "" for
 // create and destroy; params are those of the gotoScene that caused it.
@@ -48,7 +49,8 @@ struct GotoOptions {
 // A scene is built on its first visit and kept until removeScene.
 class SceneLibrary {
  public:
-  explicit SceneLibrary(App& app);
+  // The library's group goes on the stage of display; slides run on transitions.
+  SceneLibrary(Loop& loop, Display& display, Transitions& transitions);
   ~SceneLibrary();
   SceneLibrary(const SceneLibrary&) = delete;
   SceneLibrary& operator=(const SceneLibrary&) = delete;
@@ -85,7 +87,9 @@ class SceneLibrary {
   void emit(Scene& scene, void (Scene::*hook)(const SceneEvent&), const std::string& name, const std::string& phase,
             const Json& params);
 
-  App& app_;
+  Loop& loop_;
+  Display& display_;
+  Transitions& transitions_;
   std::shared_ptr<Group> group_;
   std::map<std::string, SceneFactory> factories_;
   std::map<std::string, std::unique_ptr<Scene>> scenes_;

@@ -18,8 +18,9 @@ struct HarnessOptions {
   std::optional<DisplaySettings> settings;
 };
 
-// A headless app on the virtual clock, with a fresh documents and temporary
-// folder that are removed afterwards.
+// A headless app on the virtual clock, with recording stand-ins for HTTP,
+// audio and native dialogs, and a fresh documents and temporary folder that
+// are removed afterwards.
 class Harness {
  public:
   explicit Harness(const HarnessOptions& options = {});

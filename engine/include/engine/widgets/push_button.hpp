@@ -7,10 +7,10 @@
 
 #include "engine/display/display_object.hpp"
 #include "engine/io/files.hpp"
+#include "engine/widgets/widget_context.hpp"
 
 namespace engine {
 
-class App;
 class Text;
 
 struct PushButtonOptions {
@@ -57,7 +57,8 @@ class PushButton : public Group {
  public:
   using DisplayObject::setProperty;
   // Inserted into parent (the stage when null).
-  static std::shared_ptr<PushButton> create(App& app, Group* parent, const PushButtonOptions& options);
+  static std::shared_ptr<PushButton> create(const WidgetContext& context, Group* parent,
+                                            const PushButtonOptions& options);
 
   const std::string& label() const;
   void setLabel(const std::string& text);
@@ -80,14 +81,15 @@ class PushButton : public Group {
   const PushButtonOptions& options() const { return options_; }
 
  private:
-  PushButton(App& app, const PushButtonOptions& options);
+  PushButton(const WidgetContext& context, const PushButtonOptions& options);
   void build();
   void layout();
   void showOver(bool over);
   bool onTouch(const TouchEvent& event);
   bool inside(const TouchEvent& event) const;
 
-  App& app_;
+  Display& display_;
+  TouchInput& input_;
   PushButtonOptions options_;
   std::shared_ptr<DisplayObject> hitArea_;
   std::shared_ptr<DisplayObject> normal_, over_;  // pictures; or normal_ alone as the shape

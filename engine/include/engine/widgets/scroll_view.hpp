@@ -8,10 +8,10 @@
 
 #include "engine/anim/easing.hpp"
 #include "engine/display/display_object.hpp"
+#include "engine/widgets/widget_context.hpp"
 
 namespace engine {
 
-class App;
 class Rect;
 class ScrollView;
 
@@ -57,7 +57,8 @@ struct ScrollViewOptions {
 class ScrollView : public Group {
  public:
   using DisplayObject::setProperty;
-  static std::shared_ptr<ScrollView> create(App& app, Group* parent, const ScrollViewOptions& options);
+  static std::shared_ptr<ScrollView> create(const WidgetContext& context, Group* parent,
+                                            const ScrollViewOptions& options);
 
   // Put the scrolled objects here. Its takeFocus hands a live touch to the
   // scroll view (a button inside gives up a drag this way).
@@ -103,11 +104,11 @@ class ScrollView : public Group {
   const ScrollViewOptions& options() const { return options_; }
 
  protected:
-  ScrollView(App& app, const ScrollViewOptions& options);
+  ScrollView(const WidgetContext& context, const ScrollViewOptions& options);
   void build();
   // Called after every change of the content position.
   virtual void contentMoved() {}
-  App& app() { return app_; }
+  const WidgetContext& context() const { return context_; }
 
  private:
   struct Axis {
@@ -140,7 +141,7 @@ class ScrollView : public Group {
   void stopMotion();
   void showScrollBar(bool visible);
 
-  App& app_;
+  WidgetContext context_;
   ScrollViewOptions options_;
   std::shared_ptr<Group> frame_;  // the viewport, clipped
   std::shared_ptr<Rect> background_;

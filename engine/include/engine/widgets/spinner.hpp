@@ -7,10 +7,9 @@
 #include "engine/core/loop.hpp"
 #include "engine/display/image.hpp"
 #include "engine/io/files.hpp"
+#include "engine/widgets/widget_context.hpp"
 
 namespace engine {
-
-class App;
 
 struct SpinnerOptions {
   std::string name;
@@ -31,7 +30,7 @@ struct SpinnerOptions {
 // An activity indicator drawn from an image sheet and driven by the loop's timers.
 class Spinner : public Group {
  public:
-  static std::shared_ptr<Spinner> create(App& app, Group* parent, const SpinnerOptions& options);
+  static std::shared_ptr<Spinner> create(const WidgetContext& context, Group* parent, const SpinnerOptions& options);
 
   void start();
   void stop();
@@ -42,11 +41,12 @@ class Spinner : public Group {
   bool isRotating() const { return frames_.size() == 1; }
 
  private:
-  Spinner(App& app, const SpinnerOptions& options);
+  Spinner(const WidgetContext& context, const SpinnerOptions& options);
   void build();
   void advance();
 
-  App& app_;
+  Loop& loop_;
+  Display& display_;
   SpinnerOptions options_;
   std::vector<std::shared_ptr<Image>> frames_;
   std::size_t current_ = 0;

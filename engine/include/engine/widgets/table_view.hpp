@@ -62,7 +62,8 @@ struct TableViewOptions : ScrollViewOptions {
 // comes back is rendered again.
 class TableView : public ScrollView {
  public:
-  static std::shared_ptr<TableView> create(App& app, Group* parent, const TableViewOptions& options);
+  static std::shared_ptr<TableView> create(const WidgetContext& context, Group* parent,
+                                           const TableViewOptions& options);
 
   void insertRow(const RowOptions& row);
   // Later rows move up; a rendered row's group goes.
@@ -83,7 +84,7 @@ class TableView : public ScrollView {
   void contentMoved() override;
 
  private:
-  TableView(App& app, const TableViewOptions& options);
+  TableView(const WidgetContext& context, const TableViewOptions& options);
   void relayout();
   void scheduleUpdate();
   void updateRows();

@@ -9,9 +9,7 @@
 #include "engine/media/sdl_audio.hpp"
 #include "engine/native/alert_view.hpp"
 #include "engine/native/desktop_native.hpp"
-#include "engine/native/fake_native.hpp"
 #include "engine/render/window_renderer.hpp"
-#include "engine/testing/fake_http.hpp"
 
 namespace engine {
 
@@ -60,16 +58,17 @@ App::App(const AppOptions& options)
     if (SDL_WasInit(SDL_INIT_VIDEO)) on ? SDL_StartTextInput() : SDL_StopTextInput();
   });
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_StopTextInput();
-  if (options_.fakePlatform) {
-    http_ = std::make_unique<testing::FakeHttp>(loop_);
-    audio_ = std::make_unique<RecordingAudio>(loop_);
-    native_ = std::make_unique<FakeNative>(loop_);
+  http_ = options_.makeHttp ? options_.makeHttp(loop_) : std::make_unique<CurlHttp>(loop_);
+  if (options_.makeAudio) {
+    audio_ = options_.makeAudio(loop_);
+  } else if (auto sdl = SdlAudio::open(loop_)) {
+    audio_ = std::move(sdl);
   } else {
-    http_ = std::make_unique<CurlHttp>(loop_);
-    if (auto sdl = SdlAudio::open(loop_))
-      audio_ = std::move(sdl);
-    else
-      audio_ = std::make_unique<RecordingAudio>(loop_);
+    audio_ = std::make_unique<RecordingAudio>(loop_);
+  }
+  if (options_.makeNative) {
+    native_ = options_.makeNative(loop_);
+  } else {
     auto* window = dynamic_cast<WindowRenderer*>(renderer_.get());
     native_ = std::make_unique<DesktopNative>(
         loop_, window ? window->window() : nullptr, nullptr,
