@@ -18,6 +18,7 @@ function(vantrel_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${T_NAME} PRIVATE
     VANTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    VANTREL_ART_DIR="${VANTREL_ART_DIR}"
     VANTREL_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   # Screenshot tests read the pictures rasterised from art/.
   add_dependencies(${T_NAME} vantrel_art)

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "avatar/avatar_pictures_adapter.hpp"
 #include "core/display_settings.hpp"
@@ -67,7 +68,7 @@ std::shared_ptr<vantrel::AchievementBanner> showBanner(const vantrel::Value& dat
 struct Options {
   std::string device = "iphone5";
   std::string profile = "player1";
-  fs::path resources = VANTREL_RESOURCE_DIR;
+  std::vector<fs::path> resources;  // in lookup order
   fs::path documents;
   fs::path temporary;
   bool headless = false;
@@ -83,8 +84,9 @@ fs::path xdgFolder(const char* variable, const char* fallback) {
 
 void usage() {
   std::printf(
-      "usage: vantrel [--device NAME] [--profile NAME] [--resources DIR] [--documents DIR] [--temporary DIR]\n"
+      "usage: vantrel [--device NAME] [--profile NAME] [--resources DIR]... [--documents DIR] [--temporary DIR]\n"
       "       [--headless --script FILE|- [--real-clock]]\n"
+      "--resources may be given more than once: a file is read from the first folder that has it\n"
       "devices:");
   for (const auto& p : engine::deviceProfiles()) std::printf(" %s", p.name.c_str());
   std::printf("\n");
@@ -104,7 +106,7 @@ bool parse(int argc, char** argv, Options& o) {
     else if (arg == "--profile" && value(v))
       o.profile = v;
     else if (arg == "--resources" && value(v))
-      o.resources = v;
+      o.resources.emplace_back(v);
     else if (arg == "--documents" && value(v))
       o.documents = v;
     else if (arg == "--temporary" && value(v))
@@ -123,6 +125,8 @@ bool parse(int argc, char** argv, Options& o) {
   // A profile name becomes a folder name: keep it to one plain component.
   if (o.profile.empty() || o.profile.find('/') != std::string::npos || o.profile == "." || o.profile == "..")
     return false;
+  // The build's rasterised art over the source tree's res/.
+  if (o.resources.empty()) o.resources = {VANTREL_ART_DIR, VANTREL_RESOURCE_DIR};
   if (o.documents.empty())
     o.documents = xdgFolder("XDG_DATA_HOME", ".local/share") / "vantrel" / o.profile / "documents";
   if (o.temporary.empty()) o.temporary = xdgFolder("XDG_CACHE_HOME", ".cache") / "vantrel" / o.profile;
@@ -149,7 +153,7 @@ int main(int argc, char** argv) {
   engine::AppOptions app;
   app.device = *device;
   app.settings = vantrel::applicationSettings(*device);
-  app.resourceDir = options.resources;
+  app.resourceFolders = engine::ResourceFolders(options.resources);
   app.documentsDir = options.documents;
   app.temporaryDir = options.temporary;
   app.title = "Vantrel (" + options.profile + ")";

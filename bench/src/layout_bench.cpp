@@ -33,7 +33,7 @@ struct Bench {
   explicit Bench(const std::string& device) : scoped(services) {
     engine::testing::HarnessOptions o;
     o.device = device;
-    o.resourceDir = std::filesystem::path(VANTREL_SOURCE_DIR) / "res";
+    o.resourceFolders = {VANTREL_ART_DIR, std::filesystem::path(VANTREL_SOURCE_DIR) / "res"};
     harness = std::make_unique<engine::testing::Harness>(o);
     engine::App& app = harness->app();
     textInput = std::make_unique<engine::TextInput>(app.loop(), app.display());

@@ -47,7 +47,7 @@ App::App(const AppOptions& options)
       loop_(pickClock(realClock_, virtualClock_, options.virtualClock)),
       wallClock_(virtualClock_ ? static_cast<const Clock&>(*virtualClock_) : *realClock_,
                  options.virtualClock ? std::optional<std::int64_t>(options.virtualEpoch) : std::nullopt),
-      files_(options.resourceDir, options.documentsDir, options.temporaryDir),
+      files_(options.resourceFolders, options.documentsDir, options.temporaryDir),
       display_(options.settings, options.device, files_),
       input_(loop_, display_.stage()),
       transitions_(loop_),

@@ -41,15 +41,15 @@ Harness::Harness(const HarnessOptions& options) : root_(freshFolder()) {
   temporary_ = root_ / "temporary";
   fs::create_directories(documents_);
   fs::create_directories(temporary_);
-  const fs::path resources = options.resourceDir.empty() ? root_ / "resources" : options.resourceDir;
-  fs::create_directories(resources);
+  const ResourceFolders resources = options.resourceFolders.empty() ? root_ / "resources" : options.resourceFolders;
+  fs::create_directories(resources.top());
 
   const auto device = findDeviceProfile(options.device);
   if (!device) throw std::invalid_argument("unknown device " + options.device);
   AppOptions o;
   o.device = *device;
   o.settings = options.settings ? *options.settings : defaultSettings(*device);
-  o.resourceDir = resources;
+  o.resourceFolders = resources;
   o.documentsDir = documents_;
   o.temporaryDir = temporary_;
   o.renderer = options.software ? RendererKind::Software : RendererKind::Null;

@@ -29,7 +29,7 @@ struct AppOptions {
   std::string title = "Vantrel";
   DeviceProfile device;
   DisplaySettings settings;
-  std::filesystem::path resourceDir;
+  ResourceFolders resourceFolders;  // in lookup order
   std::filesystem::path documentsDir;
   std::filesystem::path temporaryDir;
   RendererKind renderer = RendererKind::Window;

@@ -62,6 +62,62 @@ TEST_F(FilesFixture, FoldersAndListing) {
   EXPECT_FALSE(files.exists("playlists"));
 }
 
+// Resources as a build reads them: its own folder over the source tree's.
+struct OverlayFixture : FilesFixture {
+  Files overlay{engine::ResourceFolders{root / "build", root / "source"}, root / "doc", root / "tmp"};
+  void SetUp() override {
+    FilesFixture::SetUp();
+    for (auto d : {"build", "source"}) fs::create_directories(root / d / "img");
+  }
+  void put(const char* layer, const std::string& name, const std::string& content) {
+    ASSERT_TRUE(engine::writeFileAtomic(root / layer / name, content));
+  }
+};
+
+TEST_F(OverlayFixture, TheBuildsCopyWinsAndTheSourceFillsIn) {
+  struct Case {
+    const char* name;
+    const char* inSource;  // null: absent
+    const char* inBuild;
+    const char* found;  // null: not found
+    const char* layer;  // where pathFor points
+  };
+  const Case cases[] = {
+      {"img/source_only.png", "source", nullptr, "source", "source"},
+      {"img/build_only.png", nullptr, "build", "build", "build"},
+      {"img/both.png", "stale", "fresh", "fresh", "build"},
+      {"img/neither.png", nullptr, nullptr, nullptr, "build"},
+  };
+  for (const auto& c : cases) {
+    if (c.inSource) put("source", c.name, c.inSource);
+    if (c.inBuild) put("build", c.name, c.inBuild);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(overlay.exists(c.name), c.found != nullptr);
+    EXPECT_EQ(overlay.read(c.name), c.found ? std::optional<std::string>(c.found) : std::nullopt);
+    EXPECT_EQ(overlay.pathFor(c.name), root / c.layer / c.name);
+  }
+  // A listing sees both folders, each name once.
+  EXPECT_EQ(overlay.list("img", Folder::Resource),
+            (std::vector<std::string>{"both.png", "build_only.png", "source_only.png"}));
+  EXPECT_EQ(overlay.list("", Folder::Resource), (std::vector<std::string>{"img"}));
+}
+
+TEST_F(OverlayFixture, WritesGoToTheTopFolderAndNamesStayInside) {
+  put("source", "img/a.png", "source");
+  ASSERT_TRUE(overlay.write("img/a.png", "written", Folder::Resource));
+  EXPECT_EQ(engine::readFile(root / "source" / "img/a.png"), "source");
+  EXPECT_EQ(overlay.read("img/a.png"), "written");
+  ASSERT_TRUE(overlay.remove("img/a.png", Folder::Resource));
+  EXPECT_EQ(overlay.read("img/a.png"), "source");  // only the top copy goes
+  EXPECT_EQ(overlay.folder(Folder::Resource), root / "build");
+  for (const char* name : {"../source/img/a.png", "/etc/passwd"}) {
+    EXPECT_FALSE(overlay.pathFor(name).has_value()) << name;
+    EXPECT_TRUE(overlay.list(name, Folder::Resource).empty()) << name;
+  }
+}
+
 TEST_F(FilesFixture, JsonFailuresAreValues) {
   const fs::path p = root / "doc" / "x.json";
   EXPECT_FALSE(engine::readJsonFile(p).has_value());  // missing

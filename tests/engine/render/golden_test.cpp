@@ -33,7 +33,7 @@ TEST(RenderGolden, SmallTreeMatchesTheCommittedPicture) {
   engine::testing::HarnessOptions options;
   options.outputWidth = 320;
   options.outputHeight = 240;
-  options.resourceDir = resources;
+  options.resourceFolders = resources;
   options.settings = contentOf(160, 120);
   {
     engine::testing::Harness h(options);

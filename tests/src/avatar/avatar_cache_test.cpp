@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../game_resources.hpp"
 #include "../ui/ui_fixture.hpp"
 #include "avatar/avatar_pictures_adapter.hpp"
 #include "engine/display/display.hpp"
@@ -14,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kResources = fs::path(VANTREL_SOURCE_DIR) / "res";
+const engine::ResourceFolders& kResources = gameResources();
 const std::string kCode = "1;1,3;2,4;1,1;2,1;1,2;1,1;1,1;1,1;1,1;1,1;7,1;1,5";
 const std::string kOtherCode = "1;1,6;12,2;8,5;3,7;6,3;3,4;4,6;2,1;5,1;4,1;21,1;1,12";
 const std::string kInvalid = "1;1,3;2,4";

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <random>
 
+#include "../game_resources.hpp"
 #include "../ui/ui_fixture.hpp"
 #include "avatar/avatar_cache.hpp"
 #include "engine/display/display.hpp"
@@ -14,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kResources = fs::path(VANTREL_SOURCE_DIR) / "res";
+const engine::ResourceFolders& kResources = gameResources();
 // Regenerate with VANTREL_UPDATE_GOLDEN=1 after a deliberate change of the art.
 const fs::path kGolden = fs::path(VANTREL_FIXTURES_DIR) / "golden" / "avatar_grid.png";
 const fs::path kKept = fs::temp_directory_path() / "vantrel-avatar-grid.png";

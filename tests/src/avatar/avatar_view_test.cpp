@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "../game_resources.hpp"
 #include "../ui/ui_fixture.hpp"
 #include "engine/display/display.hpp"
 
@@ -13,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kResources = fs::path(VANTREL_SOURCE_DIR) / "res";
+const engine::ResourceFolders& kResources = gameResources();
 constexpr engine::Color kUntinted{1, 1, 1, 1};
 
 engine::Color tint(int r, int g, int b) { return {r / 255.0, g / 255.0, b / 255.0, 1}; }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../game_resources.hpp"
 #include "core/config.hpp"
 #include "core/local_storage.hpp"
 #include "core/log.hpp"
@@ -62,7 +63,7 @@ class AppWorld {
   static engine::testing::HarnessOptions options() {
     engine::testing::HarnessOptions o;
     o.software = false;
-    o.resourceDir = VANTREL_SOURCE_DIR "/res";
+    o.resourceFolders = gameResources();
     return o;
   }
 

@@ -196,9 +196,10 @@ class StartupRunTest : public ::testing::Test {
     engine::testing::HarnessOptions o;
     o.software = false;
     o.device = "android-long";
-    o.resourceDir = std::filesystem::temp_directory_path() /
-                    ("vantrel-startup-res-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(o.resourceDir);
+    const auto scratch = std::filesystem::temp_directory_path() /
+                         ("vantrel-startup-res-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(scratch);
+    o.resourceFolders = scratch;
     return o;
   }
   std::filesystem::path resources() { return harness_.app().files().folder(engine::Folder::Resource); }

@@ -1,4 +1,5 @@
 #include "popups/achievement_notification.hpp"
+#include "../game_resources.hpp"
 #include "core/scenes.hpp"
 #include "engine/display/text.hpp"
 #include "popup_fixture.hpp"
@@ -6,7 +7,7 @@
 namespace vantrel::testing {
 namespace {
 
-const std::filesystem::path kResources = std::filesystem::path(VANTREL_SOURCE_DIR) / "res";
+const engine::ResourceFolders& kResources = gameResources();
 
 class AchievementNotificationTest : public PopupFixture {
  protected:

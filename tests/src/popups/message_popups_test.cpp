@@ -1,3 +1,4 @@
+#include "../game_resources.hpp"
 #include "core/enums.hpp"
 #include "core/sounds.hpp"
 #include "engine/display/text.hpp"
@@ -7,7 +8,7 @@
 namespace vantrel::testing {
 namespace {
 
-const std::filesystem::path kResources = std::filesystem::path(VANTREL_SOURCE_DIR) / "res";
+const engine::ResourceFolders& kResources = gameResources();
 
 TEST(MessagePopupData, DefaultsCodeSuffixAndFontScaling) {
   struct Case {

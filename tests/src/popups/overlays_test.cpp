@@ -2,6 +2,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../game_resources.hpp"
 #include "engine/app.hpp"
 #include "engine/display/text.hpp"
 #include "popup_fixture.hpp"
@@ -12,7 +13,7 @@
 namespace vantrel::testing {
 namespace {
 
-const std::filesystem::path kResources = std::filesystem::path(VANTREL_SOURCE_DIR) / "res";
+const engine::ResourceFolders& kResources = gameResources();
 
 class Overlays : public PopupFixture {
  protected:
@@ -206,7 +207,7 @@ TEST_F(Overlays, DestroyedOverlayTakesTheAnimationDrawnInIt) {
 }
 
 std::string sourceFile(const std::string& name) {
-  std::ifstream in(kResources / name);
+  std::ifstream in(kResources.locate(name));
   std::stringstream text;
   text << in.rdbuf();
   return text.str();

@@ -20,7 +20,7 @@ namespace vantrel::testing {
 class PopupFixture : public UiFixture {
  protected:
   // resources: empty for a scratch folder the test writes into.
-  void startPopups(const std::string& device = "iphone5", const std::filesystem::path& resources = {},
+  void startPopups(const std::string& device = "iphone5", const engine::ResourceFolders& resources = {},
                    const Value& registry = Value()) {
     stopPopups();
     start(device, resources);
@@ -29,13 +29,13 @@ class PopupFixture : public UiFixture {
 
   // As startPopups, on the content area the game itself sets for the device (the
   // harness alone draws every phone on the tall one).
-  void startAsTheGame(const std::string& device, const std::filesystem::path& resources, int outputWidth,
+  void startAsTheGame(const std::string& device, const engine::ResourceFolders& resources, int outputWidth,
                       int outputHeight) {
     stopPopups();
     const engine::DeviceProfile profile = *engine::findDeviceProfile(device);
     engine::testing::HarnessOptions o;
     o.device = device;
-    o.resourceDir = resources;
+    o.resourceFolders = resources;
     o.outputWidth = outputWidth;
     o.outputHeight = outputHeight;
     o.settings = applicationSettings(profile);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../game_resources.hpp"
 #include "engine/display/display_object.hpp"
 #include "popup_fixture.hpp"
 #include "ui/popup/loading_popup.hpp"
@@ -12,7 +13,7 @@
 namespace vantrel::testing {
 namespace {
 
-const std::filesystem::path kResources = std::filesystem::path(VANTREL_SOURCE_DIR) / "res";
+const engine::ResourceFolders& kResources = gameResources();
 
 struct Device {
   const char* profile;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../game_resources.hpp"
 #include "core/dictionary.hpp"
 #include "engine/app.hpp"
 #include "engine/testing/golden.hpp"
@@ -16,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kResources = fs::path(VANTREL_SOURCE_DIR) / "res";
+const engine::ResourceFolders& kResources = gameResources();
 const fs::path kGoldenDir = fs::path(VANTREL_FIXTURES_DIR) / "golden" / "popups";
 
 struct Device {
@@ -40,7 +41,8 @@ class PopupScreenshots : public PopupFixture {
     // The pictures are build products: without them the popups would show stand-ins.
     for (const char* picture :
          {"assets/popups/small_popup/card_message.png", "assets/anims/loading_mask/images/disc.png"}) {
-      ASSERT_TRUE(fs::exists(kResources / picture)) << picture << " is missing: build the vantrel_art target first";
+      ASSERT_TRUE(fs::exists(kResources.locate(picture)))
+          << picture << " is missing: build the vantrel_art target first";
     }
     startAsTheGame(device.profile, kResources, device.outputWidth, device.outputHeight);
     services_.texts = nullptr;

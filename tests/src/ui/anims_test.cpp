@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../game_resources.hpp"
 #include "engine/display/bitmap.hpp"
 #include "engine/display/shapes.hpp"
 #include "engine/media/skeleton_data.hpp"
@@ -25,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kResources = fs::path(VANTREL_SOURCE_DIR) / "res";
+const engine::ResourceFolders& kResources = gameResources();
 const fs::path kCatalogue = fs::path(VANTREL_SOURCE_DIR) / "server" / "catalogue" / "data";
 // Regenerate with VANTREL_UPDATE_GOLDEN=1 after a deliberate change of the art.
 const fs::path kGolden = fs::path(VANTREL_FIXTURES_DIR) / "golden" / "anims_sheet.png";
@@ -97,14 +98,13 @@ engine::Bounds visibleBounds(const engine::Skeleton& skeleton) {
   return box;
 }
 
-// The real resource tree's pictures, with a scratch data folder for the test's layout.
+// The game's pictures, under a scratch folder for the test's layout.
 class AnimsTest : public UiFixture {
  protected:
   void SetUp() override {
     scratch = fs::temp_directory_path() / ("vantrel-anims-res-" + std::to_string(::getpid()));
     fs::remove_all(scratch);
     fs::create_directories(scratch);
-    fs::create_directory_symlink(kResources / "assets", scratch / "assets");
   }
   void TearDown() override {
     filler.reset();
@@ -137,7 +137,7 @@ class AnimsTest : public UiFixture {
 };
 
 TEST_F(AnimsTest, EveryAnimationPlaysWithAllItsPicturesAndLoopsSeamlessly) {
-  start("iphone5", scratch);
+  start("iphone5", gameResourcesUnder(scratch));
   buildCells(1, 1, 100);
   for (const auto& c : kCases) {
     SCOPED_TRACE(label(c));
@@ -157,8 +157,8 @@ TEST_F(AnimsTest, EveryAnimationPlaysWithAllItsPicturesAndLoopsSeamlessly) {
     for (const auto& slot : data.slots) {
       for (const auto& a : slot.attachments) {
         const std::string image = data.imagePath(a);
-        EXPECT_TRUE(fs::exists(kResources / image)) << image;
-        EXPECT_TRUE(fs::exists(kResources / (image.substr(0, image.size() - 4) + "@2x.png"))) << image;
+        EXPECT_TRUE(fs::exists(kResources.locate(image))) << image;
+        EXPECT_TRUE(fs::exists(kResources.locate(image.substr(0, image.size() - 4) + "@2x.png"))) << image;
         EXPECT_NE(launched->skeleton->picture(slot.name, a.name), nullptr) << slot.name << "/" << a.name;
       }
     }
@@ -204,7 +204,7 @@ TEST_F(AnimsTest, EveryCategoryAnimationNameOfTheCatalogueHasItsFile) {
     ASSERT_FALSE(category.is_discarded()) << entry.path();
     for (const auto& name : field(category, "anims")) names.insert(name.get<std::string>());
   }
-  start("iphone5", scratch);
+  start("iphone5", gameResourcesUnder(scratch));
   buildCells(1, 1, 100);
   for (const auto& name : names) {
     for (const char* animName : {"loading", "ingame"}) {
@@ -231,7 +231,7 @@ TEST_F(AnimsTest, ContactSheetMatchesTheCommittedPicture) {
   const int width = static_cast<int>(kColumns * kCell), height = static_cast<int>(rows * kCell);
 
   engine::testing::HarnessOptions o;
-  o.resourceDir = scratch;
+  o.resourceFolders = gameResourcesUnder(scratch);
   o.outputWidth = width;
   o.outputHeight = height;
   engine::DisplaySettings settings;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../game_resources.hpp"
 #include "core/text_source.hpp"
 #include "engine/display/bitmap.hpp"
 #include "engine/display/text.hpp"
@@ -24,16 +25,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kResources = fs::path(VANTREL_SOURCE_DIR) / "res";
+const engine::ResourceFolders& kResources = gameResources();
 const std::vector<std::string> kDevices = {"iphone5", "iphone", "ipad", "ipad-tall", "android-long", "android-large"};
 
 std::vector<std::string> layoutScreens() {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(kResources / "data" / "screens")) {
-    if (entry.is_directory() && fs::exists(entry.path() / "iphone5.json"))
-      names.push_back(entry.path().filename().string());
+  for (const auto& name : kResources.list("data/screens")) {
+    if (fs::exists(kResources.locate("data/screens/" + name + "/iphone5.json"))) names.push_back(name);
   }
-  std::sort(names.begin(), names.end());
   return names;
 }
 
@@ -84,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(AllDevices, Layouts, ::testing::ValuesIn(kDevices), [](
 });
 
 TEST(DemoLayout, HasEveryElementTypeAndEnoughFrames) {
-  const auto text = engine::readFile(kResources / "data/screens/demo/iphone5.json");
+  const auto text = engine::readFile(kResources.locate("data/screens/demo/iphone5.json"));
   ASSERT_TRUE(text);
   const Value file = Value::parse(*text);
   std::set<std::string> types;
@@ -176,12 +175,6 @@ class DemoScreenshot : public UiFixture {
   void makeResources() {
     res_ = fs::temp_directory_path() / ("vantrel-demo-res-" + std::to_string(::getpid()));
     fs::remove_all(res_);
-    fs::create_directories(res_ / "data");
-    fs::copy(kResources / "data" / "screens", res_ / "data" / "screens", fs::copy_options::recursive);
-    for (const char* folder : {"generic", "avatar", "home"}) {
-      fs::create_directories(res_ / "assets" / folder);
-      fs::copy(kResources / "assets" / folder, res_ / "assets" / folder, fs::copy_options::recursive);
-    }
     fs::create_directories(res_ / "assets" / "demo");
     for (const auto& p : kDemoPictures) {
       ASSERT_TRUE(engine::writeFileAtomic(res_ / "assets" / "demo" / (std::string(p.name) + ".svg"), p.svg));
@@ -211,10 +204,10 @@ class DemoScreenshot : public UiFixture {
 };
 
 TEST_F(DemoScreenshot, SoftwareRendererDrawsEveryWidgetOfTheDemo) {
-  ASSERT_TRUE(fs::exists(kResources / "assets/generic/placeholder55.png"))
+  ASSERT_TRUE(fs::exists(kResources.locate("assets/generic/placeholder55.png")))
       << "the art is made by the build (target vantrel_art)";
   makeResources();
-  start("iphone5", res_);
+  start("iphone5", gameResourcesUnder(res_));
   convertPictures();
   DemoTexts texts;
   services_.texts = &texts;
@@ -287,10 +280,10 @@ TEST_F(DemoScreenshot, SoftwareRendererDrawsEveryWidgetOfTheDemo) {
 
 // The two repeating containers: a list with category headers and a grid of cells.
 TEST_F(DemoScreenshot, SoftwareRendererDrawsTheListsAndGrids) {
-  ASSERT_TRUE(fs::exists(kResources / "assets/generic/placeholder55.png"))
+  ASSERT_TRUE(fs::exists(kResources.locate("assets/generic/placeholder55.png")))
       << "the art is made by the build (target vantrel_art)";
   makeResources();
-  start("iphone5", res_);
+  start("iphone5", gameResourcesUnder(res_));
   DemoTexts texts;
   services_.texts = &texts;
   Value* frames = screens().getFrameGroup("demo_lists");

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "../game_resources.hpp"
 #include "ui/widgets/spinner.hpp"
 #include "ui_fixture.hpp"
 
@@ -16,7 +17,7 @@ class PullTest : public UiFixture {
     for (const char* name : {"data/screens/pull_to_refresh/iphone5.json", "assets/generic/spinner.png"}) {
       const auto to = resources() / name;
       std::filesystem::create_directories(to.parent_path());
-      std::filesystem::copy_file(kGameResources / name, to, std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::copy_file(gameResources().locate(name), to, std::filesystem::copy_options::overwrite_existing);
     }
     writeLayout("pull_list", "iphone5",
                 Value{{"content", Value::array({{{"_type", "scrollview"},
@@ -59,7 +60,6 @@ class PullTest : public UiFixture {
     Element* e = f ? f->getElementClass("pull_spinner") : nullptr;
     return e ? dynamic_cast<Spinner*>(e->widget.get()) : nullptr;
   }
-  static inline const std::filesystem::path kGameResources = VANTREL_SOURCE_DIR "/res";
 
   Value* frames_ = nullptr;
   std::unique_ptr<SceneFiller> filler_;

@@ -39,11 +39,11 @@ class UiFixture : public ::testing::Test {
   }
 
   // device: a harness profile ("iphone5", "iphone", "ipad", "android-long", "android-large").
-  void start(const std::string& device = "iphone5", const std::filesystem::path& resources = {}, int outputWidth = 320,
-             int outputHeight = 568) {
+  void start(const std::string& device = "iphone5", const engine::ResourceFolders& resources = {},
+             int outputWidth = 320, int outputHeight = 568) {
     engine::testing::HarnessOptions o;
     o.device = device;
-    o.resourceDir = resources;
+    o.resourceFolders = resources;
     o.outputWidth = outputWidth;
     o.outputHeight = outputHeight;
     startWith(o, *engine::findDeviceProfile(device));

@@ -13,7 +13,7 @@ struct HarnessOptions {
   bool software = true;   // false: null renderer
   int outputWidth = 320;  // headless output, content-sized by default
   int outputHeight = 568;
-  std::filesystem::path resourceDir;  // empty: tests/fixtures/res of the source tree
+  ResourceFolders resourceFolders;  // empty: a fresh folder of the harness
   // Overrides of the display settings (default: content of the device class).
   std::optional<DisplaySettings> settings;
 };
