@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../game_resources.hpp"
 #include "../ui/ui_fixture.hpp"
 #include "core/dictionary.hpp"
 #include "core/display_settings.hpp"
@@ -50,7 +51,7 @@ class ProbeScene final : public engine::Scene {
 // Names without a class open a probe.
 class SceneFixture : public UiFixture {
  protected:
-  static inline const std::filesystem::path kResources = std::filesystem::path(VANTREL_SOURCE_DIR) / "res";
+  static inline const engine::ResourceFolders& kResources = gameResources();
 
   struct Device {
     const char* profile;  // harness profile
@@ -70,7 +71,7 @@ class SceneFixture : public UiFixture {
     const engine::DeviceProfile profile = *engine::findDeviceProfile(device.profile);
     engine::testing::HarnessOptions o;
     o.device = device.profile;
-    o.resourceDir = kResources;
+    o.resourceFolders = kResources;
     o.outputWidth = device.outputWidth;
     o.outputHeight = device.outputHeight;
     o.settings = applicationSettings(profile);

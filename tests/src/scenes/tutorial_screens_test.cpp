@@ -24,7 +24,7 @@ class TutorialScreens : public SceneFixture {
  protected:
   void startOn(const Device& device, const std::string& language = "en") {
     // The pictures are build products: without them the pages would draw nothing there.
-    ASSERT_TRUE(fs::exists(kResources / "assets/tutorial/mascot.png")) << "build the vantrel_art target first";
+    ASSERT_TRUE(fs::exists(kResources.locate("assets/tutorial/mascot.png"))) << "build the vantrel_art target first";
     startScenes(device, language);
     ASSERT_TRUE(scenes().switchScene("tutorial", 0, Value{{"stepTuto", 1}}));
     harness().advance(20);
