@@ -81,7 +81,7 @@ class SceneFixture : public UiFixture {
     FontDistributor::installFonts(app.display().fonts());
     words_ = std::make_unique<Dictionary>(app.files(), language);
     services_.texts = words_.get();
-    library_ = std::make_unique<engine::SceneLibrary>(app);
+    library_ = std::make_unique<engine::SceneLibrary>(app.loop(), app.display(), app.transitions());
     services_.sceneLibrary = library_.get();
     services_.utils = std::make_unique<Utils>(app.loop(), app.files());
     services_.localStorage = std::make_shared<LocalStorage>(config(), app.files());
