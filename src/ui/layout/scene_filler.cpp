@@ -321,7 +321,7 @@ Element SceneFiller::build(const std::string& type, Value& frame, engine::Group*
       Value args = frame;
       if (type == "touchzone") {
         args = Value::object();
-        for (const char* key : {"_name", "x", "y", "w", "h"}) {
+        for (const char* key : {"x", "y", "w", "h"}) {
           if (frame.contains(key)) args[key] = frame[key];
         }
       }
@@ -330,6 +330,8 @@ Element SceneFiller::build(const std::string& type, Value& frame, engine::Group*
       if (e.widget && (button || type == "touchzone")) {
         if (const EventHandler* h = handler(name, "onClick")) e.widget->onClick(*h);
       }
+      // A zone gets only its area, but is found by its layout name like any element.
+      if (e.widget && type == "touchzone" && e.widget->element()) e.widget->element()->name = name;
     }
   } else if (!type.empty()) {
     log("SCENEFILLER", where(frame) + ": unknown element type \"" + type + "\"; nothing is drawn", 3);

@@ -43,7 +43,6 @@ std::shared_ptr<Touchzone> Touchzone::create(const Value& frame, engine::Group* 
       return true;
     });
   }
-  rect->name = widgetValues::text(f, "_name");  // found by name, as the other elements are
   self->rect_ = rect;
   self->lastClick_ = services().loop ? services().loop->now() : 0;
   return self;
