@@ -15,6 +15,8 @@ Services* installed = nullptr;  // the one app-wide pointer
 Services::Services() = default;
 
 Services::~Services() {
+  // The shell's services (the player above all) use the backend client: they go first.
+  shell = ShellHooks{};
   // These hold loop listeners and timers: leave before the loop goes.
   serverAPI.reset();
   utils.reset();

@@ -65,6 +65,13 @@ class PlayerTest : public ModelFixture {
   ScopedLocale locale_;
 };
 
+// As in the game: the set of services holds the player and the backend client it
+// uses; taking the set down must not leave the player with a freed client.
+TEST_F(PlayerTest, TheServicesSetTakesThePlayerDownBeforeItsBackendClient) {
+  services_.shell.player = std::make_shared<Player>(playerServices());
+  EXPECT_TRUE(services_.shell.player);
+}
+
 TEST_F(PlayerTest, FirstRunDefaultsFromTheDevice) {
   const auto p = makePlayer();
   expectFirstRun(*p);
