@@ -1,6 +1,5 @@
 #include "core/display_settings.hpp"
 
-#include <cstdio>
 #include <string>
 
 namespace vantrel {
@@ -25,7 +24,6 @@ engine::DisplaySettings make(double w, double h, std::vector<std::pair<std::stri
 
 engine::DisplaySettings applicationSettings(const engine::DeviceProfile& device) {
   const std::string& model = device.model;
-  std::printf("%s\n", model.substr(0, 4).c_str());
   if (startsWith(model, "iPad")) {
     if (device.pixelHeight == 1024) return make(766, 1022, {{"@2x", 0}, {"_iPad", 0.9}});
     return make(768, 1024, {{"@2x", 0}, {"_iPad@2x", 1.75}});

@@ -19,7 +19,9 @@ TEST(DisplaySettings, EachDeviceClassGetsItsContentSizeAndSuffix) {
   engine::Files files("/nonexistent", "/nonexistent", "/nonexistent");
   for (const auto& c : cases) {
     const auto device = engine::findDeviceProfile(c.profile).value();
+    ::testing::internal::CaptureStdout();
     const auto s = vantrel::applicationSettings(device);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << c.profile << ": nothing printed";
     EXPECT_EQ(s.contentWidth, c.w) << c.profile;
     EXPECT_EQ(s.contentHeight, c.h) << c.profile;
     EXPECT_EQ(s.scale, "letterBox");
