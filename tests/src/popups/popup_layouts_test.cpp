@@ -31,17 +31,6 @@ class PopupLayouts : public PopupFixture {
     startAsTheGame(device.profile, kResources, device.outputWidth, device.outputHeight);
   }
 
-  engine::Bounds screen() {
-    return {0, 0, field(config(), "width").get<double>(), field(config(), "height").get<double>()};
-  }
-
-  static void expectInside(const engine::Bounds& inner, const engine::Bounds& outer, const std::string& what) {
-    EXPECT_GE(inner.xMin, outer.xMin - 0.5) << what;
-    EXPECT_GE(inner.yMin, outer.yMin - 0.5) << what;
-    EXPECT_LE(inner.xMax, outer.xMax + 0.5) << what;
-    EXPECT_LE(inner.yMax, outer.yMax + 0.5) << what;
-  }
-
   engine::Bounds boundsOf(SceneFiller& filler, const std::string& name) {
     engine::DisplayObject* object = filler.getElement(name);
     if (!object) object = filler.getGroup(name);

@@ -48,17 +48,6 @@ class TutorialScreens : public SceneFixture {
     return object ? object->contentBounds() : engine::Bounds{};
   }
 
-  engine::Bounds screen() {
-    return {0, 0, field(config(), "width").get<double>(), field(config(), "height").get<double>()};
-  }
-
-  static void expectInside(const engine::Bounds& inner, const engine::Bounds& outer, const std::string& what) {
-    EXPECT_GE(inner.xMin, outer.xMin - 0.5) << what;
-    EXPECT_GE(inner.yMin, outer.yMin - 0.5) << what;
-    EXPECT_LE(inner.xMax, outer.xMax + 0.5) << what;
-    EXPECT_LE(inner.yMax, outer.yMax + 0.5) << what;
-  }
-
   static bool overlap(const engine::Bounds& a, const engine::Bounds& b) {
     return a.xMin < b.xMax - 0.5 && b.xMin < a.xMax - 0.5 && a.yMin < b.yMax - 0.5 && b.yMin < a.yMax - 0.5;
   }

@@ -11,6 +11,7 @@
 #include "core/log.hpp"
 #include "core/services.hpp"
 #include "engine/display/bitmap.hpp"
+#include "engine/display/geometry.hpp"
 #include "engine/io/files.hpp"
 #include "engine/testing/harness.hpp"
 #include "engine/widgets/text_input.hpp"
@@ -67,6 +68,19 @@ class UiFixture : public ::testing::Test {
         std::make_unique<Log>(services_.config, app.loop(), [this](const std::string& line) { lines.push_back(line); });
     services_.screens = std::make_shared<Screens>(app.files());
     lines.clear();
+  }
+
+  // The content area, for layout checks.
+  engine::Bounds screen() {
+    return {0, 0, field(config(), "width").get<double>(), field(config(), "height").get<double>()};
+  }
+
+  // Half a point of slack: positions are rounded to pixels on the way.
+  static void expectInside(const engine::Bounds& inner, const engine::Bounds& outer, const std::string& what) {
+    EXPECT_GE(inner.xMin, outer.xMin - 0.5) << what;
+    EXPECT_GE(inner.yMin, outer.yMin - 0.5) << what;
+    EXPECT_LE(inner.xMax, outer.xMax + 0.5) << what;
+    EXPECT_LE(inner.yMax, outer.yMax + 0.5) << what;
   }
 
   std::filesystem::path resources() const { return harness_->app().files().folder(engine::Folder::Resource); }
