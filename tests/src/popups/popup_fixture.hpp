@@ -27,22 +27,11 @@ class PopupFixture : public UiFixture {
     installPopups(registry);
   }
 
-  // As startPopups, on the content area the game itself sets for the device (the
-  // harness alone draws every phone on the tall one).
+  // As startPopups, drawn as the game draws the device.
   void startAsTheGame(const std::string& device, const engine::ResourceFolders& resources, int outputWidth,
                       int outputHeight) {
     stopPopups();
-    const engine::DeviceProfile profile = *engine::findDeviceProfile(device);
-    engine::testing::HarnessOptions o;
-    o.device = device;
-    o.resourceFolders = resources;
-    o.outputWidth = outputWidth;
-    o.outputHeight = outputHeight;
-    o.settings = applicationSettings(profile);
-    startWith(o, profile);
-    // The game's typefaces, as the start-up installs them.
-    services_.fd = std::make_shared<FontDistributor>(profile.model);
-    FontDistributor::installFonts(harness().app().display().fonts());
+    startAsTheGameDraws(device, resources, outputWidth, outputHeight);
     installPopups();
   }
 

@@ -68,17 +68,8 @@ class SceneFixture : public UiFixture {
 
   void startScenes(const Device& device = kIphone5, const std::string& language = "en") {
     stopScenes();
-    const engine::DeviceProfile profile = *engine::findDeviceProfile(device.profile);
-    engine::testing::HarnessOptions o;
-    o.device = device.profile;
-    o.resourceFolders = kResources;
-    o.outputWidth = device.outputWidth;
-    o.outputHeight = device.outputHeight;
-    o.settings = applicationSettings(profile);
-    startWith(o, profile);
+    startAsTheGameDraws(device.profile, kResources, device.outputWidth, device.outputHeight);
     engine::App& app = harness().app();
-    services_.fd = std::make_shared<FontDistributor>(profile.model);
-    FontDistributor::installFonts(app.display().fonts());
     words_ = std::make_unique<Dictionary>(app.files(), language);
     services_.texts = words_.get();
     library_ = std::make_unique<engine::SceneLibrary>(app.loop(), app.display(), app.transitions());

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "core/config.hpp"
+#include "core/display_settings.hpp"
+#include "core/font_distributor.hpp"
 #include "core/log.hpp"
 #include "core/services.hpp"
 #include "engine/display/bitmap.hpp"
@@ -49,6 +51,22 @@ class UiFixture : public ::testing::Test {
     o.outputHeight = outputHeight;
     startWith(o, *engine::findDeviceProfile(device));
     services_.config["debug"] = true;
+  }
+
+  // As the game draws a device: its content area (the harness alone draws every
+  // phone on the tall one) and the typefaces the start-up installs.
+  void startAsTheGameDraws(const std::string& device, const engine::ResourceFolders& resources, int outputWidth,
+                           int outputHeight) {
+    const engine::DeviceProfile profile = *engine::findDeviceProfile(device);
+    engine::testing::HarnessOptions o;
+    o.device = device;
+    o.resourceFolders = resources;
+    o.outputWidth = outputWidth;
+    o.outputHeight = outputHeight;
+    o.settings = applicationSettings(profile);
+    startWith(o, profile);
+    services_.fd = std::make_shared<FontDistributor>(profile.model);
+    FontDistributor::installFonts(harness().app().display().fonts());
   }
 
   // A harness of these options, the services wired to it and the config of `profile`.
