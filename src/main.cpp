@@ -59,8 +59,11 @@ class NotificationBanner final : public vantrel::AchievementBanner {
   std::shared_ptr<vantrel::AchievementNotification> banner_;
 };
 
-std::shared_ptr<vantrel::AchievementBanner> showBanner(const vantrel::Value& data, std::function<void()> onEnd) {
-  auto banner = vantrel::AchievementNotification::create(data, std::move(onEnd));
+std::shared_ptr<vantrel::AchievementBanner> showBanner(vantrel::Services& s, const vantrel::Value& data,
+                                                       std::function<void()> onEnd) {
+  if (!s.app || !s.screens) return nullptr;
+  auto banner =
+      vantrel::AchievementNotification::create(vantrel::popupContextOf(s), s.scenes.get(), data, std::move(onEnd));
   if (!banner) return nullptr;
   return std::make_shared<NotificationBanner>(std::move(banner));
 }
@@ -197,8 +200,8 @@ int main(int argc, char** argv) {
   startupOptions.version = kVersion;
   startupOptions.push = &push;
   // The backend client's errors go to the message popup.
-  vantrel::MessageErrorPresenter errorPresenter;
-  vantrel::LoadingOverlayCloser loadingCloser;
+  vantrel::MessageErrorPresenter errorPresenter(services.shell, engineApp.loop());
+  vantrel::LoadingOverlayCloser loadingCloser(services.shell);
   // The player's loading step builds the backend client and the social client with it.
   startupOptions.steps.player = [&errorPresenter, &loadingCloser, &socialNetwork](vantrel::Services& s) {
     s.serverAPI = std::make_shared<vantrel::ServerAPI>(s);
@@ -220,12 +223,15 @@ int main(int argc, char** argv) {
   };
   // The layout store, which the popups and the splash draw from.
   startupOptions.steps.screens = [](vantrel::Services& s) {
-    s.screens = std::make_shared<vantrel::Screens>(*s.files);
+    s.screens = std::make_shared<vantrel::Screens>(*s.files, s.config);
     s.screens->create();
   };
   startupOptions.steps.scenes = [&analytics](vantrel::Services& s) { vantrel::installScenes(s, analytics); };
   startupOptions.steps.achievements = [](vantrel::Services& s) {
-    s.shell.achievements = std::make_shared<vantrel::AchievementsManager>(showBanner);
+    s.shell.achievements =
+        std::make_shared<vantrel::AchievementsManager>([&s](const vantrel::Value& data, std::function<void()> onEnd) {
+          return showBanner(s, data, std::move(onEnd));
+        });
   };
   startupOptions.steps.popupManager = vantrel::installPopups;
   startupOptions.steps.splash = vantrel::installSplashScreen;

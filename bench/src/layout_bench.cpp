@@ -43,7 +43,7 @@ struct Bench {
     services.textInput = textInput.get();
     services.config = vantrel::makeConfig(*engine::findDeviceProfile(device), "1.0");
     services.log = std::make_unique<vantrel::Log>(services.config, app.loop(), [](const std::string&) {});
-    services.screens = std::make_shared<vantrel::Screens>(app.files());
+    services.screens = std::make_shared<vantrel::Screens>(app.files(), services.config);
   }
   ~Bench() {
     services.screens.reset();
@@ -74,7 +74,7 @@ void BM_FillAndDraw(benchmark::State& state) {
   Value* frames = b.services.screens->getFrameGroup("demo");
   for (auto _ : state) {
     auto group = b.harness->display().newGroup();
-    vantrel::SceneFiller filler(frames, group.get());
+    vantrel::SceneFiller filler(vantrel::uiContextOf(b.services), frames, group.get());
     filler.createElements(demoData());
     b.draw();
     state.PauseTiming();
@@ -91,7 +91,7 @@ void BM_Fill(benchmark::State& state) {
   Value* frames = b.services.screens->getFrameGroup("demo");
   for (auto _ : state) {
     auto group = b.harness->display().newGroup();
-    vantrel::SceneFiller filler(frames, group.get());
+    vantrel::SceneFiller filler(vantrel::uiContextOf(b.services), frames, group.get());
     filler.createElements(demoData());
     state.PauseTiming();
     filler.destroy();
@@ -106,7 +106,7 @@ void BM_Refill(benchmark::State& state) {
   Bench b(kDevices[state.range(0)]);
   Value* frames = b.services.screens->getFrameGroup("demo");
   auto group = b.harness->display().newGroup();
-  vantrel::SceneFiller filler(frames, group.get());
+  vantrel::SceneFiller filler(vantrel::uiContextOf(b.services), frames, group.get());
   filler.createElements(demoData());
   Value data = demoData();
   int n = 0;

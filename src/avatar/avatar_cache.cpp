@@ -1,9 +1,9 @@
 #include "avatar/avatar_cache.hpp"
 
 #include "core/log.hpp"
+#include "core/services.hpp"
 #include "engine/app.hpp"
 #include "ui/layout/picture_capture.hpp"
-#include "ui/ui_app.hpp"
 #include "ui/widgets/picture_names.hpp"
 
 namespace vantrel {
@@ -12,7 +12,7 @@ std::string AvatarCache::copyName(const std::string& key) { return "cached_avata
 
 const Value& AvatarCache::frames() {
   if (!frames_) {
-    engine::App& app = uiApp();
+    engine::App& app = *services().app;
     frames_ = avatarFiles::loadFrames(app.files(), app.display().device());
   }
   return *frames_;
@@ -48,7 +48,7 @@ std::shared_ptr<engine::DisplayObject> AvatarCache::getAvatar(std::string_view c
 }
 
 std::shared_ptr<engine::DisplayObject> AvatarCache::loadCopy(const std::string& key) {
-  engine::Display& display = uiApp().display();
+  engine::Display& display = services().app->display();
   auto bitmap = display.loadBitmap(copyName(key), engine::Folder::Temporary);
   if (!bitmap) {
     log("AVATAR", "Cannot load " + copyName(key) + ", drawing the layers", 2);
@@ -62,7 +62,7 @@ std::shared_ptr<engine::DisplayObject> AvatarCache::loadCopy(const std::string& 
 }
 
 void AvatarCache::startCopy(std::string_view code, const std::string& key) {
-  engine::App& app = uiApp();
+  engine::App& app = *services().app;
   auto copy = view().getAvatarFromCode(code, 1);
   if (!copy) return;
   // Half size, top-left at the origin, behind everything the player sees.
@@ -80,7 +80,7 @@ void AvatarCache::startCopy(std::string_view code, const std::string& key) {
     engine::Group* picture = handle.get();
     if (!self || !picture) return;
     const bool saved = self->saveCopy(*picture, key);
-    uiApp().loop().performWithDelay(kCopyDelay, [weak, handle, key, generation, saved] {
+    services().app->loop().performWithDelay(kCopyDelay, [weak, handle, key, generation, saved] {
       if (auto* p = handle.get()) p->removeSelf();
       auto again = weak.lock();
       // A copy that was not written, or that a forced refresh made stale, is never used.
@@ -91,9 +91,9 @@ void AvatarCache::startCopy(std::string_view code, const std::string& key) {
 
 bool AvatarCache::saveCopy(const engine::DisplayObject& picture, const std::string& key) {
   const std::string name = copyName(key);
-  if (!captureToTemporary(picture, name, "AVATAR")) return false;
+  if (!captureToTemporary(*services().app, picture, name, "AVATAR")) return false;
   // A picture of that name drawn before is stale now.
-  uiApp().display().forgetBitmap(name, engine::Folder::Temporary);
+  services().app->display().forgetBitmap(name, engine::Folder::Temporary);
   return true;
 }
 

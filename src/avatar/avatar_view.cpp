@@ -2,10 +2,11 @@
 
 #include "core/config.hpp"
 #include "core/log.hpp"
+#include "core/services.hpp"
+#include "engine/app.hpp"
 #include "engine/display/display.hpp"
 #include "engine/io/files.hpp"
 #include "engine/io/json.hpp"
-#include "ui/ui_app.hpp"
 
 namespace vantrel {
 
@@ -128,7 +129,7 @@ std::shared_ptr<engine::Group> AvatarView::getAvatarFromCode(std::string_view co
     return nullptr;
   }
   const double s = scale.value_or(defaultScale_);
-  engine::Display& display = uiApp().display();
+  engine::Display& display = services().app->display();
   auto group = display.newGroup(nullptr);
   group->name = "avatar";
   std::shared_ptr<engine::Group> composed;

@@ -2,7 +2,6 @@
 
 #include "core/log.hpp"
 #include "core/scenes.hpp"
-#include "core/services.hpp"
 #include "engine/anim/easing.hpp"
 #include "engine/app.hpp"
 #include "ui/layout/screens.hpp"
@@ -10,36 +9,36 @@
 
 namespace vantrel {
 
-std::shared_ptr<AchievementNotification> AchievementNotification::create(const Value& data,
+std::shared_ptr<AchievementNotification> AchievementNotification::create(const PopupContext& context, Scenes* scenes,
+                                                                         const Value& data,
                                                                          std::function<void()> endCallback) {
-  const Services& s = services();
-  if (!s.app || !s.screens || !s.screens->getFrameGroup(kFrameGroup)) {
+  if (!context.ui.screens.getFrameGroup(kFrameGroup)) {
     log("ACHIEVEMENTS", std::string("No layout for the banner ") + kFrameGroup, 3);
     return nullptr;
   }
-  auto banner = std::make_shared<AchievementNotification>(data, std::move(endCallback));
+  auto banner = std::make_shared<AchievementNotification>(context, scenes, data, std::move(endCallback));
   banner->show();
   return banner;
 }
 
-AchievementNotification::AchievementNotification(Value data, std::function<void()> endCallback)
-    : data_(std::move(data)), endCallback_(std::move(endCallback)) {}
+AchievementNotification::AchievementNotification(const PopupContext& context, Scenes* scenes, Value data,
+                                                 std::function<void()> endCallback)
+    : context_(context), scenes_(scenes), data_(std::move(data)), endCallback_(std::move(endCallback)) {}
 
 AchievementNotification::~AchievementNotification() {
-  if (stayTimer_ && hasServices() && services().loop) services().loop->cancel(stayTimer_);
+  if (stayTimer_) context_.ui.app.loop().cancel(stayTimer_);
   if (sceneFiller) sceneFiller->destroy();
   if (group && !group->isRemoved()) group->removeSelf();
 }
 
 void AchievementNotification::show() {
-  Services& s = services();
+  const UiContext& ui = context_.ui;
   // A group of its own, above the scenes and whatever popup is open.
-  group = s.app->display().newGroup();
+  group = ui.app.display().newGroup();
   group->toFront();
-  sceneFiller = std::make_unique<SceneFiller>(s.screens->getFrameGroup(kFrameGroup), group.get());
+  sceneFiller = std::make_unique<SceneFiller>(ui, ui.screens.getFrameGroup(kFrameGroup), group.get());
   std::weak_ptr<AchievementNotification> weak = weak_from_this();
-  sceneFiller->registerEvent("notif_touchzone", "onClick", [](const UiEvent&) {
-    Scenes* scenes = services().scenes.get();
+  sceneFiller->registerEvent("notif_touchzone", "onClick", [scenes = scenes_](const UiEvent&) {
     if (scenes && scenes->currentScene() != "achievement") scenes->switchScene("achievement");
   });
   sceneFiller->registerEvent("close_touchzone", "onClick", [weak](const UiEvent&) {
@@ -51,16 +50,16 @@ void AchievementNotification::show() {
     fake->addTouchListener([](const engine::TouchEvent&) { return true; });
     fake->addTapListener([](const engine::TapEvent&) { return true; });
   }
-  playSoundEffect("win");
+  context_.playSound("win");
 
   GroupEntry* entry = sceneFiller->getGroupEntry("notif_group");
   std::shared_ptr<engine::Group> moving = entry ? entry->group.lock() : nullptr;
-  const Value* frame = s.screens->findFrame("notif_group", kFrameGroup);
+  const Value* frame = ui.screens.findFrame("notif_group", kFrameGroup);
   const Value& finalY = frame ? field(*frame, "final_y") : Value();
   auto stay = [weak] {
     auto self = weak.lock();
     if (!self || self->destroyed_) return;
-    self->stayTimer_ = services().loop->performWithDelay(kShowMs, [weak] {
+    self->stayTimer_ = self->context_.ui.app.loop().performWithDelay(kShowMs, [weak] {
       if (auto banner = weak.lock()) {
         banner->stayTimer_ = 0;
         banner->disappear();
@@ -76,13 +75,13 @@ void AchievementNotification::show() {
   in.easing = engine::easing::outBack;
   in.properties["y"] = finalY.get<double>();
   in.onComplete = stay;
-  s.app->transitions().to(moving, std::move(in));
+  ui.app.transitions().to(moving, std::move(in));
 }
 
 void AchievementNotification::disappear() {
   if (destroyed_ || fading_ || !group) return;
   fading_ = true;
-  if (stayTimer_) services().loop->cancel(stayTimer_);
+  if (stayTimer_) context_.ui.app.loop().cancel(stayTimer_);
   stayTimer_ = 0;
   std::weak_ptr<AchievementNotification> weak = weak_from_this();
   engine::TransitionParams out;
@@ -92,7 +91,7 @@ void AchievementNotification::disappear() {
   out.onComplete = [weak] {
     if (auto self = weak.lock()) self->destroy();
   };
-  services().app->transitions().to(group, std::move(out));
+  context_.ui.app.transitions().to(group, std::move(out));
 }
 
 void AchievementNotification::destroy() {
@@ -100,7 +99,7 @@ void AchievementNotification::destroy() {
   destroyed_ = true;
   // The callback may drop the last reference to this banner.
   auto self = shared_from_this();
-  services().app->transitions().cancel(group.get());
+  context_.ui.app.transitions().cancel(group.get());
   if (sceneFiller) sceneFiller->destroy();
   sceneFiller.reset();
   if (group && !group->isRemoved()) group->removeSelf();

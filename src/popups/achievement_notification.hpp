@@ -7,8 +7,11 @@
 #include "engine/core/loop.hpp"
 #include "engine/display/display_object.hpp"
 #include "ui/layout/scene_filler.hpp"
+#include "ui/popup/popup.hpp"
 
 namespace vantrel {
+
+class Scenes;
 
 // The banner of a step reached: slides in from the top above the scenes, stays
 // two seconds, fades out and is destroyed, then runs its end callback (once).
@@ -20,10 +23,12 @@ class AchievementNotification : public std::enable_shared_from_this<AchievementN
   static constexpr double kShowMs = 2000;
   static constexpr double kFadeMs = 600;
 
-  // data {title, description, icon_path}; shown at once.
-  static std::shared_ptr<AchievementNotification> create(const Value& data, std::function<void()> endCallback);
+  // data {title, description, icon_path}; shown at once. scenes: where a tap leads
+  // to the achievements screen (none: a tap only ends it through its close zone).
+  static std::shared_ptr<AchievementNotification> create(const PopupContext& context, Scenes* scenes, const Value& data,
+                                                         std::function<void()> endCallback);
 
-  AchievementNotification(Value data, std::function<void()> endCallback);
+  AchievementNotification(const PopupContext& context, Scenes* scenes, Value data, std::function<void()> endCallback);
   ~AchievementNotification();
   AchievementNotification(const AchievementNotification&) = delete;
   AchievementNotification& operator=(const AchievementNotification&) = delete;
@@ -40,6 +45,8 @@ class AchievementNotification : public std::enable_shared_from_this<AchievementN
   void show();
   void destroy();
 
+  PopupContext context_;
+  Scenes* scenes_;
   Value data_;
   std::function<void()> endCallback_;
   // Per banner: a banner removed while fading must not keep the next ones from fading.

@@ -3,13 +3,12 @@
 #include <cmath>
 
 #include "core/log.hpp"
-#include "core/services.hpp"
 #include "engine/display/text.hpp"
 #include "ui/layout/screens.hpp"
 
 namespace vantrel {
 
-MessagePopup::MessagePopup(engine::Group* managerGroup) : Popup(managerGroup) { create(); }
+MessagePopup::MessagePopup(const PopupContext& context) : Popup(context) { create(); }
 
 void MessagePopup::create() {
   frameGroup = "message_popup";
@@ -36,8 +35,7 @@ Value MessagePopup::prepareData(const Value& given, double gameScale) {
 }
 
 void MessagePopup::show(const Value& given, PopupShown onShown, PopupHidden onHidden) {
-  const Services& s = services();
-  const Value& scale = s.screens ? field(s.screens->symbols(), "GAME_SCALE") : Value();
+  const Value& scale = field(context().ui.screens.symbols(), "GAME_SCALE");
   scale_ = scale;
   Value data = prepareData(given, scale.is_number() ? scale.get<double>() : 1);
   log("POPUP", data.dump());
@@ -50,8 +48,8 @@ void MessagePopup::show(const Value& given, PopupShown onShown, PopupHidden onHi
     sceneFiller->registerEvent("touchzone_close", "onClick", [weak](const UiEvent&) {
       if (auto self = weak.lock()) self->hide();
     });
-    sceneFiller->registerEvent("ok_btn", "onClick", [weak](const UiEvent& e) {
-      playSoundEffect("buttonDown");
+    sceneFiller->registerEvent("ok_btn", "onClick", [weak, sounds = context()](const UiEvent& e) {
+      sounds.playSound("buttonDown");
       if (auto self = std::static_pointer_cast<MessagePopup>(weak.lock())) {
         if (self->callback)
           self->callback();

@@ -12,7 +12,7 @@ class MessagePopup : public Popup {
   static constexpr double kDefaultFontSize = 15;
   static constexpr double kLogoScale = 1 / 1.8;
 
-  explicit MessagePopup(engine::Group* managerGroup = nullptr);
+  explicit MessagePopup(const PopupContext& context);
   void create() override;
   void show(const Value& data, PopupShown onShown, PopupHidden onHidden) override;
 

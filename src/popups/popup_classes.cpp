@@ -1,17 +1,16 @@
 #include "popups/popup_classes.hpp"
 
-#include "core/services.hpp"
+#include "engine/core/loop.hpp"
 #include "popups/message_popup.hpp"
 #include "popups/simple_message_popup.hpp"
-#include "ui/popup/loading_popup.hpp"
 #include "ui/popup/popup_manager.hpp"
 
 namespace vantrel {
 
 void registerPopupClasses() {
-  PopupManager::registerClass("MessagePopup", [](engine::Group* g) { return std::make_shared<MessagePopup>(g); });
+  PopupManager::registerClass("MessagePopup", [](const PopupContext& c) { return std::make_shared<MessagePopup>(c); });
   PopupManager::registerClass("SimpleMessagePopup",
-                              [](engine::Group* g) { return std::make_shared<SimpleMessagePopup>(g); });
+                              [](const PopupContext& c) { return std::make_shared<SimpleMessagePopup>(c); });
 }
 
 void installPopups(Services& s) {
@@ -20,14 +19,16 @@ void installPopups(Services& s) {
 }
 
 void MessageErrorPresenter::showError(const Value& response, std::function<void()> onClosed) {
-  if (PopupManager* manager = popupManager()) {
+  if (PopupManager* manager = popupManager(shell_)) {
     manager->showError(response, "generic", "", std::move(onClosed));
   } else if (onClosed) {
     // Nobody to show it: the caller must still go on.
-    services().loop->post(std::move(onClosed));
+    loop_.post(std::move(onClosed));
   }
 }
 
-void LoadingOverlayCloser::closeCurrentPopup() { LoadingPopup::closeCurrentPopup(); }
+void LoadingOverlayCloser::closeCurrentPopup() {
+  if (PopupManager* manager = popupManager(shell_)) manager->closeLoadingOverlay();
+}
 
 }  // namespace vantrel

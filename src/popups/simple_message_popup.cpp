@@ -4,7 +4,7 @@
 
 namespace vantrel {
 
-SimpleMessagePopup::SimpleMessagePopup(engine::Group* managerGroup) : Popup(managerGroup) { create(); }
+SimpleMessagePopup::SimpleMessagePopup(const PopupContext& context) : Popup(context) { create(); }
 
 void SimpleMessagePopup::create() {
   frameGroup = "simple_message_popup";
@@ -14,9 +14,10 @@ void SimpleMessagePopup::create() {
 void SimpleMessagePopup::show(const Value& data, PopupShown onShown, PopupHidden onHidden) {
   if (sceneFiller) {
     std::weak_ptr<Popup> weak = weak_from_this();
-    auto answer = [weak](Status status, bool sound) {
-      return [weak, status, sound](const UiEvent&) {
-        if (sound) playSoundEffect("buttonDown");
+    const PopupContext& context = this->context();
+    auto answer = [weak, &context](Status status, bool sound) {
+      return [weak, status, sound, sounds = context](const UiEvent&) {
+        if (sound) sounds.playSound("buttonDown");
         if (auto self = weak.lock()) self->hide({toInt(status)});
       };
     };

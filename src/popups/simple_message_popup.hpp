@@ -7,7 +7,7 @@ namespace vantrel {
 // A question with two buttons; answers Status SUCCESS (left), FAIL (right) or NONE (closed).
 class SimpleMessagePopup : public Popup {
  public:
-  explicit SimpleMessagePopup(engine::Group* managerGroup = nullptr);
+  explicit SimpleMessagePopup(const PopupContext& context);
   void create() override;
   void show(const Value& data, PopupShown onShown, PopupHidden onHidden) override;
 };

@@ -22,8 +22,8 @@ void installScenes(Services& s, engine::Analytics& analytics) {
 
   // One entry per screen with a class of its own.
   scenes.setFactory(Tutorial::kName, [&s, &analytics] {
-    return std::make_unique<Tutorial>(Tutorial::Context{*s.screens, *s.loop, s.app->transitions(), *s.files, s.config,
-                                                        *s.localStorage, *s.scenes, analytics});
+    return std::make_unique<Tutorial>(
+        Tutorial::Context{uiContextOf(s), *s.files, *s.localStorage, *s.scenes, analytics});
   });
 }
 

@@ -6,6 +6,7 @@
 #include "core/log.hpp"
 #include "core/scenes.hpp"
 #include "engine/anim/transitions.hpp"
+#include "engine/app.hpp"
 #include "engine/io/files.hpp"
 #include "engine/plugins/analytics.hpp"
 #include "ui/layout/scene_filler.hpp"
@@ -36,7 +37,7 @@ Tutorial::Tutorial(Context context) : context_(context) {}
 
 Tutorial::~Tutorial() {
   destroySceneFiller();
-  context_.loop.cancel(menuRetry_);
+  context_.ui.app.loop().cancel(menuRetry_);
 }
 
 void Tutorial::create(const engine::SceneEvent& event) {
@@ -57,12 +58,12 @@ void Tutorial::createSceneFiller() {
   destroySceneFiller();
   if (page_ < 1 || page_ > kPages) return;
   const std::string layout = pageLayout(page_);
-  Value* frames = context_.screens.getFrameGroup(layout);
+  Value* frames = context_.ui.screens.getFrameGroup(layout);
   if (!frames) {
     log("TUTORIAL", "The layout " + layout + " is missing", 4);
     return;
   }
-  filler_ = std::make_unique<SceneFiller>(frames, view.get());
+  filler_ = std::make_unique<SceneFiller>(context_.ui, frames, view.get());
   if (page_ == 1) context_.analytics.designEvent("Tutorial:Begin");
   registerControls();
   filler_->createElements();
@@ -95,17 +96,17 @@ void Tutorial::registerControls() {
 }
 
 void Tutorial::destroySceneFiller() {
-  context_.loop.cancel(pulseRest_);
+  context_.ui.app.loop().cancel(pulseRest_);
   pulseRest_ = 0;
   if (!filler_) return;
   // The pulse stops with its group; the page's own tweens go with the filler.
-  if (engine::Group* group = filler_->getGroup(kPulseGroup)) context_.transitions.cancel(group);
+  if (engine::Group* group = filler_->getGroup(kPulseGroup)) context_.ui.app.transitions().cancel(group);
   filler_->destroy();
   filler_.reset();
 }
 
 bool Tutorial::pulseMayRun() const {
-  return filler_ && filler_->getGroup(kPulseGroup) && context_.screens.findFrame(kPulseGroup, pageLayout(1));
+  return filler_ && filler_->getGroup(kPulseGroup) && context_.ui.screens.findFrame(kPulseGroup, pageLayout(1));
 }
 
 void Tutorial::animateBtnBegin() {
@@ -123,17 +124,18 @@ void Tutorial::animateBtnBegin() {
   // the running transition and the waiting rest.
   auto rest = [this] {
     if (!pulseMayRun()) return;
-    pulseRest_ = context_.loop.performWithDelay(kPulseRestMs, [this] {
+    pulseRest_ = context_.ui.app.loop().performWithDelay(kPulseRestMs, [this] {
       pulseRest_ = 0;
       animateBtnBegin();
     });
   };
   std::weak_ptr<engine::DisplayObject> weak = group;
-  context_.transitions.to(group, scaleTo(kPulseScale, engine::easing::inSine, [this, weak, scaleTo, rest] {
-                            auto target = weak.lock();
-                            if (!target || !pulseMayRun()) return;
-                            context_.transitions.to(target, scaleTo(1, engine::easing::outSine, rest));
-                          }));
+  context_.ui.app.transitions().to(group, scaleTo(kPulseScale, engine::easing::inSine, [this, weak, scaleTo, rest] {
+                                     auto target = weak.lock();
+                                     if (!target || !pulseMayRun()) return;
+                                     context_.ui.app.transitions().to(target,
+                                                                      scaleTo(1, engine::easing::outSine, rest));
+                                   }));
 }
 
 void Tutorial::switchEcranTuto(std::optional<int> page) {
@@ -152,7 +154,7 @@ bool Tutorial::createTutoFile() {
 }
 
 void Tutorial::endTutorial() {
-  if (!truthy(field(context_.config, "alwaysTuto"))) createTutoFile();
+  if (!truthy(field(context_.ui.config, "alwaysTuto"))) createTutoFile();
   context_.settings.setKey("tutoFirstTime", false);
   openMenu();
 }
@@ -161,7 +163,7 @@ void Tutorial::openMenu() {
   if (context_.scenes.switchScene("menu", 0, Value{{"tuto", true}})) return;
   // A switch is still settling (a skip right after the tutorial opened): without
   // a retry the player would be left on an empty screen.
-  menuRetry_ = context_.loop.performWithDelay(Scenes::kGuardExtraMs, [this] {
+  menuRetry_ = context_.ui.app.loop().performWithDelay(Scenes::kGuardExtraMs, [this] {
     menuRetry_ = 0;
     openMenu();
   });

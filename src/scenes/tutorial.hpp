@@ -7,6 +7,7 @@
 #include "core/value.hpp"
 #include "engine/core/loop.hpp"
 #include "engine/scene/scene_library.hpp"
+#include "ui/ui_context.hpp"
 
 namespace engine {
 class Analytics;
@@ -39,14 +40,11 @@ class Tutorial final : public engine::Scene {
 
   // What the tutorial uses, handed in by its factory.
   struct Context {
-    Screens& screens;                  // the pages' layouts
-    engine::Loop& loop;                // the pulse's rest
-    engine::Transitions& transitions;  // the pulse
-    const engine::Files& files;        // the marker file, in the documents folder
-    const Value& config;               // alwaysTuto: the marker is never written
-    LocalStorage& settings;            // tutoFirstTime
-    Scenes& scenes;                    // "menu" at the end
-    engine::Analytics& analytics;      // the design events of each step
+    UiContext ui;                  // the pages' layouts and filler, the pulse, alwaysTuto
+    const engine::Files& files;    // the marker file, in the documents folder
+    LocalStorage& settings;        // tutoFirstTime
+    Scenes& scenes;                // "menu" at the end
+    engine::Analytics& analytics;  // the design events of each step
   };
 
   explicit Tutorial(Context context);

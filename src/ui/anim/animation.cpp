@@ -1,7 +1,6 @@
 #include "ui/anim/animation.hpp"
 
 #include "core/log.hpp"
-#include "core/services.hpp"
 #include "engine/app.hpp"
 #include "engine/io/files.hpp"
 #include "engine/media/skeleton_data.hpp"
@@ -9,13 +8,14 @@
 
 namespace vantrel {
 
-Animation::Animation(SceneFiller* filler, std::string folderName, std::string group, std::string animation,
-                     Value config)
+Animation::Animation(const UiContext& ui, SceneFiller* filler, std::string folderName, std::string group,
+                     std::string animation, Value config)
     : sceneFiller(filler),
       folder(std::move(folderName)),
       groupName(std::move(group)),
       animName(std::move(animation)),
-      configObject(std::move(config)) {}
+      configObject(std::move(config)),
+      ui_(ui) {}
 
 Animation::~Animation() = default;
 
@@ -31,10 +31,8 @@ std::string Animation::skeletonPath() const {
 }
 
 std::optional<AnimationLaunch> Animation::launch() {
-  Services& s = services();
   const std::string path = skeletonPath();
-  if (!s.files || !s.app) return std::nullopt;
-  engine::SkeletonJson reader(*s.files);
+  engine::SkeletonJson reader(ui_.app.files());
   const Value& scale = field(configObject, "scale");
   reader.scale = scale.is_number() ? scale.get<double>() : kDefaultScale;
   const engine::SkeletonLoad data = reader.readSkeletonData(path);
@@ -47,7 +45,7 @@ std::optional<AnimationLaunch> Animation::launch() {
   std::shared_ptr<engine::Group> drawing;
   if (truthy(field(configObject, "severalScene"))) {
     // A top-level group of its own, so the animation can outlive the screen.
-    ownGroup_ = s.app->display().newGroup();
+    ownGroup_ = ui_.app.display().newGroup();
     if (named) {
       ownGroup_->x = named->x;
       ownGroup_->y = named->y;
@@ -62,7 +60,7 @@ std::optional<AnimationLaunch> Animation::launch() {
   }
 
   // Pictures come from the skeleton's folder through the display's resolution-aware images.
-  skeleton = std::make_shared<engine::SkeletonDrawable>(data.data, drawing, &s.app->display());
+  skeleton = std::make_shared<engine::SkeletonDrawable>(data.data, drawing, &ui_.app.display());
   if (configObject.is_object()) {
     if (const Value& x = field(configObject, "x"); x.is_number()) drawing->x = x.get<double>();
     if (const Value& y = field(configObject, "y"); y.is_number()) drawing->y = y.get<double>();
@@ -79,7 +77,7 @@ std::optional<AnimationLaunch> Animation::launch() {
   if (!state->setAnimationByName(0, animName, true)) {
     log("ANIMATION", "No animation " + animName + " in " + path, 3);
   }
-  beginTime = s.loop->now();
+  beginTime = ui_.app.loop().now();
   // The first step counts from the launch, not from the start of the app.
   lastTime = beginTime / 1000;
   return AnimationLaunch{bounds, skeleton, state};

@@ -10,6 +10,7 @@
 #include "engine/media/skeleton.hpp"
 #include "engine/media/skeleton_animation.hpp"
 #include "engine/media/skeleton_drawable.hpp"
+#include "ui/ui_context.hpp"
 
 namespace vantrel {
 
@@ -30,8 +31,8 @@ class Animation {
 
   // configObject keys: endAnimPath, scale, severalScene, x, y, flipX, flipY, debug,
   // debugAabb, popup, loop.
-  Animation(SceneFiller* sceneFiller, std::string folder, std::string groupName, std::string animName,
-            Value configObject = Value());
+  Animation(const UiContext& ui, SceneFiller* sceneFiller, std::string folder, std::string groupName,
+            std::string animName, Value configObject = Value());
   ~Animation();
   Animation(const Animation&) = delete;
   Animation& operator=(const Animation&) = delete;
@@ -61,6 +62,7 @@ class Animation {
   double beginTime = 0;  // ms, engine clock at launch
 
  private:
+  UiContext ui_;
   std::shared_ptr<engine::Group> ownGroup_;  // with severalScene
 };
 

@@ -4,15 +4,12 @@
 
 #include "core/log.hpp"
 #include "core/placeholders.hpp"
-#include "core/services.hpp"
 #include "engine/anim/easing.hpp"
 #include "engine/core/loop.hpp"
 
 namespace vantrel {
 
 namespace {
-
-double clockNow() { return hasServices() && services().loop ? services().loop->now() : 0; }
 
 // A number, or numeric text; nothing otherwise.
 std::optional<double> numeric(const Value& v) {
@@ -23,9 +20,9 @@ std::optional<double> numeric(const Value& v) {
 
 }  // namespace
 
-AnimInstance::AnimInstance(const Value& entry) : frame(entry) {
+AnimInstance::AnimInstance(const Value& entry, double now) : frame(entry) {
   log("ANIMINSTANCE", "Create " + entry.dump(), 1);
-  createTime = clockNow();
+  createTime = now;
   result = field(entry, "startValue");
   prepareAnimation();
 }
@@ -92,8 +89,8 @@ void AnimInstance::animate(double now) {
   sendResult(d > 0 ? ease(now - start, s, e - s, d) : e);
 }
 
-Animator::Animator(Value description, Callback callback)
-    : frame(std::move(description)), animationCallback(std::move(callback)) {
+Animator::Animator(const engine::Loop& loop, Value description, Callback callback)
+    : frame(std::move(description)), animationCallback(std::move(callback)), loop_(loop) {
   const bool manual = frame.is_object() && presentAndNotFalse(field(frame, "settings"), "manually_triggered");
   if (!manual) prepareAnimation();
 }
@@ -109,7 +106,7 @@ void Animator::prepareAnimation() {
   const Value& list = frame.is_object() && frame.contains("list") ? frame["list"] : frame;
   if (!list.is_array()) return;
   for (const auto& entry : list) {
-    if (entry.is_object()) animations.push_back(std::make_unique<AnimInstance>(entry));
+    if (entry.is_object()) animations.push_back(std::make_unique<AnimInstance>(entry, loop_.now()));
   }
 }
 

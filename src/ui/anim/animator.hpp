@@ -6,12 +6,17 @@
 
 #include "core/value.hpp"
 
+namespace engine {
+class Loop;
+}
+
 namespace vantrel {
 
 // One value tween of a layout's `animations` entry, on the loop's millisecond clock.
 class AnimInstance {
  public:
-  explicit AnimInstance(const Value& entry);
+  // now: the loop's time at creation, from which the delay counts.
+  AnimInstance(const Value& entry, double now);
 
   // Advances the tween and answers its current value (null: none yet).
   const Value& update(double now);
@@ -39,8 +44,9 @@ class Animator {
  public:
   using Callback = std::function<void(const Value& values)>;
 
-  // Tweens are built at once unless settings.manually_triggered is set.
-  Animator(Value frame, Callback callback);
+  // Tweens are built at once unless settings.manually_triggered is set; their
+  // delays count from the loop's time when they are built.
+  Animator(const engine::Loop& loop, Value frame, Callback callback);
 
   void reset();
   void launch();
@@ -50,6 +56,9 @@ class Animator {
   Value frame;  // the description; change entries, then reset()
   Callback animationCallback;
   std::vector<std::unique_ptr<AnimInstance>> animations;
+
+ private:
+  const engine::Loop& loop_;
 };
 
 }  // namespace vantrel

@@ -1,20 +1,18 @@
 #include "ui/layout/image_size_cache.hpp"
 
 #include "core/numbers.hpp"
-#include "core/services.hpp"
 #include "engine/display/bitmap.hpp"
-#include "ui/ui_app.hpp"
+#include "engine/display/display.hpp"
 
 namespace vantrel {
 
 std::optional<std::pair<double, double>> ImageSizeCache::getImageSize(const std::string& path,
                                                                       engine::Folder folder) const {
-  const std::string name = field(services().config, "buffer") == "ipad" ? addImageSuffix(path, "_iPad") : path;
-  engine::Display& display = uiApp().display();
-  auto bitmap = display.loadBitmap(name, folder);
+  const std::string name = field(config_, "buffer") == "ipad" ? addImageSuffix(path, "_iPad") : path;
+  auto bitmap = display_.loadBitmap(name, folder);
   if (!bitmap) return std::nullopt;
   std::pair<double, double> size{bitmap->width(), bitmap->height()};
-  display.forgetBitmap(name, folder);  // measured only; drawing loads it again
+  display_.forgetBitmap(name, folder);  // measured only; drawing loads it again
   return size;
 }
 
@@ -27,15 +25,9 @@ ImageSize ImageSizeCache::addToCache(const std::string& path, engine::Folder fol
 }
 
 ImageSize ImageSizeCache::getSize(const std::string& path, engine::Folder folder) {
-  if (!presentAndNotFalse(services().config, "tablet")) return {};
+  if (!presentAndNotFalse(config_, "tablet")) return {};
   if (auto it = cache.find(path); it != cache.end()) return it->second;
   return addToCache(path, folder);
-}
-
-ImageSizeCache& imageSizeCache() {
-  auto& s = services();
-  if (!s.imageSizeCache) s.imageSizeCache = std::make_shared<ImageSizeCache>();
-  return *s.imageSizeCache;
 }
 
 }  // namespace vantrel

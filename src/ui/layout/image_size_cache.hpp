@@ -5,7 +5,12 @@
 #include <string>
 #include <utility>
 
+#include "core/value.hpp"
 #include "engine/io/files.hpp"
+
+namespace engine {
+class Display;
+}
 
 namespace vantrel {
 
@@ -18,6 +23,9 @@ struct ImageSize {
 // Natural sizes of pictures on tablets, measured once per path.
 class ImageSizeCache {
  public:
+  // Reads the device class from config at every call.
+  ImageSizeCache(const Value& config, engine::Display& display) : config_(config), display_(display) {}
+
   // The size of the picture ("_iPad" variant on the "ipad" class); nothing when it cannot be loaded.
   std::optional<std::pair<double, double>> getImageSize(const std::string& path, engine::Folder folder) const;
   ImageSize addToCache(const std::string& path, engine::Folder folder);
@@ -25,9 +33,10 @@ class ImageSizeCache {
   ImageSize getSize(const std::string& path, engine::Folder folder);
 
   std::map<std::string, ImageSize> cache;
-};
 
-// The installed cache, made on first use.
-ImageSizeCache& imageSizeCache();
+ private:
+  const Value& config_;
+  engine::Display& display_;
+};
 
 }  // namespace vantrel

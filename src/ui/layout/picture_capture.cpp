@@ -1,12 +1,12 @@
 #include "ui/layout/picture_capture.hpp"
 
 #include "core/log.hpp"
-#include "ui/ui_app.hpp"
+#include "engine/app.hpp"
 
 namespace vantrel {
 
-bool captureToTemporary(const engine::DisplayObject& object, const std::string& name, const std::string& tag) {
-  engine::App& app = uiApp();
+bool captureToTemporary(engine::App& app, const engine::DisplayObject& object, const std::string& name,
+                        const std::string& tag) {
   const auto target = app.files().pathFor(name, engine::Folder::Temporary);
   auto bitmap = target ? app.renderer().captureObject(object, app.display().settings()) : nullptr;
   if (!bitmap) {

@@ -4,10 +4,16 @@
 
 #include "engine/display/display_object.hpp"
 
+namespace engine {
+class App;
+}
+
 namespace vantrel {
 
-// Draws object alone and saves it as a PNG under name in the temporary folder.
-// False (with a log line under tag) when the capture or the write failed.
-bool captureToTemporary(const engine::DisplayObject& object, const std::string& name, const std::string& tag);
+// Draws object alone with the app's renderer and saves it as a PNG under name in
+// its temporary folder. False (with a log line under tag) when the capture or the
+// write failed.
+bool captureToTemporary(engine::App& app, const engine::DisplayObject& object, const std::string& name,
+                        const std::string& tag);
 
 }  // namespace vantrel

@@ -7,13 +7,12 @@
 #include "core/log.hpp"
 #include "core/numbers.hpp"
 #include "core/placeholders.hpp"
-#include "core/services.hpp"
 #include "core/text_source.hpp"
+#include "engine/app.hpp"
 #include "engine/display/text.hpp"
 #include "engine/widgets/push_button.hpp"
 #include "ui/layout/screens.hpp"
 #include "ui/layout/ui_kit.hpp"
-#include "ui/ui_app.hpp"
 
 namespace vantrel {
 
@@ -58,25 +57,10 @@ void setAll(engine::DisplayObject& object, const Value& values) {
   for (auto it = values.begin(); it != values.end(); ++it) setOn(object, it.key(), it.value());
 }
 
-Screens* store() { return services().screens.get(); }
-
-std::string currentModule() {
-  Screens* s = store();
-  return s ? s->currentModulePath() : std::string();
-}
-
-bool sceneAllowed(const Value& frame) {
-  const Value& scenes = field(frame, "_scenes");
-  if (scenes.is_null()) return true;
-  return isIn(scenes, Value(currentModule()));
-}
-
 engine::Handle<engine::Group> handleOf(engine::Group* group) {
   if (!group) return {};
   return std::static_pointer_cast<engine::Group>(group->shared_from_this());
 }
-
-int trollOffset(int low, int high) { return std::uniform_int_distribution<int>(low, high)(services().random); }
 
 }  // namespace
 
@@ -85,8 +69,9 @@ engine::Group* GroupEntry::container() const {
   return group.get();
 }
 
-SceneFiller::SceneFiller(Value* frames, engine::Group* group) : frames_(frames), group_(handleOf(group)) {
-  if (Screens* s = store()) screenName = s->screenOf(frames);
+SceneFiller::SceneFiller(const UiContext& ui, Value* frames, engine::Group* group)
+    : ui_(ui), frames_(frames), group_(handleOf(group)) {
+  screenName = ui_.screens.screenOf(frames);
 }
 
 SceneFiller::~SceneFiller() {
@@ -95,11 +80,17 @@ SceneFiller::~SceneFiller() {
 }
 
 void SceneFiller::stopFrameListener() {
-  // The loop it was added to, not today's services: a filler may outlive them.
-  if (frameListener_ && frameLoop_) frameLoop_->removeFrameListener(frameListener_);
+  if (frameListener_) ui_.app.loop().removeFrameListener(frameListener_);
   frameListener_ = 0;
-  frameLoop_ = nullptr;
 }
+
+bool SceneFiller::sceneAllowed(const Value& frame) const {
+  const Value& scenes = field(frame, "_scenes");
+  if (scenes.is_null()) return true;
+  return isIn(scenes, Value(ui_.screens.currentModulePath()));
+}
+
+int SceneFiller::trollOffset(int low, int high) { return std::uniform_int_distribution<int>(low, high)(ui_.random); }
 
 std::string SceneFiller::where(const Value& frame) const {
   const Value& name = field(frame, "_name");
@@ -107,9 +98,7 @@ std::string SceneFiller::where(const Value& frame) const {
          (name.is_string() ? name.get<std::string>() : std::string("(unnamed frame)"));
 }
 
-void SceneFiller::treatFramesKeywords() {
-  if (Screens* s = store()) sceneFillerKeywords(*frames_, s->symbols());
-}
+void SceneFiller::treatFramesKeywords() { sceneFillerKeywords(*frames_, ui_.screens.symbols()); }
 
 void SceneFiller::registerEvent(const std::string& name, const std::string& kind, EventHandler handler) {
   events[name][kind] = std::move(handler);
@@ -135,11 +124,11 @@ Element* SceneFiller::getElementClass(const std::string& name) {
 }
 
 void SceneFiller::printElements() const {
-  if (!presentAndNotFalse(services().config, "debug")) return;
+  if (!presentAndNotFalse(ui_.config, "debug")) return;
   std::string out = "{";
   for (const auto& [name, e] : elements) out += "\n  " + name + " = " + (e.type.empty() ? "{}" : e.type);
   out += "\n}";
-  if (services().log) services().log->print(out);
+  if (ui_.log) ui_.log->print(out);
 }
 
 engine::Group* SceneFiller::getGroup(const std::string& name) const {
@@ -153,7 +142,7 @@ GroupEntry* SceneFiller::getGroupEntry(const std::string& name) {
 }
 
 bool SceneFiller::shouldIgnoreElement(const Value& frame) const {
-  const Value& config = services().config;
+  const Value& config = ui_.config;
   if (presentAndNotFalse(frame, "_ignore")) return true;
   const Value& mode = field(frame, "_mode");
   if (mode == "debug" && !presentAndNotFalse(config, "debug")) return true;
@@ -166,7 +155,7 @@ bool SceneFiller::shouldIgnoreElement(const Value& frame) const {
 }
 
 engine::Group* SceneFiller::createGroup(Value& frame, engine::Group* parent) {
-  auto group = uiKit::createGroup(frame, parent);
+  auto group = uiKit::createGroup(ui_, frame, parent);
   for (const char* key : {"w", "h"}) {
     if (frame.contains(key)) group->fields[key] = frame[key];
   }
@@ -174,7 +163,7 @@ engine::Group* SceneFiller::createGroup(Value& frame, engine::Group* parent) {
   // A layout may also start a group hidden.
   if (field(frame, "isVisible").is_boolean()) group->isVisible = frame["isVisible"].get<bool>();
   if (auto v = num(frame, "scale")) group->xScale = group->yScale = *v;
-  if (presentAndNotFalse(services().config, "troll") && trollOffset(1, 3) == 1) group->rotation = trollOffset(1, 360);
+  if (presentAndNotFalse(ui_.config, "troll") && trollOffset(1, 3) == 1) group->rotation = trollOffset(1, 360);
   GroupEntry entry;
   entry.group = group;
   const std::string name = textOf(frame, "_name");
@@ -204,12 +193,12 @@ engine::ScrollView* SceneFiller::createScrollview(Value& frame, engine::Group* p
     if (it != groups.end() && it->second.onScroll) it->second.onScroll(event);
     return false;
   };
-  auto scroll = engine::ScrollView::create(uiApp(), parent, o);
+  auto scroll = engine::ScrollView::create(ui_.app, parent, o);
   if (auto v = num(frame, "scrollHeight")) scroll->setScrollHeight(*v);
   if (auto v = num(frame, "anchorY")) scroll->anchorY = *v;
   if (auto v = num(frame, "anchorX")) scroll->anchorX = *v;
   scroll->fields["___type"] = "scrollview";
-  if (presentAndNotFalse(services().config, "troll")) scroll->rotation = trollOffset(1, 360);
+  if (presentAndNotFalse(ui_.config, "troll")) scroll->rotation = trollOffset(1, 360);
   GroupEntry entry;
   entry.group = std::static_pointer_cast<engine::Group>(scroll);
   entry.scroll = scroll;
@@ -245,7 +234,7 @@ std::shared_ptr<Animator> SceneFiller::addAnimations(const Value& description, E
   } else {
     apply = [](const Value&) {};  // lists and empty records take no values
   }
-  auto animator = std::make_shared<Animator>(description, std::move(apply));
+  auto animator = std::make_shared<Animator>(ui_.app.loop(), description, std::move(apply));
   if (element) element->animator = animator;
   return animator;
 }
@@ -255,7 +244,6 @@ Element SceneFiller::build(const std::string& type, Value& frame, engine::Group*
   const std::string name = textOf(frame, "_name");
   Element e;
   e.type = type;
-  engine::App& app = uiApp();
   if (type == "button") {
     uiKit::ButtonHandlers handlers;
     if (const EventHandler* h = handler(name, "onRelease")) {
@@ -266,19 +254,19 @@ Element SceneFiller::build(const std::string& type, Value& frame, engine::Group*
         copy(event);
       };
     }
-    if (services().texts && frame.contains("label")) frame["label"] = textFor(valueToText(frame["label"]));
-    e.element = uiKit::createButton(frame, parent, handlers);
+    if (ui_.texts && frame.contains("label")) frame["label"] = textFor(valueToText(frame["label"]));
+    e.element = uiKit::createButton(ui_, frame, parent, handlers);
   } else if (type == "text") {
     const Value& t = field(frame, "text");
     const std::string text = t.is_null() ? std::string() : textFor(valueToText(t));
     engine::Group* holder = nullptr;
     if (frame.contains("parent")) holder = dynamic_cast<engine::Group*>(getElement(textOf(frame, "parent")));
-    e.element = uiKit::createText(text, frame, holder, parent, fontSize);
+    e.element = uiKit::createText(ui_, text, frame, holder, parent, fontSize);
   } else if (type == "mask") {
     engine::DisplayObject* target = getElement(textOf(frame, "_masked"));
     std::string path = textOf(frame, "path");
-    if (presentAndNotFalse(services().config, "tablet")) path = addImageSuffix(path, "_iPad");
-    auto mask = target ? app.display().newMask(path, engine::Folder::Resource) : nullptr;
+    if (presentAndNotFalse(ui_.config, "tablet")) path = addImageSuffix(path, "_iPad");
+    auto mask = target ? ui_.app.display().newMask(path, engine::Folder::Resource) : nullptr;
     if (!target) {
       log("SCENEFILLER", where(frame) + ": no element \"" + textOf(frame, "_masked") + "\" to mask", 3);
     } else if (!mask) {
@@ -309,15 +297,15 @@ Element SceneFiller::build(const std::string& type, Value& frame, engine::Group*
         copy(event);
       };
     }
-    auto list = uiKit::createList(frame, parent, render, touch);
+    auto list = uiKit::createList(ui_, frame, parent, render, touch);
     e.list = list.list;
     if (list.background) e.background = list.background;
   } else if (type == "slice") {
-    e.element = uiKit::sliceImage(frame, parent);
+    e.element = uiKit::sliceImage(ui_, frame, parent);
   } else if (type == "rect") {
-    e.element = uiKit::createRect(frame, parent);
-  } else if (widgetTypes().isWidgetType(type)) {
-    if (const WidgetFactory* factory = widgetTypes().find(type)) {
+    e.element = uiKit::createRect(ui_, frame, parent);
+  } else if (ui_.widgets.isWidgetType(type)) {
+    if (const WidgetFactory* factory = ui_.widgets.find(type)) {
       Value args = frame;
       if (type == "touchzone") {
         args = Value::object();
@@ -326,7 +314,7 @@ Element SceneFiller::build(const std::string& type, Value& frame, engine::Group*
         }
       }
       const bool button = type == "spec_btn" || type == "rich_btn";
-      e.widget = (*factory)(args, parent, button ? fontSize : std::nullopt);
+      e.widget = (*factory)(ui_, args, parent, button ? fontSize : std::nullopt);
       if (e.widget && (button || type == "touchzone")) {
         if (const EventHandler* h = handler(name, "onClick")) e.widget->onClick(*h);
       }
@@ -352,8 +340,7 @@ Value SceneFiller::processFrames(const Value& data) {
           where(copy[i]) + ": too many nested includes; \"" + textOf(copy[i], "include") + "\" is not drawn", 3);
       continue;
     }
-    Screens* s = store();
-    auto included = s ? s->sceneFillerLayouts(copy[i]) : std::nullopt;
+    auto included = ui_.screens.sceneFillerLayouts(copy[i]);
     if (!included) {
       log("SCENEFILLER", where(copy[i]) + ": included layout \"" + textOf(copy[i], "include") + "\" not found", 3);
       continue;
@@ -397,7 +384,7 @@ void SceneFiller::createElements(const Value& data) {
     }
     const Value& key = frame.contains("label") ? frame["label"] : field(frame, "text");
     const double fitted =
-        uiKit::fitFontSize(textFor(valueToText(key)), uiKit::fontOf(frame["font"]), *width, *size, minimum);
+        uiKit::fitFontSize(textFor(valueToText(key)), uiKit::fontOf(ui_, frame["font"]), *width, *size, minimum);
     auto it = fontGroups.find(groupName);
     if (it == fontGroups.end() || fitted < it->second) fontGroups[groupName] = fitted;
   }
@@ -448,13 +435,10 @@ void SceneFiller::createElements(const Value& data) {
   }
 
   stopFrameListener();
-  if (services().loop) {
-    std::weak_ptr<bool> alive = alive_;
-    frameLoop_ = services().loop;
-    frameListener_ = frameLoop_->addFrameListener([this, alive](const engine::FrameEvent& event) {
-      if (alive.lock()) update(event.time);
-    });
-  }
+  std::weak_ptr<bool> alive = alive_;
+  frameListener_ = ui_.app.loop().addFrameListener([this, alive](const engine::FrameEvent& event) {
+    if (alive.lock()) update(event.time);
+  });
   created = true;
 }
 
@@ -563,11 +547,10 @@ void SceneFiller::refreshHeights() {
 }
 
 void SceneFiller::moveTextGroupUp(const std::string& name) {
-  if (presentAndNotFalse(services().config, "simulator")) return;
+  if (presentAndNotFalse(ui_.config, "simulator")) return;
   engine::Group* group = getGroup(name);
   if (!group) return;
-  Screens* s = store();
-  const Value* frame = s ? s->findFrame(name) : nullptr;
+  const Value* frame = ui_.screens.findFrame(name);
   const auto target = frame ? num(*frame, "y_keyboard") : std::nullopt;
   if (!target) {
     log("SCENEFILLER", "No y_keyboard set in group", 1);
@@ -576,19 +559,18 @@ void SceneFiller::moveTextGroupUp(const std::string& name) {
   engine::TransitionParams params;
   params.time = 200;
   params.properties["y"] = *target;
-  uiApp().transitions().to(group->shared_from_this(), std::move(params));
+  ui_.app.transitions().to(group->shared_from_this(), std::move(params));
 }
 
 void SceneFiller::moveTextGroupDown(const std::string& name) {
-  if (presentAndNotFalse(services().config, "simulator")) return;
+  if (presentAndNotFalse(ui_.config, "simulator")) return;
   engine::Group* group = getGroup(name);
-  Screens* s = store();
-  const Value* frame = s ? s->findFrame(name) : nullptr;
+  const Value* frame = ui_.screens.findFrame(name);
   if (!group || !frame || !num(*frame, "y_keyboard")) return;
   engine::TransitionParams params;
   params.time = 200;
   params.properties["y"] = num(*frame, "y").value_or(0);
-  uiApp().transitions().to(group->shared_from_this(), std::move(params));
+  ui_.app.transitions().to(group->shared_from_this(), std::move(params));
 }
 
 void SceneFiller::destroy() {
@@ -626,7 +608,7 @@ void SceneFiller::update(double now) {
   for (auto& e : unnamed_) {
     if (e.animator) e.animator->update(now);
   }
-  const bool troll = presentAndNotFalse(services().config, "troll");
+  const bool troll = presentAndNotFalse(ui_.config, "troll");
   auto step = [&](GroupEntry& g) {
     if (g.animator) g.animator->update(now);
     if (troll) {

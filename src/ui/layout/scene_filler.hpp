@@ -14,6 +14,7 @@
 #include "engine/widgets/scroll_view.hpp"
 #include "engine/widgets/table_view.hpp"
 #include "ui/anim/animator.hpp"
+#include "ui/ui_context.hpp"
 #include "ui/widgets/widget.hpp"
 
 namespace vantrel {
@@ -49,7 +50,7 @@ struct GroupEntry {
 class SceneFiller {
  public:
   // frames: held, not copied (only `_copy` writes into it); it must outlive the filler.
-  SceneFiller(Value* frames, engine::Group* group);
+  SceneFiller(const UiContext& ui, Value* frames, engine::Group* group);
   ~SceneFiller();
   SceneFiller(const SceneFiller&) = delete;
   SceneFiller& operator=(const SceneFiller&) = delete;
@@ -91,12 +92,17 @@ class SceneFiller {
   // The screen name used in log lines (found from the store when it is one of its frame groups).
   std::string screenName;
 
+  const UiContext& ui() const { return ui_; }
+
  private:
   Element build(const std::string& type, Value& frame, engine::Group* parent, std::optional<double> fontSize);
   const EventHandler* handler(const std::string& name, const std::string& kind) const;
   std::string where(const Value& frame) const;
   void stopFrameListener();
+  bool sceneAllowed(const Value& frame) const;
+  int trollOffset(int low, int high);
 
+  UiContext ui_;
   Value* frames_;
   engine::Handle<engine::Group> group_;
   // Built frames without a name: kept for updates and destroy. Deques keep
@@ -105,7 +111,6 @@ class SceneFiller {
   std::deque<GroupEntry> unnamedGroups_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // engine callbacks check it
   engine::ListenerId frameListener_ = 0;
-  engine::Loop* frameLoop_ = nullptr;
 };
 
 }  // namespace vantrel

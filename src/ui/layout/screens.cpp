@@ -208,8 +208,8 @@ Value& processFrame(Value& record, const Value& data, const Value& frames, const
   return record;
 }
 
-Screens::Screens(const engine::Files& files) : files_(files) {
-  symbols_ = buildSymbols(services().config);
+Screens::Screens(const engine::Files& files, const Value& config) : files_(files), config_(config) {
+  symbols_ = buildSymbols(config_);
   create();
 }
 
@@ -258,7 +258,7 @@ std::optional<Value> Screens::loadBuffer(const std::string& screen, const std::s
   if (!text) return std::nullopt;
   Value decoded = Value::parse(*text, nullptr, false);
   if (decoded.is_discarded() || !decoded.is_object()) return std::nullopt;
-  const Value& config = services().config;
+  const Value& config = config_;
   if (presentAndNotFalse(config, "tablet") && buffer != "ipad" && decoded.contains("content")) {
     const double scale = field(config, "tabletScale").is_number() ? config["tabletScale"].get<double>() : 1.7;
     scaleForTablet(decoded["content"], scale);
@@ -273,7 +273,7 @@ bool Screens::loadScreen(const std::string& screen) {
   Value& content = (*base)["content"];
   if (!content.is_array()) content = Value::array();
 
-  const Value& bufferName = field(services().config, "buffer");
+  const Value& bufferName = field(config_, "buffer");
   const std::string buffer = bufferName.is_string() ? bufferName.get<std::string>() : "iphone5";
   if (buffer != "iphone5") {
     if (auto device = loadBuffer(screen, buffer); device && field(*device, "content").is_array()) {
@@ -323,13 +323,9 @@ std::optional<Value> Screens::sceneFillerLayouts(Value& frame) {
   return copies;
 }
 
-double symbol(const std::string& keyword) {
-  if (hasServices() && services().screens) {
-    const Value& v = field(services().screens->symbols(), keyword);
-    if (v.is_number()) return v.get<double>();
-    return 0;
-  }
-  return keyword == "GAME_SCALE" ? 1 : 0;
+double Screens::symbol(const std::string& keyword) const {
+  const Value& v = field(symbols_, keyword);
+  return v.is_number() ? v.get<double>() : 0;
 }
 
 }  // namespace vantrel

@@ -34,7 +34,8 @@ Value& processFrame(Value& record, const Value& data, const Value& frames, const
 // scales, replaces keywords, pre-resolves what needs no data, and keeps it.
 class Screens {
  public:
-  explicit Screens(const engine::Files& files);
+  // config: read at every load (device class, tablet scale).
+  Screens(const engine::Files& files, const Value& config);
 
   void create();
 
@@ -60,6 +61,8 @@ class Screens {
   std::optional<Value> sceneFillerLayouts(Value& frame);
 
   const Value& symbols() const { return symbols_; }
+  // A keyword's number (GAME_SCALE, TOPBAR_HEIGHT, ...); 0 when it is none.
+  double symbol(const std::string& keyword) const;
 
   // The current scene's module path ("scripts.scenes.home"), for frames built only in
   // some scenes and for the default screen name (the path's base name). Scene
@@ -71,10 +74,8 @@ class Screens {
 
  private:
   const engine::Files& files_;
+  const Value& config_;
   Value symbols_;
 };
-
-// The installed store's keywords; GAME_SCALE etc. (1 when no store is installed).
-double symbol(const std::string& keyword);
 
 }  // namespace vantrel

@@ -5,7 +5,6 @@
 
 #include "core/log.hpp"
 #include "engine/display/image.hpp"
-#include "ui/ui_app.hpp"
 
 namespace vantrel::sliceImage {
 
@@ -18,9 +17,7 @@ double num(const Value& record, const char* key, double fallback = 0) {
 
 }  // namespace
 
-std::shared_ptr<engine::Group> newImage(const Value& d) {
-  engine::App& app = uiApp();
-  engine::Display& display = app.display();
+std::shared_ptr<engine::Group> newImage(engine::Display& display, const Value& d) {
   const Value& nameValue = field(d, "imageName");
   const std::string name = nameValue.is_string() ? nameValue.get<std::string>() : "";
   const auto actual = display.resolveSuffixed(name, engine::Folder::Resource);
@@ -88,8 +85,8 @@ std::shared_ptr<engine::Group> newImage(const Value& d) {
   return group;
 }
 
-void changeSize(engine::Group& pieces, double size, double time, const std::string& direction,
-                std::function<void()> onComplete) {
+void changeSize(engine::Transitions& transitions, engine::Group& pieces, double size, double time,
+                const std::string& direction, std::function<void()> onComplete) {
   if (pieces.numChildren() < 9) return;
   auto piece = [&](int n) { return pieces.childAt(static_cast<std::size_t>(n - 1)); };
   const double totalW = std::fabs(piece(4)->width()) + std::fabs(piece(5)->width()) + std::fabs(piece(6)->width());
@@ -98,7 +95,6 @@ void changeSize(engine::Group& pieces, double size, double time, const std::stri
   double dw = size - totalW;
   if (piece(5)->width() + dw < 1) dw = 1 - piece(5)->width();
 
-  engine::Transitions& transitions = uiApp().transitions();
   const bool vertical = direction == "top" || direction == "bottom";
   const int completer = vertical ? 6 : 5;
   auto move = [&](int n, const char* axis, double by, const char* sizeKey, double grow) {

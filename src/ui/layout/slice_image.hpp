@@ -5,6 +5,8 @@
 #include <string>
 
 #include "core/value.hpp"
+#include "engine/anim/transitions.hpp"
+#include "engine/display/display.hpp"
 #include "engine/display/display_object.hpp"
 
 namespace vantrel {
@@ -16,13 +18,13 @@ namespace sliceImage {
 
 // description: imageName, left, right, top, bottom, defaultSize {w,h}, newSize {w,h},
 // anchorX, anchorY (0.5 each by default). Null when the picture cannot be loaded.
-std::shared_ptr<engine::Group> newImage(const Value& description);
+std::shared_ptr<engine::Group> newImage(engine::Display& display, const Value& description);
 
 // Resizes along one edge with the opposite edge fixed: size is the new total
 // height for "top" and "bottom", the new total width for "right" and any other
 // text (the left edge moves). time in ms; onComplete once the move is done.
-void changeSize(engine::Group& pieces, double size, double time = 0, const std::string& direction = "top",
-                std::function<void()> onComplete = {});
+void changeSize(engine::Transitions& transitions, engine::Group& pieces, double size, double time = 0,
+                const std::string& direction = "top", std::function<void()> onComplete = {});
 
 }  // namespace sliceImage
 

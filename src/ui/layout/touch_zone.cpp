@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "ui/ui_app.hpp"
+#include "engine/display/shapes.hpp"
 
 namespace vantrel {
 
@@ -19,14 +19,14 @@ double num(const Value& options, const char* key, double fallback) {
 
 ZoneArea areaOf(const engine::DisplayObject& object) { return {object.x, object.y, object.width(), object.height()}; }
 
-std::shared_ptr<engine::Rect> createTouchZone(const ZoneArea& area, engine::Group* group, const Value& options,
+std::shared_ptr<engine::Rect> createTouchZone(engine::Display& display, const ZoneArea& area, engine::Group* group,
+                                              const Value& options,
                                               std::function<bool(const engine::TapEvent&)> listener,
                                               bool debugVisible) {
   const double scale = num(options, "scale", 1);
   const double w = area.width * scale * num(options, "xScale", 1);
   const double h = area.height * scale * num(options, "yScale", 1);
-  auto zone =
-      uiApp().display().newRect(group, area.x + num(options, "offsetX", 0), area.y + num(options, "offsetY", 0), w, h);
+  auto zone = display.newRect(group, area.x + num(options, "offsetX", 0), area.y + num(options, "offsetY", 0), w, h);
   zone->isHitTestable = true;
   zone->isVisible = debugVisible || presentAndNotFalse(options, "isVisible");
   if (debugVisible) zone->setFillColor(1, 0, 0, 0.5);
@@ -34,8 +34,7 @@ std::shared_ptr<engine::Rect> createTouchZone(const ZoneArea& area, engine::Grou
   return zone;
 }
 
-std::shared_ptr<engine::Group> blackBorders() {
-  engine::Display& display = uiApp().display();
+std::shared_ptr<engine::Group> blackBorders(engine::Display& display) {
   engine::Group& stage = display.stage();
   while (auto previous = stage.findByName(kBordersName)) previous->removeSelf();
   const double W = display.contentWidth(), H = display.contentHeight();

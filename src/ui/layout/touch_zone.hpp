@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/value.hpp"
+#include "engine/display/display.hpp"
 #include "engine/display/display_object.hpp"
 #include "engine/display/shapes.hpp"
 
@@ -18,12 +19,13 @@ ZoneArea areaOf(const engine::DisplayObject& object);
 // An invisible, touchable rectangle over an area. options: scale, xScale,
 // yScale, offsetX, offsetY, isVisible. The listener's answer decides whether
 // the tap goes on beneath. Drawn red at half alpha when debugVisible.
-std::shared_ptr<engine::Rect> createTouchZone(const ZoneArea& area, engine::Group* group, const Value& options,
+std::shared_ptr<engine::Rect> createTouchZone(engine::Display& display, const ZoneArea& area, engine::Group* group,
+                                              const Value& options,
                                               std::function<bool(const engine::TapEvent&)> listener,
                                               bool debugVisible = false);
 
 // Four black bars just outside the content area that swallow every touch
 // there; a second call replaces the first set. Brought to the front.
-std::shared_ptr<engine::Group> blackBorders();
+std::shared_ptr<engine::Group> blackBorders(engine::Display& display);
 
 }  // namespace vantrel

@@ -7,11 +7,10 @@
 #include "core/custom_text.hpp"
 #include "core/font_distributor.hpp"
 #include "core/log.hpp"
-#include "core/services.hpp"
 #include "core/text_source.hpp"
+#include "engine/app.hpp"
 #include "ui/layout/image_size_cache.hpp"
 #include "ui/layout/slice_image.hpp"
-#include "ui/ui_app.hpp"
 
 namespace vantrel::uiKit {
 
@@ -27,8 +26,6 @@ std::string text(const Value& frame, const char* key) {
   const Value& v = field(frame, key);
   return v.is_string() ? v.get<std::string>() : (v.is_null() ? std::string() : valueToText(v));
 }
-
-bool dictionaryLoaded() { return services().texts != nullptr; }
 
 void applyCommon(engine::DisplayObject& object, const Value& frame, bool visibility) {
   if (auto v = num(frame, "anchorX")) object.anchorX = *v;
@@ -58,10 +55,9 @@ engine::Folder folderOf(const Value& frame) {
   return engine::Folder::Resource;
 }
 
-std::string fontOf(const Value& key) {
+std::string fontOf(const UiContext& ui, const Value& key) {
   const std::string name = key.is_string() ? key.get<std::string>() : std::string();
-  const auto& fd = services().fd;
-  return fd ? fd->getFont(name) : name;
+  return ui.fonts ? ui.fonts->getFont(name) : name;
 }
 
 double fitFontSize(const std::string& value, const std::string& font, double width, double fontSize,
@@ -73,12 +69,12 @@ std::string threeDotsText(const std::string& value, double width, const std::str
   return customText::threeDotsText(value, width, font, fontSize);
 }
 
-ImageResult createImage(Value& frame, engine::Group* parent) {
-  engine::Display& display = uiApp().display();
+ImageResult createImage(const UiContext& ui, Value& frame, engine::Group* parent) {
+  engine::Display& display = ui.app.display();
   const engine::Folder folder = folderOf(frame);
   const std::string path = text(frame, "path");
   if (folder != engine::Folder::Temporary && !presentAndNotFalse(frame, "_ignoreImageResize")) {
-    const ImageSize size = imageSizeCache().getSize(path, folder);
+    const ImageSize size = ui.imageSizes.getSize(path, folder);
     if (size.found) {
       frame["w"] = size.w;
       frame["h"] = size.h;
@@ -95,8 +91,7 @@ ImageResult createImage(Value& frame, engine::Group* parent) {
   result.found = result.image != nullptr;
   if (!result.image) {
     const std::string placeholder = text(frame, "placeholder");
-    result.image =
-        make(placeholder.empty() ? text(services().config, "defaultImage") : placeholder, engine::Folder::Resource);
+    result.image = make(placeholder.empty() ? text(ui.config, "defaultImage") : placeholder, engine::Folder::Resource);
     const char* folderName = folder == engine::Folder::Documents   ? "doc"
                              : folder == engine::Folder::Temporary ? "tmp"
                                                                    : "rsc";
@@ -115,7 +110,7 @@ ImageResult createImage(Value& frame, engine::Group* parent) {
   return result;
 }
 
-std::shared_ptr<engine::Group> createGroup(const Value& frame, engine::Group* parent) {
+std::shared_ptr<engine::Group> createGroup(const UiContext& ui, const Value& frame, engine::Group* parent) {
   auto group = engine::Group::create();
   if (auto v = num(frame, "x")) group->x = *v;
   if (auto v = num(frame, "y")) group->y = *v;
@@ -131,11 +126,11 @@ std::shared_ptr<engine::Group> createGroup(const Value& frame, engine::Group* pa
   if (parent)
     parent->insert(group);
   else
-    uiApp().display().stage().insert(group);
+    ui.app.display().stage().insert(group);
   return group;
 }
 
-std::shared_ptr<engine::Polygon> drawArc(double startAngle, double endAngle, double radius,
+std::shared_ptr<engine::Polygon> drawArc(const UiContext& ui, double startAngle, double endAngle, double radius,
                                          std::optional<engine::Color> colour) {
   if (std::fabs(endAngle - startAngle) < 1) {
     log("ARC", "RETURN FALSE TAVU" + numberToText(endAngle) + " - " + numberToText(startAngle), 1);
@@ -152,7 +147,7 @@ std::shared_ptr<engine::Polygon> drawArc(double startAngle, double endAngle, dou
   }
   double left = 0, top = 0;
   for (const auto& p : points) left = std::min(left, p.x), top = std::min(top, p.y);
-  auto arc = uiApp().display().newPolygon(nullptr, left, top, points);
+  auto arc = ui.app.display().newPolygon(nullptr, left, top, points);
   arc->anchorX = arc->anchorY = 0;
   if (colour) arc->setFillColor(colour->r, colour->g, colour->b);
   arc->fields["_xM"] = radius * (maxC - minC);
@@ -160,8 +155,8 @@ std::shared_ptr<engine::Polygon> drawArc(double startAngle, double endAngle, dou
   return arc;
 }
 
-std::shared_ptr<engine::TextField> createTextField(const Value& frame, engine::Group* parent) {
-  engine::TextInput* input = services().textInput;
+std::shared_ptr<engine::TextField> createTextField(const UiContext& ui, const Value& frame, engine::Group* parent) {
+  engine::TextInput* input = ui.textInput;
   if (!input) {
     log("TEXTFIELD", "No text input: the field is not built", 3);
     return nullptr;
@@ -173,7 +168,7 @@ std::shared_ptr<engine::TextField> createTextField(const Value& frame, engine::G
   o.height = num(frame, "h").value_or(o.height);
   if (frame.contains("align")) o.align = text(frame, "align");
   if (frame.contains("font")) {
-    o.font = fontOf(frame["font"]);
+    o.font = fontOf(ui, frame["font"]);
     o.fontSize = num(frame, "size").value_or(15);
   }
   if (field(frame, "hasBackground").is_boolean()) o.hasBackground = frame["hasBackground"].get<bool>();
@@ -181,7 +176,7 @@ std::shared_ptr<engine::TextField> createTextField(const Value& frame, engine::G
   if (presentAndNotFalse(frame, "isSecure")) o.isSecure = true;
   if (frame.contains("placeholder")) {
     const std::string key = text(frame, "placeholder");
-    o.placeholder = dictionaryLoaded() ? textFor(key) : key;
+    o.placeholder = ui.texts ? textFor(key) : key;
   }
   if (auto v = num(frame, "size")) o.fontSize = *v;
   if (frame.contains("text")) o.text = text(frame, "text");
@@ -190,9 +185,9 @@ std::shared_ptr<engine::TextField> createTextField(const Value& frame, engine::G
   return engine::TextField::create(*input, parent, o);
 }
 
-std::shared_ptr<engine::Rect> createRect(const Value& frame, engine::Group* parent) {
-  auto rect = uiApp().display().newRect(parent, num(frame, "x").value_or(0), num(frame, "y").value_or(0),
-                                        num(frame, "w").value_or(0), num(frame, "h").value_or(0));
+std::shared_ptr<engine::Rect> createRect(const UiContext& ui, const Value& frame, engine::Group* parent) {
+  auto rect = ui.app.display().newRect(parent, num(frame, "x").value_or(0), num(frame, "y").value_or(0),
+                                       num(frame, "w").value_or(0), num(frame, "h").value_or(0));
   if (auto c = colorOf(field(frame, "color")))
     rect->setFillColor(c->r, c->g, c->b, c->a);
   else
@@ -203,14 +198,15 @@ std::shared_ptr<engine::Rect> createRect(const Value& frame, engine::Group* pare
   return rect;
 }
 
-std::shared_ptr<engine::Text> createText(const std::string& value, const Value& frame, engine::Group* parentObject,
-                                         engine::Group* group, std::optional<double> fontSize) {
+std::shared_ptr<engine::Text> createText(const UiContext& ui, const std::string& value, const Value& frame,
+                                         engine::Group* parentObject, engine::Group* group,
+                                         std::optional<double> fontSize) {
   engine::TextOptions o;
   o.text = value;
   o.width = num(frame, "w").value_or(0);
   o.height = num(frame, "h").value_or(0);
   if (frame.contains("align")) o.align = text(frame, "align");
-  if (frame.contains("font")) o.font = fontOf(frame["font"]);
+  if (frame.contains("font")) o.font = fontOf(ui, frame["font"]);
   if (auto v = num(frame, "fontSize")) o.fontSize = *v;
   const auto fitSize = num(frame, "fontSize"), fitMin = num(frame, "fontSizeMin"), fitWidth = num(frame, "widthFont");
   if (fontSize) {
@@ -220,8 +216,8 @@ std::shared_ptr<engine::Text> createText(const std::string& value, const Value& 
   } else if (auto dots = num(frame, "widthDots"); dots && frame.contains("font")) {
     o.text = threeDotsText(value, *dots, o.font, o.fontSize);
   }
-  auto object = uiApp().display().newText(parentObject ? parentObject : group, o, num(frame, "x").value_or(0),
-                                          num(frame, "y").value_or(0));
+  auto object = ui.app.display().newText(parentObject ? parentObject : group, o, num(frame, "x").value_or(0),
+                                         num(frame, "y").value_or(0));
   if (auto c = colorOf(field(frame, "color"))) object->setFillColor(c->r, c->g, c->b, c->a);
   if (field(frame, "isVisible").is_boolean()) object->isVisible = frame["isVisible"].get<bool>();
   if (auto v = num(frame, "alpha")) object->alpha = *v;
@@ -248,7 +244,7 @@ std::shared_ptr<engine::Text> createText(const std::string& value, const Value& 
   return object;
 }
 
-std::shared_ptr<engine::PushButton> createButton(const Value& frame, engine::Group* parent,
+std::shared_ptr<engine::PushButton> createButton(const UiContext& ui, const Value& frame, engine::Group* parent,
                                                  const ButtonHandlers& handlers) {
   engine::PushButtonOptions o;
   o.name = text(frame, "_name");
@@ -260,7 +256,7 @@ std::shared_ptr<engine::PushButton> createButton(const Value& frame, engine::Gro
   if (field(frame, "dir") == "doc") o.folder = engine::Folder::Documents;
   if (frame.contains("defaultFile")) o.defaultFile = text(frame, "defaultFile");
   if (!o.defaultFile.empty() && !presentAndNotFalse(frame, "_ignoreImageResize")) {
-    const ImageSize size = imageSizeCache().getSize(o.defaultFile, engine::Folder::Resource);
+    const ImageSize size = ui.imageSizes.getSize(o.defaultFile, engine::Folder::Resource);
     if (size.found) o.width = size.w, o.height = size.h;
   }
   if (frame.contains("overFile")) o.overFile = text(frame, "overFile");
@@ -278,14 +274,14 @@ std::shared_ptr<engine::PushButton> createButton(const Value& frame, engine::Gro
   o.onRelease = handlers.onRelease;
   o.onEvent = handlers.onEvent;
   if (auto v = num(frame, "fontSize")) o.fontSize = *v;
-  if (frame.contains("font")) o.font = fontOf(frame["font"]);
+  if (frame.contains("font")) o.font = fontOf(ui, frame["font"]);
   const auto fitSize = num(frame, "fontSize"), fitMin = num(frame, "fontSizeMin"), fitWidth = num(frame, "widthFont");
   if (fitSize && fitMin && fitWidth) o.fontSize = fitFontSize(o.label, o.font, *fitWidth, *fitSize, *fitMin);
   if (auto v = num(frame, "newFontSize")) o.fontSize = *v;
   if (presentAndNotFalse(frame, "isEnabled")) o.isEnabled = true;
   if (auto v = num(frame, "cornerRadius")) o.cornerRadius = *v;
   if (auto c = colorOf(field(frame, "color"))) o.fillDefault = o.fillOver = *c;
-  auto button = engine::PushButton::create(uiApp(), parent, o);
+  auto button = engine::PushButton::create(ui.app, parent, o);
   applyCommon(*button, frame, true);
   if (auto v = num(frame, "anchorX")) button->setAnchor(*v, button->anchorY);
   if (auto v = num(frame, "anchorY")) button->setAnchor(button->anchorX, *v);
@@ -293,24 +289,24 @@ std::shared_ptr<engine::PushButton> createButton(const Value& frame, engine::Gro
   return button;
 }
 
-std::shared_ptr<engine::Group> sliceImage(const Value& frame, engine::Group* parent) {
+std::shared_ptr<engine::Group> sliceImage(const UiContext& ui, const Value& frame, engine::Group* parent) {
   Value d = Value::object();
   d["imageName"] = field(frame, "path");
   for (const char* key : {"left", "right", "top", "bottom", "defaultSize", "newSize", "anchorX"}) {
     if (frame.contains(key)) d[key] = frame[key];
   }
-  auto group = sliceImage::newImage(d);
+  auto group = sliceImage::newImage(ui.app.display(), d);
   if (!group) group = engine::Group::create();  // the picture is missing: an empty, placeable group
   if (auto v = num(frame, "x")) group->x = *v;
   if (auto v = num(frame, "y")) group->y = *v;
   if (parent)
     parent->insert(group);
   else
-    uiApp().display().stage().insert(group);
+    ui.app.display().stage().insert(group);
   return group;
 }
 
-ListResult createList(const Value& frame, engine::Group* parent,
+ListResult createList(const UiContext& ui, const Value& frame, engine::Group* parent,
                       std::function<void(const engine::RowRenderEvent&)> onRowRender,
                       std::function<void(const engine::RowTouchEvent&)> onRowTouch) {
   log("LANG", "Frame: " + tostring(frame), 1);
@@ -334,15 +330,16 @@ ListResult createList(const Value& frame, engine::Group* parent,
     Value image = bg;
     image["x"] = o.x;
     image["y"] = o.y;
-    result.background = createImage(image, parent).image;
+    result.background = createImage(ui, image, parent).image;
   }
-  result.list = engine::TableView::create(uiApp(), parent, o);
+  result.list = engine::TableView::create(ui.app, parent, o);
   if (auto v = num(frame, "alpha")) result.list->alpha = *v;
   return result;
 }
 
-std::optional<Fit> aspectRatio(const std::string& path, engine::Folder folder, double W, double H) {
-  auto bitmap = uiApp().display().loadBitmap(path, folder);
+std::optional<Fit> aspectRatio(const UiContext& ui, const std::string& path, engine::Folder folder, double W,
+                               double H) {
+  auto bitmap = ui.app.display().loadBitmap(path, folder);
   if (!bitmap || W <= 0 || H <= 0) return std::nullopt;
   const double w = bitmap->width(), h = bitmap->height();
   const double s = std::max(w / W, h / H);

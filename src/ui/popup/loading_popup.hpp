@@ -8,30 +8,26 @@
 #include "engine/core/loop.hpp"
 #include "engine/display/display_object.hpp"
 #include "ui/layout/scene_filler.hpp"
+#include "ui/popup/popup.hpp"
 
 namespace vantrel {
 
-class Animation;
+class LoadingOverlays;
+class PopupManager;
 
 // The waiting overlay: built once, invisible, at construction; shown for at least
-// 200 ms; adds a long-wait text after config loading.longTimer ms.
+// 200 ms; adds a long-wait text after config loading.longTimer ms. The overlays
+// of one popup manager share its loading animation, and the manager knows the
+// one shown last.
 class LoadingPopup {
  public:
   static constexpr double kMinimumMs = 200;
   static constexpr double kFadeMs = 200;
 
-  explicit LoadingPopup(std::string content = "", engine::Group* parentGroup = nullptr);
+  explicit LoadingPopup(PopupManager& manager, std::string content = "", engine::Group* parentGroup = nullptr);
   ~LoadingPopup();
   LoadingPopup(const LoadingPopup&) = delete;
   LoadingPopup& operator=(const LoadingPopup&) = delete;
-
-  // Hides the overlay shown last, when there is one.
-  static void closeCurrentPopup();
-  static LoadingPopup* currentLoadingPopup() { return current_; }
-  // The loading animation all overlays share (none while no overlay is up), and
-  // whether its last launch drew anything.
-  static Animation* sharedAnimation();
-  static bool sharedAnimationLaunched();
 
   void create(engine::Group* parentGroup);
   // Keeps the screen's top bar visible; each call moves the overlay down again.
@@ -54,7 +50,8 @@ class LoadingPopup {
  private:
   void showLongWait();
 
-  static LoadingPopup* current_;
+  PopupContext context_;
+  LoadingOverlays& shared_;
   engine::TimerId hideTimer_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -4,23 +4,25 @@
 #include "core/services.hpp"
 #include "core/sounds.hpp"
 #include "engine/app.hpp"
+#include "engine/media/audio.hpp"
 #include "ui/layout/screens.hpp"
 
 namespace vantrel {
 
-double popupTransitionTime() {
-  const Value& time = field(services().config, "popupTransitionTime");
+void PopupContext::playSound(const std::string& name) const {
+  if (!sounds || !audio) return;
+  if (const auto sound = sounds->handle(name)) audio->play(*sound);
+}
+
+PopupContext popupContextOf(Services& s) { return PopupContext{uiContextOf(s), s.sounds.get(), s.audio}; }
+
+double popupTransitionTime(const Value& config) {
+  const Value& time = field(config, "popupTransitionTime");
   return time.is_number() ? time.get<double>() : 200;
 }
 
-void playSoundEffect(const std::string& name) {
-  Services& s = services();
-  if (!s.sounds || !s.audio) return;
-  if (const auto sound = s.sounds->handle(name)) s.audio->play(*sound);
-}
-
-Popup::Popup(engine::Group*) : showTime(popupTransitionTime()) {
-  if (services().app) group = services().app->display().newGroup();
+Popup::Popup(const PopupContext& context) : showTime(popupTransitionTime(context.ui.config)), context_(context) {
+  group = context_.ui.app.display().newGroup();
 }
 
 Popup::~Popup() {
@@ -30,18 +32,18 @@ Popup::~Popup() {
 
 void Popup::_create() {
   if (group) group->alpha = 0;
-  frames = services().screens ? services().screens->getFrameGroup(frameGroup) : nullptr;
+  frames = context_.ui.screens.getFrameGroup(frameGroup);
   if (!frames) {
     log("POPUP", "No layout for the popup " + frameGroup, 3);
     return;
   }
-  sceneFiller = std::make_unique<SceneFiller>(frames, group.get());
+  sceneFiller = std::make_unique<SceneFiller>(context_.ui, frames, group.get());
 }
 
 bool Popup::_show(PopupShown onShown, PopupHidden onHidden, const Value& data) {
   if (sceneFiller) {
     sceneFiller->createElements(data.is_object() ? data : Value::object());
-    if (truthy(field(services().config, "android"))) {
+    if (truthy(field(context_.ui.config, "android"))) {
       if (engine::Group* card = sceneFiller->getGroup("popup_group")) card->y += 20;
     }
     if (engine::DisplayObject* overlay = sceneFiller->getElement("overlay")) {
@@ -63,7 +65,7 @@ bool Popup::_show(PopupShown onShown, PopupHidden onHidden, const Value& data) {
   fade.onComplete = [weak] {
     if (auto self = weak.lock(); self && self->showCallback) self->showCallback();
   };
-  services().app->transitions().to(group, std::move(fade));
+  context_.ui.app.transitions().to(group, std::move(fade));
   return true;
 }
 
@@ -72,7 +74,7 @@ bool Popup::_hide(const Values& answer) {
   active = false;
   if (noHideTransition) {
     std::weak_ptr<Popup> weak = weak_from_this();
-    services().loop->performWithDelay(kHideDelayMs, [weak, answer] {
+    context_.ui.app.loop().performWithDelay(kHideDelayMs, [weak, answer] {
       if (auto self = weak.lock()) self->fadeOut(answer);
     });
   } else {
@@ -93,7 +95,7 @@ void Popup::fadeOut(Values answer) {
     if (self->group && !self->group->isRemoved()) self->group->removeSelf();
     if (auto callback = std::move(self->hideCallback)) callback(answer);
   };
-  services().app->transitions().to(group, std::move(fade));
+  context_.ui.app.transitions().to(group, std::move(fade));
 }
 
 }  // namespace vantrel

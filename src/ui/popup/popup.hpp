@@ -8,8 +8,30 @@
 #include "core/value.hpp"
 #include "engine/display/display_object.hpp"
 #include "ui/layout/scene_filler.hpp"
+#include "ui/ui_context.hpp"
+
+namespace engine {
+class Audio;
+}
 
 namespace vantrel {
+
+class Sounds;
+struct Services;
+
+// What popups and banners are handed when they are made: the UI context and the
+// sound effects.
+struct PopupContext {
+  UiContext ui;
+  const Sounds* sounds = nullptr;  // none: no sound effects
+  engine::Audio* audio = nullptr;
+
+  // Plays a loaded sound effect by name; nothing without audio.
+  void playSound(const std::string& name) const;
+};
+
+// For composition roots: the popup context over a service set (see uiContextOf).
+PopupContext popupContextOf(Services& services);
 
 using PopupShown = std::function<void()>;
 using PopupHidden = std::function<void(const Values&)>;
@@ -21,8 +43,8 @@ class Popup : public std::enable_shared_from_this<Popup> {
  public:
   static constexpr double kHideDelayMs = 1000;
 
-  // managerGroup: the manager's group; the game's popups draw in a group of their own.
-  explicit Popup(engine::Group* managerGroup = nullptr);
+  // The game's popups draw in a group of their own, not the manager's.
+  explicit Popup(const PopupContext& context);
   virtual ~Popup();
   Popup(const Popup&) = delete;
   Popup& operator=(const Popup&) = delete;
@@ -44,18 +66,18 @@ class Popup : public std::enable_shared_from_this<Popup> {
   PopupHidden hideCallback;
 
  protected:
+  const PopupContext& context() const { return context_; }
   void _create();
   bool _show(PopupShown onShown, PopupHidden onHidden, const Value& data);
   bool _hide(const Values& answer);
 
  private:
   void fadeOut(Values answer);
+
+  PopupContext context_;
 };
 
 // config popupTransitionTime, 200 when unset.
-double popupTransitionTime();
-
-// Plays a loaded sound effect by name; nothing without audio.
-void playSoundEffect(const std::string& name);
+double popupTransitionTime(const Value& config);
 
 }  // namespace vantrel

@@ -7,7 +7,6 @@
 #include "core/services.hpp"
 #include "core/text_source.hpp"
 #include "engine/app.hpp"
-#include "ui/popup/loading_popup.hpp"
 
 namespace vantrel {
 namespace {
@@ -25,19 +24,19 @@ void PopupManager::registerClass(const std::string& className, Factory factory) 
 
 bool PopupManager::hasClass(const std::string& className) { return classes().count(className) > 0; }
 
-PopupManager::PopupManager() {
-  if (services().app) group_ = services().app->display().newGroup();
+PopupManager::PopupManager(const PopupContext& context, const Dictionary* words)
+    : context_(context), words_(words), loading_(context.ui.app.loop()) {
+  group_ = context_.ui.app.display().newGroup();
 }
 
 PopupManager::~PopupManager() {
   *alive_ = false;
-  if (hasServices() && services().loop)
-    for (engine::TimerId id : timers_) services().loop->cancel(id);
+  for (engine::TimerId id : timers_) context_.ui.app.loop().cancel(id);
 }
 
 bool PopupManager::loadRegistry(const std::string& path) {
   registry_.clear();
-  const auto file = loadJSON(path, engine::Folder::Resource);
+  const auto file = loadJSON(context_.ui.app.files(), path, engine::Folder::Resource);
   if (!file || !file->is_object()) return false;
   for (const auto& [name, className] : file->items()) {
     if (!className.is_string() || !hasClass(className.get<std::string>())) {
@@ -56,7 +55,7 @@ std::shared_ptr<Popup> PopupManager::show(const std::string& name, const Value& 
   if (entry == registry_.end()) return nullptr;
   const auto factory = classes().find(entry->second);
   if (factory == classes().end()) return nullptr;
-  std::shared_ptr<Popup> popup = factory->second(group_.get());
+  std::shared_ptr<Popup> popup = factory->second(context_);
   if (!popup) return nullptr;
   transiting_ = true;
   current_ = popup;
@@ -84,7 +83,7 @@ bool PopupManager::closeCurrentPopup() {
   popup->hide();
   if (current_) {
     std::weak_ptr<bool> alive = alive_;
-    timers_.push_back(services().loop->performWithDelay(popup->showTime + kSwitchMarginMs, [this, alive] {
+    timers_.push_back(context_.ui.app.loop().performWithDelay(popup->showTime + kSwitchMarginMs, [this, alive] {
       if (alive.lock()) transiting_ = false;
     }));
   }
@@ -100,22 +99,21 @@ bool PopupManager::switchPopup(const std::string& name, const Value& data, Popup
   std::shared_ptr<Popup> popup = current_;
   popup->hide();
   std::weak_ptr<bool> alive = alive_;
-  timers_.push_back(services().loop->performWithDelay(popup->showTime + kSwitchMarginMs,
-                                                      [this, alive, name, data, onHidden = std::move(onHidden)] {
-                                                        if (!alive.lock()) return;
-                                                        transiting_ = false;
-                                                        show(name, data, onHidden);
-                                                      }));
+  timers_.push_back(context_.ui.app.loop().performWithDelay(popup->showTime + kSwitchMarginMs,
+                                                            [this, alive, name, data, onHidden = std::move(onHidden)] {
+                                                              if (!alive.lock()) return;
+                                                              transiting_ = false;
+                                                              show(name, data, onHidden);
+                                                            }));
   return true;
 }
 
 void PopupManager::showError(const Value& error, const std::string& context, const std::string& defaultKey,
                              std::function<void()> onHidden, std::optional<double> fontSize) {
   const ErrorMessage message = getErrorMessage(error, context, defaultKey);
-  const Services& s = services();
   Value data = {{"error_code", message.error_code},
                 {"btn_txt", "popup_ok"},
-                {"popup_txt", s.words ? s.words->getText(message.txt) : textFor(message.txt)},
+                {"popup_txt", words_ ? words_->getText(message.txt) : textFor(message.txt)},
                 {"color", "green"}};
   if (fontSize) data["fontSize"] = *fontSize;
   log("ERROR", "code: " + valueToText(message.error_code) + " - text: " + message.txt, 3);
@@ -124,18 +122,15 @@ void PopupManager::showError(const Value& error, const std::string& context, con
   });
 }
 
-PopupManager* popupManager() {
-  if (!hasServices()) return nullptr;
-  auto* hooks = dynamic_cast<PopupManagerHooks*>(services().shell.popups.get());
+PopupManager* popupManager(const ShellHooks& shell) {
+  auto* hooks = dynamic_cast<PopupManagerHooks*>(shell.popups.get());
   return hooks ? &hooks->manager() : nullptr;
 }
 
 void installPopupManager(Services& s) {
-  auto manager = std::make_shared<PopupManager>();
+  auto manager = std::make_shared<PopupManager>(popupContextOf(s), s.words.get());
   manager->loadRegistry();
-  auto hooks = std::make_shared<PopupManagerHooks>(manager);
-  hooks->closeLoading = [] { LoadingPopup::closeCurrentPopup(); };
-  s.shell.popups = hooks;
+  s.shell.popups = std::make_shared<PopupManagerHooks>(manager);
 }
 
 }  // namespace vantrel

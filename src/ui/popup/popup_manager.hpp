@@ -10,17 +10,20 @@
 #include "core/shell_hooks.hpp"
 #include "core/value.hpp"
 #include "engine/core/loop.hpp"
+#include "ui/popup/loading_overlays.hpp"
 #include "ui/popup/popup.hpp"
 
 namespace vantrel {
 
+class Dictionary;
 struct Services;
 
-// Opens popups by name. The registry maps popup names to class names
-// ("data/popups.json"); each class makes itself known with registerClass.
+// Opens popups by name, handing each the popup context it was made with. The
+// registry maps popup names to class names ("data/popups.json"); each class
+// makes itself known with registerClass. Owns what the loading overlays share.
 class PopupManager {
  public:
-  using Factory = std::function<std::shared_ptr<Popup>(engine::Group*)>;
+  using Factory = std::function<std::shared_ptr<Popup>(const PopupContext&)>;
   static constexpr double kSwitchMarginMs = 50;
 
   // Class name -> factory, shared by every manager; classes register when their
@@ -28,7 +31,8 @@ class PopupManager {
   static void registerClass(const std::string& className, Factory factory);
   static bool hasClass(const std::string& className);
 
-  PopupManager();
+  // words: the texts of the error messages (none: the text keys' installed texts).
+  explicit PopupManager(const PopupContext& context, const Dictionary* words = nullptr);
   ~PopupManager();
   PopupManager(const PopupManager&) = delete;
   PopupManager& operator=(const PopupManager&) = delete;
@@ -55,13 +59,22 @@ class PopupManager {
   bool transiting() const { return transiting_; }
   engine::Group* group() const { return group_.get(); }
 
+  const PopupContext& context() const { return context_; }
+  LoadingOverlays& loading() { return loading_; }
+  const LoadingOverlays& loading() const { return loading_; }
+  // Hides the loading overlay shown last, when one is up.
+  void closeLoadingOverlay() { loading_.closeCurrent(); }
+
  private:
+  PopupContext context_;
+  const Dictionary* words_;
   std::map<std::string, std::string> registry_;
   std::shared_ptr<Popup> current_;
   bool transiting_ = false;
   std::shared_ptr<engine::Group> group_;
   std::vector<engine::TimerId> timers_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  LoadingOverlays loading_;
 };
 
 // What the app shell and the backend client see of the manager.
@@ -77,21 +90,17 @@ class PopupManagerHooks final : public PopupHooks {
   void showError(const Value& error, const std::string& family, const std::string& fallbackText) override {
     manager_->showError(error, family.empty() ? "generic" : family, fallbackText);
   }
-  void closeLoadingOverlay() override {
-    if (closeLoading) closeLoading();
-  }
+  void closeLoadingOverlay() override { manager_->closeLoadingOverlay(); }
 
   PopupManager& manager() { return *manager_; }
-  // Set by the loading overlay once it exists.
-  std::function<void()> closeLoading;
 
  private:
   std::shared_ptr<PopupManager> manager_;
 };
 
-// The installed manager (through services().shell.popups); null when the shell has
-// only start-up's stand-in.
-PopupManager* popupManager();
+// The manager behind the shell's popup hooks; null when the shell has only
+// start-up's stand-in.
+PopupManager* popupManager(const ShellHooks& shell);
 
 // Start-up step: builds the manager, reads the registry and installs it in the shell.
 void installPopupManager(Services& s);

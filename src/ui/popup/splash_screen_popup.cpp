@@ -7,7 +7,7 @@
 
 namespace vantrel {
 
-SplashScreenPopup::SplashScreenPopup(engine::Group* parentGroup) { create(parentGroup); }
+SplashScreenPopup::SplashScreenPopup(const UiContext& ui, engine::Group* parentGroup) : ui_(ui) { create(parentGroup); }
 
 SplashScreenPopup::~SplashScreenPopup() {
   sceneFiller.reset();
@@ -15,15 +15,15 @@ SplashScreenPopup::~SplashScreenPopup() {
 }
 
 void SplashScreenPopup::create(engine::Group* parentGroup) {
-  group = services().app->display().newGroup(parentGroup);
+  group = ui_.app.display().newGroup(parentGroup);
   group->alpha = 0;
-  Value* frames = services().screens ? services().screens->getFrameGroup("splashscreen") : nullptr;
+  Value* frames = ui_.screens.getFrameGroup("splashscreen");
   if (!frames) {
     log("SPLASH", "No layout for the splash screen", 3);
     return;
   }
-  sceneFiller = std::make_unique<SceneFiller>(frames, group.get());
-  const Value& appName = field(services().config, "appName");
+  sceneFiller = std::make_unique<SceneFiller>(ui_, frames, group.get());
+  const Value& appName = field(ui_.config, "appName");
   sceneFiller->createElements({{"app_name", appName.is_string() ? appName : Value("")}});
   if (engine::DisplayObject* backdrop = sceneFiller->getElement("dark_bg")) {
     backdrop->addTouchListener([](const engine::TouchEvent&) { return true; });
@@ -35,7 +35,7 @@ bool SplashScreenPopup::show() {
   group->toFront();
   if (active) return false;
   active = true;
-  services().app->transitions().cancel(group.get());
+  ui_.app.transitions().cancel(group.get());
   group->alpha = 1;
   return true;
 }
@@ -46,14 +46,14 @@ bool SplashScreenPopup::hide() {
   engine::TransitionParams fade;
   fade.time = kFadeMs;
   fade.properties["alpha"] = 0;
-  services().app->transitions().to(group, std::move(fade));
+  ui_.app.transitions().to(group, std::move(fade));
   return true;
 }
 
 void installSplashScreen(Services& s) {
   // Without layouts start-up keeps its own splash.
   if (!s.screens || !s.app) return;
-  s.shell.splash = std::make_shared<SplashScreenHooks>(std::make_shared<SplashScreenPopup>());
+  s.shell.splash = std::make_shared<SplashScreenHooks>(std::make_shared<SplashScreenPopup>(uiContextOf(s)));
 }
 
 }  // namespace vantrel

@@ -5,6 +5,7 @@
 #include "core/shell_hooks.hpp"
 #include "engine/display/display_object.hpp"
 #include "ui/layout/scene_filler.hpp"
+#include "ui/ui_context.hpp"
 
 namespace vantrel {
 
@@ -16,7 +17,7 @@ class SplashScreenPopup {
  public:
   static constexpr double kFadeMs = 200;
 
-  explicit SplashScreenPopup(engine::Group* parentGroup = nullptr);
+  explicit SplashScreenPopup(const UiContext& ui, engine::Group* parentGroup = nullptr);
   ~SplashScreenPopup();
   SplashScreenPopup(const SplashScreenPopup&) = delete;
   SplashScreenPopup& operator=(const SplashScreenPopup&) = delete;
@@ -30,6 +31,9 @@ class SplashScreenPopup {
   std::shared_ptr<engine::Group> group;
   std::unique_ptr<SceneFiller> sceneFiller;
   bool active = false;
+
+ private:
+  UiContext ui_;
 };
 
 // What start-up sees of the splash.

@@ -4,14 +4,14 @@
 #include <cmath>
 
 #include "core/collections.hpp"
+#include "engine/app.hpp"
 #include "ui/layout/ui_kit.hpp"
-#include "ui/ui_app.hpp"
 #include "ui/widgets/widget_values.hpp"
 
 namespace vantrel {
 
-std::shared_ptr<Arc> Arc::create(const Value& frame, engine::Group* parent) {
-  auto self = std::make_shared<Arc>();
+std::shared_ptr<Arc> Arc::create(const UiContext& ui, const Value& frame, engine::Group* parent) {
+  auto self = std::make_shared<Arc>(ui);
   self->frame_ = frame.is_object() ? frame : Value::object();
   if (parent) self->masterGroup_ = std::static_pointer_cast<engine::Group>(parent->shared_from_this());
   self->build();
@@ -26,7 +26,7 @@ void Arc::build() {
   const double endAngle =
       (end.is_object() ? widgetValues::number(end, "value") : widgetValues::number(end)).value_or(360);
   const double radius = widgetValues::number(f, "radius").value_or(10);
-  engine::Display& display = uiApp().display();
+  engine::Display& display = ui_.app.display();
 
   auto group = display.newGroup(masterGroup_.get());
   auto square = display.newRect(group.get(), 0, 0, 2 * radius, 2 * radius);
@@ -34,7 +34,7 @@ void Arc::build() {
   group->x = widgetValues::number(f, "x").value_or(0);
   group->y = widgetValues::number(f, "y").value_or(0);
   const auto colour = uiKit::colorOf(field(f, "color")).value_or(engine::Color{1, 1, 1, 1});
-  if (auto slice = uiKit::drawArc(startAngle, endAngle, radius, colour)) {
+  if (auto slice = uiKit::drawArc(ui_, startAngle, endAngle, radius, colour)) {
     const double w = widgetValues::number(slice->fields, "_xM").value_or(slice->width());
     const double h = widgetValues::number(slice->fields, "_yM").value_or(slice->height());
     slice->x = radius - w;

@@ -10,10 +10,11 @@ namespace vantrel {
 // A pie slice from startAngle over endAngle degrees, masked round.
 class Arc : public Widget {
  public:
+  explicit Arc(const UiContext& ui) : ui_(ui) {}
   static constexpr const char* kMaskPath = "assets/generic/masks/mask_200.png";
   static constexpr double kMaskSize = 210;
 
-  static std::shared_ptr<Arc> create(const Value& frame, engine::Group* parent);
+  static std::shared_ptr<Arc> create(const UiContext& ui, const Value& frame, engine::Group* parent);
 
   engine::DisplayObject* element() const override { return group_.get(); }
   std::string type() const override { return "arc"; }
@@ -29,6 +30,7 @@ class Arc : public Widget {
  private:
   void build();
 
+  UiContext ui_;
   Value frame_;
   engine::Handle<engine::Group> masterGroup_, group_;
   engine::Handle<engine::Rect> rect_;

@@ -5,11 +5,10 @@
 #include "core/collections.hpp"
 #include "core/downloads.hpp"
 #include "core/log.hpp"
-#include "core/services.hpp"
+#include "engine/app.hpp"
 #include "engine/display/bitmap.hpp"
 #include "ui/layout/picture_capture.hpp"
 #include "ui/layout/ui_kit.hpp"
-#include "ui/ui_app.hpp"
 #include "ui/widgets/picture_names.hpp"
 #include "ui/widgets/widget_values.hpp"
 
@@ -26,8 +25,8 @@ std::string Avatar::photoName(const std::string& objectId) {
 
 std::string Avatar::savedName(const std::string& objectId) { return "avatar_" + safeFileName(objectId) + ".png"; }
 
-std::shared_ptr<Avatar> Avatar::create(const Value& frame, engine::Group* parent) {
-  std::shared_ptr<Avatar> self(new Avatar());
+std::shared_ptr<Avatar> Avatar::create(const UiContext& ui, const Value& frame, engine::Group* parent) {
+  std::shared_ptr<Avatar> self(new Avatar(ui));
   self->frame_ = frame.is_object() ? frame : Value::object();
   if (parent) self->masterGroup_ = std::static_pointer_cast<engine::Group>(parent->shared_from_this());
   self->build();
@@ -35,7 +34,7 @@ std::shared_ptr<Avatar> Avatar::create(const Value& frame, engine::Group* parent
 }
 
 void Avatar::mask(engine::DisplayObject& picture, double scale) {
-  if (auto m = uiApp().display().newMask(kMaskPath, engine::Folder::Resource)) {
+  if (auto m = ui_.app.display().newMask(kMaskPath, engine::Folder::Resource)) {
     picture.setMask(m);
     picture.maskScaleX = picture.maskScaleY = scale;
   }
@@ -43,7 +42,7 @@ void Avatar::mask(engine::DisplayObject& picture, double scale) {
   if (!group) return;
   if (!(field(frame_, "outline") == false)) {
     Value ring = {{"path", kRingPath}, {"x", 0}, {"y", 0}, {"w", field(frame_, "w")}, {"h", field(frame_, "h")}};
-    outline_ = uiKit::createImage(ring, group).image;
+    outline_ = uiKit::createImage(ui_, ring, group).image;
   }
   if (auto a = widgetValues::number(frame_, "alpha")) group->alpha = *a;
 }
@@ -52,7 +51,7 @@ void Avatar::showFile(const Value& copyIn) {
   Value copy = copyIn;
   copy["dir"] = "tmp";
   copy["path"] = photoName(widgetValues::text(frame_, "objectId"));
-  auto picture = uiKit::createImage(copy, group_.get()).image;
+  auto picture = uiKit::createImage(ui_, copy, group_.get()).image;
   image_ = picture;
   mask(*picture, widgetValues::number(frame_, "w").value_or(0) / 200);
 }
@@ -77,7 +76,7 @@ void Avatar::build() {
   for (const char* key : {"x", "y", "w", "h", "alpha"}) {
     if (frame_.contains(key)) groupFrame[key] = frame_[key];
   }
-  group_ = uiKit::createGroup(groupFrame, masterGroup_.get());
+  group_ = uiKit::createGroup(ui_, groupFrame, masterGroup_.get());
   Value copy = frame_;
   copy["x"] = 0;
   copy["y"] = 0;
@@ -87,14 +86,13 @@ void Avatar::build() {
     Value p = copy;
     p["path"] = kPlaceholderPath;
     p["dir"] = "rsc";
-    auto picture = uiKit::createImage(p, group_.get()).image;
+    auto picture = uiKit::createImage(ui_, p, group_.get()).image;
     image_ = picture;
     mask(*picture, w / 200);
   };
   if (pictureType_ == "facebook") {
     const std::string name = photoName(objectId);
-    const auto* files = services().files;
-    if (files && files->exists(name, engine::Folder::Temporary)) {
+    if (ui_.app.files().exists(name, engine::Folder::Temporary)) {
       showFile(copy);
     } else {
       placeholder();
@@ -136,8 +134,8 @@ void Avatar::addBadge(const Value& badgeIn, bool left) {
                  {"h", std::round(0.4 * h)}};
   if (badgeIn.is_object()) extend(badge, badgeIn);
   Value groupFrame = {{"x", field(frame_, "x")}, {"y", field(frame_, "y")}, {"alpha", 1}};
-  auto group = uiKit::createGroup(groupFrame, masterGroup_.get());
-  uiKit::createImage(badge, group.get());
+  auto group = uiKit::createGroup(ui_, groupFrame, masterGroup_.get());
+  uiKit::createImage(ui_, badge, group.get());
   if (badge.contains("text")) {
     Value t = {{"x", widgetValues::number(badge, "x").value_or(0) + widgetValues::number(badge, "textX").value_or(0)},
                {"y", widgetValues::number(badge, "y").value_or(0) + widgetValues::number(badge, "textY").value_or(0)},
@@ -147,7 +145,7 @@ void Avatar::addBadge(const Value& badgeIn, bool left) {
                {"font", badge.value("font", Value("m"))},
                {"fontSize", badge.value("fontSize", Value(6))},
                {"align", badge.value("align", Value("center"))}};
-    uiKit::createText(widgetValues::text(badge, "text"), t, nullptr, group.get());
+    uiKit::createText(ui_, widgetValues::text(badge, "text"), t, nullptr, group.get());
   }
   badges_.push_back(group);
 }
@@ -165,7 +163,7 @@ void Avatar::saveMe() {
   if (saving_) return;  // the pending save will write the latest picture
   saving_ = true;
   std::weak_ptr<Avatar> weak = weak_from_this();
-  uiApp().loop().performWithDelay(kSaveDelay, [weak] {
+  ui_.app.loop().performWithDelay(kSaveDelay, [weak] {
     auto self = weak.lock();
     if (!self) return;
     self->saving_ = false;
@@ -181,7 +179,7 @@ bool Avatar::writePicture() {
     log("AVATAR", "Cannot capture the picture for " + name, 2);
     return false;
   }
-  return captureToTemporary(*picture, name, "AVATAR");
+  return captureToTemporary(ui_.app, *picture, name, "AVATAR");
 }
 
 void Avatar::destroy() {

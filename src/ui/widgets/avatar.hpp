@@ -32,7 +32,7 @@ class Avatar : public Widget, public std::enable_shared_from_this<Avatar> {
   static constexpr const char* kBadgePath = "assets/generic/placeholder55.png";
   static constexpr double kCodeWidth = 380;
 
-  static std::shared_ptr<Avatar> create(const Value& frame, engine::Group* parent);
+  static std::shared_ptr<Avatar> create(const UiContext& ui, const Value& frame, engine::Group* parent);
   static constexpr double kSaveDelay = 100;
 
   // "friend_picture_" + the safe form of objectId + ".jpg".
@@ -61,13 +61,14 @@ class Avatar : public Widget, public std::enable_shared_from_this<Avatar> {
   bool saving() const { return saving_; }
 
  private:
-  Avatar() = default;
+  explicit Avatar(const UiContext& ui) : ui_(ui) {}
   void build();
   void showFile(const Value& copy);
   void mask(engine::DisplayObject& picture, double scale);
   void addBadge(const Value& badge, bool left);
   bool writePicture();
 
+  UiContext ui_;
   Value frame_;
   engine::Handle<engine::Group> masterGroup_, group_;
   engine::Handle<engine::DisplayObject> image_;

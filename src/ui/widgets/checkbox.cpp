@@ -8,10 +8,10 @@
 
 namespace vantrel {
 
-std::shared_ptr<Checkbox> Checkbox::create(const Value& frame, engine::Group* parent) {
+std::shared_ptr<Checkbox> Checkbox::create(const UiContext& ui, const Value& frame, engine::Group* parent) {
   std::shared_ptr<Checkbox> self(new Checkbox());
   self->frame_ = frame.is_object() ? frame : Value::object();
-  auto group = uiKit::createGroup(self->frame_, parent);
+  auto group = uiKit::createGroup(ui, self->frame_, parent);
   self->group_ = group;
   const char* paths[2] = {"pathNone", "pathSuccess"};
   for (int i = 0; i < 2; ++i) {
@@ -19,7 +19,7 @@ std::shared_ptr<Checkbox> Checkbox::create(const Value& frame, engine::Group* pa
     copy["x"] = 0;
     copy["y"] = 0;
     copy["path"] = field(self->frame_, paths[i]);
-    self->images_[i] = uiKit::createImage(copy, group.get()).image;
+    self->images_[i] = uiKit::createImage(ui, copy, group.get()).image;
   }
   const auto initial = widgetValues::number(self->frame_, "state");
   self->refresh(initial ? Value(*initial) : Value(toInt(Status::NONE)));

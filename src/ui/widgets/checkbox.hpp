@@ -11,7 +11,7 @@ namespace vantrel {
 // A box with a NONE (1) picture and a SUCCESS (2) picture; a tap flips it.
 class Checkbox : public Widget, public std::enable_shared_from_this<Checkbox> {
  public:
-  static std::shared_ptr<Checkbox> create(const Value& frame, engine::Group* parent);
+  static std::shared_ptr<Checkbox> create(const UiContext& ui, const Value& frame, engine::Group* parent);
 
   engine::DisplayObject* element() const override { return group_.get(); }
   std::string type() const override { return "checkbox"; }

@@ -1,15 +1,15 @@
 #include "ui/widgets/circle.hpp"
 
+#include "engine/app.hpp"
 #include "ui/layout/ui_kit.hpp"
-#include "ui/ui_app.hpp"
 #include "ui/widgets/arc.hpp"
 #include "ui/widgets/widget_values.hpp"
 
 namespace vantrel {
 
-std::shared_ptr<Circle> Circle::create(const Value& frame, engine::Group* parent) {
+std::shared_ptr<Circle> Circle::create(const UiContext& ui, const Value& frame, engine::Group* parent) {
   auto self = std::make_shared<Circle>();
-  engine::Display& display = uiApp().display();
+  engine::Display& display = ui.app.display();
   const double radius = widgetValues::number(frame, "radius").value_or(10);
   auto circle = display.newCircle(parent, widgetValues::number(frame, "x").value_or(0),
                                   widgetValues::number(frame, "y").value_or(0), radius);

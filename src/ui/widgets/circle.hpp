@@ -10,7 +10,7 @@ namespace vantrel {
 // A filled, optionally stroked circle under the round mask.
 class Circle : public Widget {
  public:
-  static std::shared_ptr<Circle> create(const Value& frame, engine::Group* parent);
+  static std::shared_ptr<Circle> create(const UiContext& ui, const Value& frame, engine::Group* parent);
   engine::DisplayObject* element() const override { return circle_.get(); }
   std::string type() const override { return "circle"; }
 

@@ -1,6 +1,5 @@
 #include "ui/widgets/countdown.hpp"
 
-#include "core/services.hpp"
 #include "engine/core/wall_clock.hpp"
 
 namespace vantrel {
@@ -11,8 +10,7 @@ std::string twoDigits(std::int64_t n) { return (n < 10 ? "0" : "") + std::to_str
 
 }  // namespace
 
-TimeLeft appleWatch(std::int64_t totalTime, std::int64_t startTime, bool hidden) {
-  const std::int64_t now = services().wallClock ? services().wallClock->now() : 0;
+TimeLeft appleWatch(std::int64_t totalTime, std::int64_t startTime, std::int64_t now, bool hidden) {
   TimeLeft t;
   t.deltaTime = totalTime - (now - startTime);
   if (t.deltaTime > 0) {
@@ -32,7 +30,8 @@ TimeLeft appleWatch(std::int64_t totalTime, std::int64_t startTime, bool hidden)
   return t;
 }
 
-Countdown::Countdown(std::int64_t totalTime, std::int64_t startTime) : totalTime_(totalTime), startTime_(startTime) {
+Countdown::Countdown(engine::Loop& loop, const engine::WallClock& clock, std::int64_t totalTime, std::int64_t startTime)
+    : loop_(loop), clock_(clock), totalTime_(totalTime), startTime_(startTime) {
   create();
 }
 
@@ -44,25 +43,23 @@ void Countdown::create() {
   events_.clear();
 }
 
-bool Countdown::tickPending() const {
-  return countdownTimer_ && services().loop && services().loop->isActive(*countdownTimer_);
-}
+bool Countdown::tickPending() const { return countdownTimer_ && loop_.isActive(*countdownTimer_); }
 
 void Countdown::cancelTick() {
-  if (countdownTimer_ && hasServices() && services().loop) services().loop->cancel(*countdownTimer_);
+  if (countdownTimer_) loop_.cancel(*countdownTimer_);
   countdownTimer_.reset();
 }
 
 void Countdown::update() {
   // One chain of ticks only: a second one could never be stopped by destroy().
   cancelTick();
-  const TimeLeft left = appleWatch(totalTime_, startTime_);
+  const TimeLeft left = appleWatch(totalTime_, startTime_, clock_.now());
   const auto listeners = events_;  // a listener may register or destroy
   const bool mode = stahpMode_;
   const unsigned epoch = epoch_;
   for (const auto& l : listeners) l(left, mode);
-  if (epoch != epoch_ || countdownTimer_ || !services().loop) return;  // destroyed or restarted meanwhile
-  countdownTimer_ = services().loop->performWithDelay(1000, [this] { update(); });
+  if (epoch != epoch_ || countdownTimer_) return;  // destroyed or restarted meanwhile
+  countdownTimer_ = loop_.performWithDelay(1000, [this] { update(); });
 }
 
 void Countdown::setTime(std::int64_t totalTime, std::int64_t startTime) {

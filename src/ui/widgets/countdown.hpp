@@ -8,6 +8,10 @@
 
 #include "engine/core/loop.hpp"
 
+namespace engine {
+class WallClock;
+}
+
 namespace vantrel {
 
 // Time left of a period, split for display.
@@ -17,16 +21,17 @@ struct TimeLeft {
   std::optional<std::string> minutes, seconds;  // two digits; none once over
 };
 
-// The time left of totalTime seconds started at wall-clock second startTime;
-// hidden: "xx" for every text.
-TimeLeft appleWatch(std::int64_t totalTime, std::int64_t startTime, bool hidden = false);
+// The time left at wall-clock second now of totalTime seconds started at second
+// startTime; hidden: "xx" for every text.
+TimeLeft appleWatch(std::int64_t totalTime, std::int64_t startTime, std::int64_t now, bool hidden = false);
 
 // Tells its listeners once a second how much of a period is left.
 class Countdown {
  public:
   using Listener = std::function<void(const TimeLeft&, bool stahpMode)>;
 
-  Countdown(std::int64_t totalTime, std::int64_t startTime);
+  // Ticks on the loop; reads the time left from the wall clock.
+  Countdown(engine::Loop& loop, const engine::WallClock& clock, std::int64_t totalTime, std::int64_t startTime);
   ~Countdown();
   Countdown(const Countdown&) = delete;
   Countdown& operator=(const Countdown&) = delete;
@@ -50,6 +55,8 @@ class Countdown {
   void create();
   void cancelTick();
 
+  engine::Loop& loop_;
+  const engine::WallClock& clock_;
   std::int64_t totalTime_ = 0, startTime_ = 0;
   bool stahpMode_ = false;
   std::vector<Listener> events_;

@@ -3,21 +3,21 @@
 #include <cmath>
 
 #include "core/log.hpp"
+#include "engine/app.hpp"
 #include "ui/layout/ui_kit.hpp"
-#include "ui/ui_app.hpp"
 #include "ui/widgets/widget_values.hpp"
 
 namespace vantrel {
 
-std::shared_ptr<CustomSwitch> CustomSwitch::create(const Value& frame, engine::Group* parent) {
-  std::shared_ptr<CustomSwitch> self(new CustomSwitch());
+std::shared_ptr<CustomSwitch> CustomSwitch::create(const UiContext& ui, const Value& frame, engine::Group* parent) {
+  std::shared_ptr<CustomSwitch> self(new CustomSwitch(ui.app.transitions()));
   self->frame_ = frame.is_object() ? frame : Value::object();
   const Value& maskFrame = field(self->frame_, "mask");
-  auto mask = uiApp().display().newMask(widgetValues::text(maskFrame, "path"), engine::Folder::Resource);
+  auto mask = ui.app.display().newMask(widgetValues::text(maskFrame, "path"), engine::Folder::Resource);
   if (!mask) log("SWITCH", "mask picture \"" + widgetValues::text(maskFrame, "path") + "\" not found", 2);
 
-  auto outer = uiKit::createGroup(self->frame_, parent);
-  auto sliding = uiKit::createGroup(Value::object(), outer.get());
+  auto outer = uiKit::createGroup(ui, self->frame_, parent);
+  auto sliding = uiKit::createGroup(ui, Value::object(), outer.get());
   if (mask) sliding->setMask(mask);
   sliding->maskScaleX = widgetValues::number(maskFrame, "xScale").value_or(1);
   sliding->maskScaleY = widgetValues::number(maskFrame, "yScale").value_or(1);
@@ -26,9 +26,9 @@ std::shared_ptr<CustomSwitch> CustomSwitch::create(const Value& frame, engine::G
   copy["x"] = 0;
   copy["y"] = 0;
   copy["path"] = field(self->frame_, "background");
-  self->background_ = uiKit::createImage(copy, sliding.get()).image;
+  self->background_ = uiKit::createImage(ui, copy, sliding.get()).image;
   Value contour = field(self->frame_, "contour");
-  if (contour.is_object()) self->contour_ = uiKit::createImage(contour, outer.get()).image;
+  if (contour.is_object()) self->contour_ = uiKit::createImage(ui, contour, outer.get()).image;
 
   self->minimumX_ = widgetValues::number(maskFrame, "minimum_x").value_or(0);
   self->maximumX_ = widgetValues::number(maskFrame, "maximum_x").value_or(0);
@@ -52,13 +52,12 @@ void CustomSwitch::toggle() {
   value_ = !value_;
   auto sliding = switchGroup_.lock();
   if (!sliding) return;
-  auto& transitions = uiApp().transitions();
-  if (slide_) transitions.cancel(*slide_);  // a tap mid-slide turns it round from where it is
+  if (slide_) transitions_.cancel(*slide_);  // a tap mid-slide turns it round from where it is
   engine::TransitionParams p;
   p.time = kSlideMs;
   p.properties["x"] = value_ ? minimumX_ : maximumX_;
   p.properties["maskX"] = value_ ? maximumX_ : minimumX_;
-  slide_ = transitions.to(sliding, std::move(p));
+  slide_ = transitions_.to(sliding, std::move(p));
 }
 
 std::optional<std::string> CustomSwitch::setTag(const Value& value) {

@@ -16,7 +16,7 @@ class CustomSwitch : public Widget, public std::enable_shared_from_this<CustomSw
  public:
   static constexpr double kSlideMs = 300;
 
-  static std::shared_ptr<CustomSwitch> create(const Value& frame, engine::Group* parent);
+  static std::shared_ptr<CustomSwitch> create(const UiContext& ui, const Value& frame, engine::Group* parent);
 
   engine::DisplayObject* element() const override { return globalGroup_.get(); }
   std::string type() const override { return "switch"; }
@@ -30,8 +30,9 @@ class CustomSwitch : public Widget, public std::enable_shared_from_this<CustomSw
   engine::Group* switchGroup() const { return switchGroup_.get(); }
 
  private:
-  CustomSwitch() = default;
+  explicit CustomSwitch(engine::Transitions& transitions) : transitions_(transitions) {}
 
+  engine::Transitions& transitions_;
   Value frame_;
   engine::Handle<engine::Group> globalGroup_;
   engine::Handle<engine::Group> switchGroup_;

@@ -6,11 +6,11 @@
 
 namespace vantrel {
 
-std::shared_ptr<IconedTxt> IconedTxt::create(const Value& frame, engine::Group* parent) {
+std::shared_ptr<IconedTxt> IconedTxt::create(const UiContext& ui, const Value& frame, engine::Group* parent) {
   auto self = std::make_shared<IconedTxt>();
   self->frame_ = frame.is_object() ? frame : Value::object();
   Value& f = self->frame_;
-  auto text = uiKit::createText(textFor(widgetValues::text(f, "text")), f, nullptr, parent);
+  auto text = uiKit::createText(ui, textFor(widgetValues::text(f, "text")), f, nullptr, parent);
   const double wt = text->width();
   Value icn = field(f, "icn").is_object() ? f["icn"] : Value::object();
   auto n = [&](const char* key) { return widgetValues::number(icn, key).value_or(0); };
@@ -19,7 +19,7 @@ std::shared_ptr<IconedTxt> IconedTxt::create(const Value& frame, engine::Group* 
   icn["y"] = text->y + n("y") - n("offset_y");
   f["icn"] = icn;
   Value copy = icn;
-  self->icon_ = uiKit::createImage(copy, parent).image;
+  self->icon_ = uiKit::createImage(ui, copy, parent).image;
   self->text_ = text;
   return self;
 }

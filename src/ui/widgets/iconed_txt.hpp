@@ -11,7 +11,7 @@ namespace vantrel {
 // A text with an icon whose centre sits at the text's left end (plus icn.x).
 class IconedTxt : public Widget {
  public:
-  static std::shared_ptr<IconedTxt> create(const Value& frame, engine::Group* parent);
+  static std::shared_ptr<IconedTxt> create(const UiContext& ui, const Value& frame, engine::Group* parent);
   engine::DisplayObject* element() const override { return text_.get(); }
   std::string type() const override { return "iconed_txt"; }
   bool hasDestroy() const override { return true; }

@@ -6,7 +6,7 @@
 #include "core/downloads.hpp"
 #include "core/ids.hpp"
 #include "core/log.hpp"
-#include "core/services.hpp"
+#include "engine/app.hpp"
 #include "ui/layout/ui_kit.hpp"
 #include "ui/widgets/picture_names.hpp"
 #include "ui/widgets/widget_values.hpp"
@@ -34,8 +34,8 @@ std::string Image::downloadName(const std::string& url, const std::string& id) {
   return "download_" + stem + ext;
 }
 
-std::shared_ptr<Image> Image::create(const Value& frame, engine::Group* parent) {
-  std::shared_ptr<Image> self(new Image());
+std::shared_ptr<Image> Image::create(const UiContext& ui, const Value& frame, engine::Group* parent) {
+  std::shared_ptr<Image> self(new Image(ui));
   self->frame_ = frame.is_object() ? frame : Value::object();
   if (parent) self->masterGroup_ = std::static_pointer_cast<engine::Group>(parent->shared_from_this());
   self->build();
@@ -47,10 +47,10 @@ void Image::showPlaceholder(bool logIt) {
   Value copy = frame_;
   copy["dir"] = "rsc";
   const std::string own = widgetValues::text(frame_, "placeholder");
-  const Value& configured = field(services().config, "defaultPlaceholder");
+  const Value& configured = field(ui_.config, "defaultPlaceholder");
   copy["path"] =
       !own.empty() ? Value(own) : (configured.is_string() ? configured : Value("assets/generic/unknown_cover.png"));
-  image_ = uiKit::createImage(copy, masterGroup_.get()).image;
+  image_ = uiKit::createImage(ui_, copy, masterGroup_.get()).image;
 }
 
 void Image::build() {
@@ -60,7 +60,7 @@ void Image::build() {
   switch (kindOf(path)) {
     case Kind::File: {
       Value copy = frame_;
-      image_ = uiKit::createImage(copy, masterGroup_.get()).image;
+      image_ = uiKit::createImage(ui_, copy, masterGroup_.get()).image;
       return;
     }
     case Kind::Placeholder:
@@ -76,13 +76,14 @@ void Image::build() {
   const engine::Folder folder = uiKit::folderOf(frame_);
   const bool throwaway = id.empty();  // a guid name is never asked for again
   std::weak_ptr<Image> weak = weak_from_this();
-  loadFile(name, folder, path, [weak, generation, name, folder, throwaway](const DownloadResult&) {
+  const engine::Files* files = &ui_.app.files();
+  loadFile(name, folder, path, [weak, generation, name, folder, throwaway, files](const DownloadResult&) {
     auto self = weak.lock();
     if (!self || self->generation_ != generation) {
       // Nobody will show it; a guid-named file would only pile up.
-      if (throwaway && services().files) {
+      if (throwaway) {
         std::error_code ec;
-        std::filesystem::remove(services().files->folder(folder) / name, ec);
+        std::filesystem::remove(files->folder(folder) / name, ec);
       }
       return;
     }
@@ -92,7 +93,7 @@ void Image::build() {
     engine::Group* parent = self->masterGroup_.get();
     if (!parent) return;
     Value copy = self->frame_;
-    self->image_ = uiKit::createImage(copy, parent).image;
+    self->image_ = uiKit::createImage(self->ui_, copy, parent).image;
   });
 }
 

@@ -17,7 +17,7 @@ class Image : public Widget, public std::enable_shared_from_this<Image> {
   // "download_" + the safe form of id (a fresh guid without one) + ".png" or ".jpg".
   static std::string downloadName(const std::string& url, const std::string& id);
 
-  static std::shared_ptr<Image> create(const Value& frame, engine::Group* parent);
+  static std::shared_ptr<Image> create(const UiContext& ui, const Value& frame, engine::Group* parent);
 
   engine::DisplayObject* element() const override { return image_.get(); }
   std::string type() const override { return "image"; }
@@ -33,10 +33,11 @@ class Image : public Widget, public std::enable_shared_from_this<Image> {
   int builds() const { return builds_; }
 
  private:
-  Image() = default;
+  explicit Image(const UiContext& ui) : ui_(ui) {}
   void build();
   void showPlaceholder(bool logIt);
 
+  UiContext ui_;
   Value frame_;
   engine::Handle<engine::Group> masterGroup_;
   engine::Handle<engine::Image> image_;

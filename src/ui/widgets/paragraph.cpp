@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/text_source.hpp"
+#include "engine/app.hpp"
 #include "ui/layout/ui_kit.hpp"
-#include "ui/ui_app.hpp"
 #include "ui/widgets/widget_values.hpp"
 
 namespace vantrel {
@@ -37,8 +37,8 @@ std::vector<std::string> Paragraph::splitWords(const std::string& text) {
   return words;
 }
 
-std::shared_ptr<Paragraph> Paragraph::create(const Value& frame, engine::Group* parent) {
-  auto self = std::make_shared<Paragraph>();
+std::shared_ptr<Paragraph> Paragraph::create(const UiContext& ui, const Value& frame, engine::Group* parent) {
+  auto self = std::make_shared<Paragraph>(ui);
   self->frame_ = frame.is_object() ? frame : Value::object();
   if (parent) self->masterGroup_ = std::static_pointer_cast<engine::Group>(parent->shared_from_this());
   self->text_ = textFor(widgetValues::text(self->frame_, "text"));
@@ -49,7 +49,7 @@ std::shared_ptr<Paragraph> Paragraph::create(const Value& frame, engine::Group* 
 double Paragraph::measure(const std::string& text) const {
   Value copy = frame_;
   copy.erase("w");
-  auto probe = uiKit::createText(text, copy, nullptr, masterGroup_.get());
+  auto probe = uiKit::createText(ui_, text, copy, nullptr, masterGroup_.get());
   const double width = probe->width();
   probe->removeSelf();
   return width;
@@ -87,13 +87,13 @@ void Paragraph::layout() {
   }
 
   const double interline = widgetValues::number(frame_, "interline").value_or(0);
-  auto group = uiKit::createGroup(frame_, masterGroup_.get());
+  auto group = uiKit::createGroup(ui_, frame_, masterGroup_.get());
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     Value copy = frame_;
     copy["x"] = 0;
     copy["y"] = interline * static_cast<double>(i);
     copy.erase("w");
-    elements_.push_back(uiKit::createText(lines_[i].lineText, copy, nullptr, group.get()));
+    elements_.push_back(uiKit::createText(ui_, lines_[i].lineText, copy, nullptr, group.get()));
   }
   height_ = lines_.empty() ? 0 : interline * static_cast<double>(lines_.size() - 1);
   if (!widgetValues::number(frame_, "anchorY")) frame_["anchorY"] = 0.5;
@@ -130,12 +130,12 @@ Paragraph::Size Paragraph::getSize() const {
   return size;
 }
 
-Paragraph::Size Paragraph::calculateSize(const std::string& text, double w, double fontSize, double interline,
-                                         double anchorX, const std::string& font) {
-  auto holder = uiApp().display().newGroup(nullptr);
+Paragraph::Size Paragraph::calculateSize(const UiContext& ui, const std::string& text, double w, double fontSize,
+                                         double interline, double anchorX, const std::string& font) {
+  auto holder = ui.app.display().newGroup(nullptr);
   Value frame = {{"text", text}, {"w", w}, {"fontSize", fontSize}, {"interline", interline}, {"anchorX", anchorX}};
   if (!font.empty()) frame["font"] = font;
-  auto paragraph = create(frame, holder.get());
+  auto paragraph = create(ui, frame, holder.get());
   Size size;
   size.height = paragraph->height();
   for (auto* t : paragraph->lineTexts()) {

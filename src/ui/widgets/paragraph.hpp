@@ -20,10 +20,11 @@ class Paragraph : public Widget {
     double width = 0, height = 0;
   };
 
-  static std::shared_ptr<Paragraph> create(const Value& frame, engine::Group* parent);
+  explicit Paragraph(const UiContext& ui) : ui_(ui) {}
+  static std::shared_ptr<Paragraph> create(const UiContext& ui, const Value& frame, engine::Group* parent);
   // Lays out a throw-away paragraph: height without the font size, width of the widest line.
-  static Size calculateSize(const std::string& text, double w, double fontSize, double interline, double anchorX,
-                            const std::string& font);
+  static Size calculateSize(const UiContext& ui, const std::string& text, double w, double fontSize, double interline,
+                            double anchorX, const std::string& font);
   // Words at spaces; a newline stays inside its word.
   static std::vector<std::string> splitWords(const std::string& text);
 
@@ -43,6 +44,7 @@ class Paragraph : public Widget {
   void layout();
   double measure(const std::string& text) const;
 
+  UiContext ui_;
   Value frame_;
   engine::Handle<engine::Group> masterGroup_, group_;
   std::string text_;

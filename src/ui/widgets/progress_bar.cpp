@@ -2,9 +2,8 @@
 
 #include "core/log.hpp"
 #include "core/numbers.hpp"
-#include "core/services.hpp"
+#include "engine/app.hpp"
 #include "ui/layout/ui_kit.hpp"
-#include "ui/ui_app.hpp"
 #include "ui/widgets/widget_values.hpp"
 
 namespace vantrel {
@@ -17,18 +16,18 @@ double maskValue(const Value& frame, const char* key) {
 
 }  // namespace
 
-std::shared_ptr<ProgressBar> ProgressBar::create(const Value& frame, engine::Group* parent) {
+std::shared_ptr<ProgressBar> ProgressBar::create(const UiContext& ui, const Value& frame, engine::Group* parent) {
   auto self = std::make_shared<ProgressBar>();
   self->frame_ = frame.is_object() ? frame : Value::object();
   const Value& f = self->frame_;
   const Value& maskFrame = field(f, "mask");
   std::string maskPath = widgetValues::text(maskFrame, "path");
-  if (presentAndNotFalse(services().config, "tablet")) maskPath = addImageSuffix(maskPath, "_iPad");
-  auto mask = uiApp().display().newMask(maskPath, engine::Folder::Resource);
+  if (presentAndNotFalse(ui.config, "tablet")) maskPath = addImageSuffix(maskPath, "_iPad");
+  auto mask = ui.app.display().newMask(maskPath, engine::Folder::Resource);
   log("PROGRSS BAR ", f.dump(), 1);
 
-  auto outer = uiKit::createGroup(f, parent);
-  auto bar = uiKit::createGroup(Value::object(), outer.get());
+  auto outer = uiKit::createGroup(ui, f, parent);
+  auto bar = uiKit::createGroup(ui, Value::object(), outer.get());
   if (mask) bar->setMask(mask);
   bar->maskScaleX = widgetValues::number(maskFrame, "xScale").value_or(1);
   bar->maskScaleY = widgetValues::number(maskFrame, "yScale").value_or(1);
@@ -38,20 +37,20 @@ std::shared_ptr<ProgressBar> ProgressBar::create(const Value& frame, engine::Gro
     copy["x"] = 0;
     copy["y"] = 0;
     copy["path"] = f[key];
-    return uiKit::createImage(copy, bar.get()).image;
+    return uiKit::createImage(ui, copy, bar.get()).image;
   };
   self->background_ = picture("background");
   self->foreground_ = picture("foreground");
   self->shadow_ = picture("shadow");
   if (field(f, "left_icon").is_object()) {
     Value icon = f["left_icon"];
-    auto left = uiKit::createImage(icon, outer.get()).image;
+    auto left = uiKit::createImage(ui, icon, outer.get()).image;
     left->x -= maskValue(f, "maximum_x") / 2;
     self->leftIcon_ = left;
   }
   if (field(f, "right_icon").is_object()) {
     Value icon = f["right_icon"];
-    self->rightIcon_ = uiKit::createImage(icon, outer.get()).image;
+    self->rightIcon_ = uiKit::createImage(ui, icon, outer.get()).image;
   }
   self->globalGroup_ = outer;
   self->barGroup_ = bar;

@@ -11,7 +11,7 @@ namespace vantrel {
 // A gauge: the foreground slides under a mask; step 0 is empty, 1 full.
 class ProgressBar : public Widget {
  public:
-  static std::shared_ptr<ProgressBar> create(const Value& frame, engine::Group* parent);
+  static std::shared_ptr<ProgressBar> create(const UiContext& ui, const Value& frame, engine::Group* parent);
 
   engine::DisplayObject* element() const override { return globalGroup_.get(); }
   std::string type() const override { return "progress_bar"; }

@@ -1,36 +1,28 @@
 #include "ui/widgets/pull_to_refresh.hpp"
 
 #include "core/log.hpp"
-#include "core/services.hpp"
-#include "core/utils.hpp"
+#include "engine/app.hpp"
 #include "ui/layout/screens.hpp"
 #include "ui/widgets/spinner.hpp"
 
 namespace vantrel {
 
-namespace {
-
-double clock() { return services().loop ? services().loop->now() : 0; }
-
-}  // namespace
-
-std::shared_ptr<PullToRefresh> PullToRefresh::create(GroupEntry& entry, Options options, Callback callback) {
-  std::shared_ptr<PullToRefresh> self(new PullToRefresh(entry, std::move(options), std::move(callback)));
+std::shared_ptr<PullToRefresh> PullToRefresh::create(const UiContext& ui, GroupEntry& entry, Options options,
+                                                     Callback callback) {
+  std::shared_ptr<PullToRefresh> self(new PullToRefresh(ui, entry, std::move(options), std::move(callback)));
   self->init();
   std::weak_ptr<PullToRefresh> weak = self;
-  if (services().loop) {
-    services().loop->performWithDelay(100, [weak] {
-      auto s = weak.lock();
-      if (auto* v = s ? s->scrollview_.get() : nullptr)
-        v->scrollToPosition(std::nullopt, 0, 0, s->options_.startTransition);
-    });
-  }
+  ui.app.loop().performWithDelay(100, [weak] {
+    auto s = weak.lock();
+    if (auto* v = s ? s->scrollview_.get() : nullptr)
+      v->scrollToPosition(std::nullopt, 0, 0, s->options_.startTransition);
+  });
   return self;
 }
 
-PullToRefresh::PullToRefresh(GroupEntry& entry, Options options, Callback callback)
-    : entry_(entry), scrollview_(entry.scroll), options_(std::move(options)), callback_(std::move(callback)) {
-  lastCancel_ = clock();
+PullToRefresh::PullToRefresh(const UiContext& ui, GroupEntry& entry, Options options, Callback callback)
+    : ui_(ui), entry_(entry), scrollview_(entry.scroll), options_(std::move(options)), callback_(std::move(callback)) {
+  lastCancel_ = ui_.app.loop().now();
 }
 
 PullToRefresh::~PullToRefresh() {
@@ -39,7 +31,7 @@ PullToRefresh::~PullToRefresh() {
 
 void PullToRefresh::setRefreshing(bool on) {
   refreshing_ = on;
-  if (services().utils) services().utils->refreshing = on;
+  if (options_.appRefreshing) *options_.appRefreshing = on;
 }
 
 void PullToRefresh::init() {
@@ -51,10 +43,9 @@ void PullToRefresh::init() {
     if (auto s = weak.lock()) s->onScroll(event);
   };
   engine::ScrollView* view = scrollview_.get();
-  Screens* screens = services().screens.get();
-  layout_ = screens ? screens->getFrameGroup(options_.screenName) : nullptr;
+  layout_ = ui_.screens.getFrameGroup(options_.screenName);
   if (!view || !layout_) return;
-  sceneFiller_ = std::make_unique<SceneFiller>(layout_, entry_.container());
+  sceneFiller_ = std::make_unique<SceneFiller>(ui_, layout_, entry_.container());
   sceneFiller_->createElements(Value::object());
 }
 
@@ -62,7 +53,7 @@ void PullToRefresh::onScroll(const engine::ScrollEvent& event) {
   engine::ScrollView* view = scrollview_.get();
   if (!view || refreshing_) return;
   const double y = view->contentPosition().y;
-  if (y > 0 && (canceled_ || clock() - lastCancel_ < kCancelIgnoreMs)) return;
+  if (y > 0 && (canceled_ || ui_.app.loop().now() - lastCancel_ < kCancelIgnoreMs)) return;
   if (event.phase == "began") {
     needToReload_ = false;
   } else if (event.phase == "moved") {
@@ -106,7 +97,7 @@ void PullToRefresh::scrollUp() {
 
 void PullToRefresh::cancel() {
   canceled_ = true;
-  lastCancel_ = clock();
+  lastCancel_ = ui_.app.loop().now();
   log("PULLTOREFRESH", "cancel", 1);
   postRefresh();
 }
@@ -145,11 +136,9 @@ void PullToRefresh::postRefresh() {
     canceled_ = false;
     setRefreshing(false);
     std::weak_ptr<PullToRefresh> weak = weak_from_this();
-    if (services().loop) {
-      services().loop->performWithDelay(500, [weak] {
-        if (auto s = weak.lock()) s->destroyContent();
-      });
-    }
+    ui_.app.loop().performWithDelay(500, [weak] {
+      if (auto s = weak.lock()) s->destroyContent();
+    });
     return;
   }
   setRefreshing(false);

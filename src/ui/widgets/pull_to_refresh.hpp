@@ -21,13 +21,16 @@ class PullToRefresh : public std::enable_shared_from_this<PullToRefresh> {
     engine::EasingFunction startTransition = engine::easing::linear;
     engine::EasingFunction endTransition = engine::easing::linear;
     std::string screenName = "pull_to_refresh";
+    // The app-wide flag kept in step with refreshing() (the utilities' `refreshing`), if any.
+    bool* appRefreshing = nullptr;
   };
   using Callback = std::function<void(std::function<void()> done)>;
   static constexpr double kScrollTime = 200;
   static constexpr double kCancelIgnoreMs = 1000;
 
   // entry: the scene filler's scroll view entry, whose onScroll it takes.
-  static std::shared_ptr<PullToRefresh> create(GroupEntry& entry, Options options, Callback callback);
+  static std::shared_ptr<PullToRefresh> create(const UiContext& ui, GroupEntry& entry, Options options,
+                                               Callback callback);
   ~PullToRefresh();
   PullToRefresh(const PullToRefresh&) = delete;
   PullToRefresh& operator=(const PullToRefresh&) = delete;
@@ -48,12 +51,13 @@ class PullToRefresh : public std::enable_shared_from_this<PullToRefresh> {
   SceneFiller* sceneFiller() const { return sceneFiller_.get(); }
 
  private:
-  PullToRefresh(GroupEntry& entry, Options options, Callback callback);
+  PullToRefresh(const UiContext& ui, GroupEntry& entry, Options options, Callback callback);
   void onScroll(const engine::ScrollEvent& event);
   void scrollUp();
   void setRefreshing(bool on);
   void spinners(bool start);
 
+  UiContext ui_;
   GroupEntry& entry_;
   engine::Handle<engine::ScrollView> scrollview_;
   Options options_;

@@ -20,14 +20,14 @@ Value merged(Value defaults, const Value& own) {
 
 }  // namespace
 
-std::shared_ptr<RichButton> RichButton::create(const Value& frame, engine::Group* parent,
+std::shared_ptr<RichButton> RichButton::create(const UiContext& ui, const Value& frame, engine::Group* parent,
                                                std::optional<double> fontSize) {
   auto self = std::make_shared<RichButton>();
   self->info_ = frame.is_object() ? frame : Value::object();
   self->newFontSize_ = fontSize;
   if (parent) self->parent_ = std::static_pointer_cast<engine::Group>(parent->shared_from_this());
   const Value& f = self->info_;
-  double scale = symbol("GAME_SCALE");
+  double scale = ui.screens.symbol("GAME_SCALE");
   if (scale <= 0) scale = 1;
   const double w = widgetValues::number(f, "w").value_or(0);
   const double h = widgetValues::number(f, "h").value_or(0);
@@ -35,14 +35,14 @@ std::shared_ptr<RichButton> RichButton::create(const Value& frame, engine::Group
   for (const char* key : {"x", "y", "w", "h", "alpha"}) {
     if (f.contains(key)) groupFrame[key] = f[key];
   }
-  auto group = uiKit::createGroup(groupFrame, parent);
+  auto group = uiKit::createGroup(ui, groupFrame, parent);
   self->group_ = group;
 
   Value btn = merged({{"x", 0}, {"y", 0}, {"anchorX", 0}, {"anchorY", 0}, {"w", w}, {"h", h}}, field(f, "btn"));
   if (btn.contains("path")) {
-    self->background_ = uiKit::createImage(btn, group.get()).image;
+    self->background_ = uiKit::createImage(ui, btn, group.get()).image;
   } else {
-    self->button_ = SpecialButton::create(btn, group.get(), fontSize);
+    self->button_ = SpecialButton::create(ui, btn, group.get(), fontSize);
   }
 
   self->txtFrame_ = merged({{"x", 50 * scale},
@@ -53,8 +53,8 @@ std::shared_ptr<RichButton> RichButton::create(const Value& frame, engine::Group
                             {"align", "left"},
                             {"anchorX", 0}},
                            field(f, "txt"));
-  self->txt_ =
-      uiKit::createText(textFor(widgetValues::text(self->txtFrame_, "text")), self->txtFrame_, nullptr, group.get());
+  self->txt_ = uiKit::createText(ui, textFor(widgetValues::text(self->txtFrame_, "text")), self->txtFrame_, nullptr,
+                                 group.get());
 
   const Value ownPath = field(f, "path");
   Value right = merged({{"x", w - 20 * scale},
@@ -63,11 +63,11 @@ std::shared_ptr<RichButton> RichButton::create(const Value& frame, engine::Group
                         {"h", 12 * scale},
                         {"path", ownPath.is_string() ? ownPath : Value("assets/generic/icn_arrow.png")}},
                        field(f, "rightIcn"));
-  if (right["path"] != "none") self->arrow_ = uiKit::createImage(right, group.get()).image;
+  if (right["path"] != "none") self->arrow_ = uiKit::createImage(ui, right, group.get()).image;
 
   Value icn =
       merged({{"x", 20 * scale}, {"y", 0}, {"anchorY", 0}, {"w", 27 * scale}, {"h", 42 * scale}}, field(f, "icn"));
-  if (icn.contains("path")) self->icon_ = Image::create(icn, group.get());
+  if (icn.contains("path")) self->icon_ = Image::create(ui, icn, group.get());
   return self;
 }
 

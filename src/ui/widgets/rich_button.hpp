@@ -15,7 +15,7 @@ class Image;
 // A list-row button: background, text, right arrow and left icon in one group.
 class RichButton : public Widget {
  public:
-  static std::shared_ptr<RichButton> create(const Value& frame, engine::Group* parent,
+  static std::shared_ptr<RichButton> create(const UiContext& ui, const Value& frame, engine::Group* parent,
                                             std::optional<double> fontSize = std::nullopt);
 
   engine::DisplayObject* element() const override { return group_.get(); }

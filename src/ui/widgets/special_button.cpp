@@ -2,14 +2,14 @@
 
 #include "core/numbers.hpp"
 
+#include "engine/app.hpp"
 #include "ui/layout/ui_kit.hpp"
-#include "ui/ui_app.hpp"
 
 namespace vantrel {
 
-std::shared_ptr<SpecialButton> SpecialButton::create(const Value& frame, engine::Group* parent,
+std::shared_ptr<SpecialButton> SpecialButton::create(const UiContext& ui, const Value& frame, engine::Group* parent,
                                                      std::optional<double> fontSize) {
-  std::shared_ptr<SpecialButton> self(new SpecialButton());
+  std::shared_ptr<SpecialButton> self(new SpecialButton(ui.app.transitions()));
   self->info_ = frame.is_object() ? frame : Value::object();
   if (fontSize) self->info_["newFontSize"] = *fontSize;
   if (parent) self->group_ = std::static_pointer_cast<engine::Group>(parent->shared_from_this());
@@ -21,7 +21,7 @@ std::shared_ptr<SpecialButton> SpecialButton::create(const Value& frame, engine:
       return s ? s->onTouch(event) : false;
     };
   }
-  self->button_ = uiKit::createButton(self->info_, parent, handlers);
+  self->button_ = uiKit::createButton(ui, self->info_, parent, handlers);
   return self;
 }
 
@@ -50,12 +50,11 @@ bool SpecialButton::onTouch(const engine::TouchEvent& event) {
 void SpecialButton::fade(double alpha, double ms) {
   auto b = button_.lock();
   if (!b) return;
-  auto& transitions = uiApp().transitions();
-  if (fade_) transitions.cancel(*fade_);
+  if (fade_) transitions_.cancel(*fade_);
   engine::TransitionParams p;
   p.time = ms;
   p.properties["alpha"] = alpha;
-  fade_ = transitions.to(b, std::move(p));
+  fade_ = transitions_.to(b, std::move(p));
 }
 
 void SpecialButton::enable() {

@@ -16,7 +16,7 @@ class SpecialButton : public Widget, public std::enable_shared_from_this<Special
  public:
   static constexpr double kDragHandOver = 5;
 
-  static std::shared_ptr<SpecialButton> create(const Value& frame, engine::Group* parent,
+  static std::shared_ptr<SpecialButton> create(const UiContext& ui, const Value& frame, engine::Group* parent,
                                                std::optional<double> fontSize = std::nullopt);
 
   engine::DisplayObject* element() const override { return button_.get(); }
@@ -35,7 +35,9 @@ class SpecialButton : public Widget, public std::enable_shared_from_this<Special
   const Value& info() const { return info_; }
 
  private:
-  SpecialButton() = default;
+  explicit SpecialButton(engine::Transitions& transitions) : transitions_(transitions) {}
+
+  engine::Transitions& transitions_;
   bool onTouch(const engine::TouchEvent& event);
   void fade(double alpha, double ms);
 

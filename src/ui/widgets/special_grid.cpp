@@ -2,25 +2,20 @@
 
 #include <cmath>
 
-#include "core/services.hpp"
+#include "engine/app.hpp"
 #include "ui/layout/screens.hpp"
 #include "ui/layout/ui_kit.hpp"
 #include "ui/widgets/widget_values.hpp"
 
 namespace vantrel {
 
-namespace {
-
-double clock() { return services().loop ? services().loop->now() : 0; }
-
-}  // namespace
-
-std::shared_ptr<SpecialGrid> SpecialGrid::create(const Value& frame, Value* frames, engine::Group* group) {
-  std::shared_ptr<SpecialGrid> self(new SpecialGrid());
+std::shared_ptr<SpecialGrid> SpecialGrid::create(const UiContext& ui, const Value& frame, Value* frames,
+                                                 engine::Group* group) {
+  std::shared_ptr<SpecialGrid> self(new SpecialGrid(ui));
   self->frame_ = frame.is_object() ? frame : Value::object();
   self->frames_ = frames;
   if (group) self->masterGroup_ = std::static_pointer_cast<engine::Group>(group->shared_from_this());
-  self->lastClick_ = clock();
+  self->lastClick_ = ui.app.loop().now();
   return self;
 }
 
@@ -35,7 +30,7 @@ SpecialGrid::Position SpecialGrid::getElementPosition(int i) const {
 
 void SpecialGrid::init(const Value& list) {
   processFrame(frame_, list, frames_ ? *frames_ : Value::array());
-  auto group = uiKit::createGroup(frame_, masterGroup_.get());
+  auto group = uiKit::createGroup(ui_, frame_, masterGroup_.get());
   group_ = group;
   if (!list.is_array()) return;
   std::weak_ptr<SpecialGrid> weak = weak_from_this();
@@ -50,7 +45,7 @@ void SpecialGrid::init(const Value& list) {
       if (auto s = weak.lock()) s->tapped(i, event);
       return false;  // what lies beneath hears it too
     });
-    auto filler = std::make_unique<SceneFiller>(frames_, cell.get());
+    auto filler = std::make_unique<SceneFiller>(ui_, frames_, cell.get());
     filler->createElements(list[k]);
     elements_[i] = std::move(filler);
     groups_[i] = cell;
@@ -58,7 +53,7 @@ void SpecialGrid::init(const Value& list) {
 }
 
 void SpecialGrid::tapped(int i, const engine::TapEvent& event) {
-  const double now = clock();
+  const double now = ui_.app.loop().now();
   if (now - lastClick_ <= kClickTimer || !clickCallback_) return;
   lastClick_ = now;
   auto callback = clickCallback_;

@@ -20,7 +20,8 @@ class SpecialGrid : public std::enable_shared_from_this<SpecialGrid> {
   using ClickCallback = std::function<void(int cell, const engine::TapEvent&)>;
 
   // frames: the cell template; it must outlive the grid.
-  static std::shared_ptr<SpecialGrid> create(const Value& frame, Value* frames, engine::Group* group);
+  static std::shared_ptr<SpecialGrid> create(const UiContext& ui, const Value& frame, Value* frames,
+                                             engine::Group* group);
   ~SpecialGrid();
   SpecialGrid(const SpecialGrid&) = delete;
   SpecialGrid& operator=(const SpecialGrid&) = delete;
@@ -38,9 +39,10 @@ class SpecialGrid : public std::enable_shared_from_this<SpecialGrid> {
   engine::Group* element() const { return group_.get(); }
 
  private:
-  SpecialGrid() = default;
+  explicit SpecialGrid(const UiContext& ui) : ui_(ui) {}
   void tapped(int i, const engine::TapEvent& event);
 
+  UiContext ui_;
   Value frame_;
   Value* frames_ = nullptr;
   engine::Handle<engine::Group> masterGroup_, group_;

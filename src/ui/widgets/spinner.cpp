@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "ui/ui_app.hpp"
+#include "engine/app.hpp"
 #include "ui/widgets/widget_values.hpp"
 
 namespace vantrel {
 
-std::shared_ptr<Spinner> Spinner::create(const Value& frame, engine::Group* parent) {
+std::shared_ptr<Spinner> Spinner::create(const UiContext& ui, const Value& frame, engine::Group* parent) {
   auto self = std::make_shared<Spinner>();
   self->frame_ = frame.is_object() ? frame : Value::object();
   Value& f = self->frame_;
@@ -29,7 +29,7 @@ std::shared_ptr<Spinner> Spinner::create(const Value& frame, engine::Group* pare
   std::vector<engine::PixelRect> frames;
   for (int i = 0; i < count; ++i) frames.push_back({(i % perRow) * fw, (i / perRow) * fh, fw, fh});
 
-  engine::App& app = uiApp();
+  engine::App& app = ui.app;
   engine::SpinnerOptions o;
   o.name = widgetValues::text(f, "_name");
   o.path = widgetValues::text(f, "path");

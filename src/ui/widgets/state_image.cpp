@@ -5,14 +5,14 @@
 
 namespace vantrel {
 
-std::shared_ptr<StateImage> StateImage::create(const Value& frame, engine::Group* parent) {
+std::shared_ptr<StateImage> StateImage::create(const UiContext& ui, const Value& frame, engine::Group* parent) {
   auto self = std::make_shared<StateImage>();
   self->frame_ = frame.is_object() ? frame : Value::object();
   const char* paths[3] = {"pathNone", "pathSuccess", "pathFail"};
   for (int i = 0; i < 3; ++i) {
     Value copy = self->frame_;
     copy["path"] = field(self->frame_, paths[i]);
-    self->images_[i] = uiKit::createImage(copy, parent).image;
+    self->images_[i] = uiKit::createImage(ui, copy, parent).image;
   }
   self->refresh(field(self->frame_, "state"));
   return self;

@@ -10,7 +10,7 @@ namespace vantrel {
 // Three pictures at one place (NONE, SUCCESS, FAIL); a refresh shows at most one.
 class StateImage : public Widget {
  public:
-  static std::shared_ptr<StateImage> create(const Value& frame, engine::Group* parent);
+  static std::shared_ptr<StateImage> create(const UiContext& ui, const Value& frame, engine::Group* parent);
 
   engine::DisplayObject* element() const override { return images_[0].get(); }
   std::string type() const override { return "stateImage"; }

@@ -1,15 +1,12 @@
 #include "ui/widgets/table_list.hpp"
 
-#include "core/services.hpp"
+#include "engine/app.hpp"
 #include "ui/layout/screens.hpp"
-#include "ui/ui_app.hpp"
 #include "ui/widgets/widget_values.hpp"
 
 namespace vantrel {
 
 namespace {
-
-double clock() { return services().loop ? services().loop->now() : 0; }
 
 // The position (from 1) of the category starting at item id, or 0.
 int categoryAt(const Value& categories, int id) {
@@ -22,12 +19,13 @@ int categoryAt(const Value& categories, int id) {
 
 }  // namespace
 
-std::shared_ptr<TableList> TableList::create(const Value& frame, const Value& frames, engine::Group* group) {
-  std::shared_ptr<TableList> self(new TableList());
+std::shared_ptr<TableList> TableList::create(const UiContext& ui, const Value& frame, const Value& frames,
+                                             engine::Group* group) {
+  std::shared_ptr<TableList> self(new TableList(ui));
   self->frame_ = frame.is_object() ? frame : Value::object();
   self->frames_ = frames.is_array() ? frames : Value::array();
   if (group) self->group_ = std::static_pointer_cast<engine::Group>(group->shared_from_this());
-  self->lastClick_ = clock();
+  self->lastClick_ = ui.app.loop().now();
   return self;
 }
 
@@ -78,7 +76,7 @@ engine::TableView* TableList::init(const Value& info, const Value& categories) {
     }
     if (s->onScrollCallback_) s->onScrollCallback_(e);
   };
-  auto view = engine::TableView::create(uiApp(), group_.get(), o);
+  auto view = engine::TableView::create(ui_.app, group_.get(), o);
   view->fields["_type"] = "tableview";
   tableView_ = view;
 
@@ -139,7 +137,7 @@ void TableList::render(const engine::RowRenderEvent& event) {
   for (auto& f : *r.frames) {
     if (f.is_object() && presentAndNotFalse(f, "_isCategory") != header) f["_ignore"] = true;
   }
-  r.filler = std::make_unique<SceneFiller>(r.frames.get(), event.view);
+  r.filler = std::make_unique<SceneFiller>(ui_, r.frames.get(), event.view);
   r.filler->createElements(data);
   auto& slot = (header ? headers_ : items_)[id];
   if (slot.filler) slot.filler->destroy();  // the earlier rendering's objects left with its row
@@ -149,7 +147,7 @@ void TableList::render(const engine::RowRenderEvent& event) {
 void TableList::touch(const engine::RowTouchEvent& event) {
   if (event.phase != "release" || !event.row) return;
   const int id = static_cast<int>(widgetValues::number(event.row->options.params, "id").value_or(0));
-  const double now = clock();
+  const double now = ui_.app.loop().now();
   if (now - lastClick_ <= kClickTimer || !clickCallback_) return;
   lastClick_ = now;
   auto callback = clickCallback_;

@@ -19,7 +19,8 @@ class TableList : public std::enable_shared_from_this<TableList> {
   using ClickCallback = std::function<void(int id, const engine::RowTouchEvent&)>;
 
   // frames: the row template (frames marked `_isCategory` draw header rows).
-  static std::shared_ptr<TableList> create(const Value& frame, const Value& frames, engine::Group* group);
+  static std::shared_ptr<TableList> create(const UiContext& ui, const Value& frame, const Value& frames,
+                                           engine::Group* group);
   ~TableList();
   TableList(const TableList&) = delete;
   TableList& operator=(const TableList&) = delete;
@@ -43,11 +44,12 @@ class TableList : public std::enable_shared_from_this<TableList> {
     std::unique_ptr<Value> frames;  // the filler holds a pointer to it
     std::unique_ptr<SceneFiller> filler;
   };
-  TableList() = default;
+  explicit TableList(const UiContext& ui) : ui_(ui) {}
   void render(const engine::RowRenderEvent& event);
   void touch(const engine::RowTouchEvent& event);
   void insertItem(int id, int category, bool isStart, bool isEnd, double height);
 
+  UiContext ui_;
   Value frame_, frames_;
   engine::Handle<engine::Group> group_;
   Value info_ = Value::array(), categories_;

@@ -1,15 +1,15 @@
 #include "ui/widgets/textfield.hpp"
 
-#include "core/services.hpp"
+#include "engine/widgets/text_input.hpp"
 #include "ui/layout/ui_kit.hpp"
 #include "ui/widgets/widget_values.hpp"
 
 namespace vantrel {
 
-std::shared_ptr<Textfield> Textfield::create(const Value& frame, engine::Group* parent) {
-  std::shared_ptr<Textfield> self(new Textfield());
+std::shared_ptr<Textfield> Textfield::create(const UiContext& ui, const Value& frame, engine::Group* parent) {
+  std::shared_ptr<Textfield> self(new Textfield(ui));
   self->frame_ = frame.is_object() ? frame : Value::object();
-  auto input = uiKit::createTextField(self->frame_, parent);
+  auto input = uiKit::createTextField(ui, self->frame_, parent);
   if (input) {
     std::weak_ptr<Textfield> weak = self;
     input->setListener([weak](const engine::UserInputEvent& event) {
@@ -24,7 +24,7 @@ std::shared_ptr<Textfield> Textfield::create(const Value& frame, engine::Group* 
 void Textfield::dropFocus() {
   // Only our own focus: on "ended" the keyboard may already belong to the next field.
   auto* input = field_.get();
-  if (input && input->hasFocus() && services().textInput) services().textInput->setFocus(nullptr);
+  if (input && input->hasFocus() && ui_.textInput) ui_.textInput->setFocus(nullptr);
 }
 
 void Textfield::onInput(const engine::UserInputEvent& event) {
@@ -32,7 +32,7 @@ void Textfield::onInput(const engine::UserInputEvent& event) {
   if (event.phase == "editing") {
     c = editCallback_;
   } else if (event.phase == "submitted") {
-    if (!presentAndNotFalse(services().config, "simulator")) dropFocus();
+    if (!presentAndNotFalse(ui_.config, "simulator")) dropFocus();
     c = submitCallback_;
   } else if (event.phase == "began") {
     c = beginCallback_;

@@ -15,7 +15,7 @@ class Textfield : public Widget, public std::enable_shared_from_this<Textfield> 
   using Callback = std::function<void(const engine::UserInputEvent&)>;
   static constexpr double kHideShift = 4000;
 
-  static std::shared_ptr<Textfield> create(const Value& frame, engine::Group* parent);
+  static std::shared_ptr<Textfield> create(const UiContext& ui, const Value& frame, engine::Group* parent);
 
   engine::DisplayObject* element() const override { return field_.get(); }
   engine::TextField* textField() const { return field_.get(); }
@@ -30,10 +30,11 @@ class Textfield : public Widget, public std::enable_shared_from_this<Textfield> 
   double x() const { return x_; }
 
  private:
-  Textfield() = default;
+  explicit Textfield(const UiContext& ui) : ui_(ui) {}
   void onInput(const engine::UserInputEvent& event);
   void dropFocus();
 
+  UiContext ui_;
   Value frame_;
   engine::Handle<engine::TextField> field_;
   double x_ = 0;

@@ -3,26 +3,26 @@
 #include <random>
 
 #include "core/log.hpp"
-#include "core/services.hpp"
+#include "engine/app.hpp"
 #include "ui/layout/touch_zone.hpp"
 #include "ui/widgets/widget_values.hpp"
 
 namespace vantrel {
 
-std::shared_ptr<Touchzone> Touchzone::create(const Value& frame, engine::Group* parent) {
-  std::shared_ptr<Touchzone> self(new Touchzone());
+std::shared_ptr<Touchzone> Touchzone::create(const UiContext& ui, const Value& frame, engine::Group* parent) {
+  std::shared_ptr<Touchzone> self(new Touchzone(ui.app.loop()));
   self->frame_ = frame.is_object() ? frame : Value::object();
   const Value& f = self->frame_;
   const ZoneArea area{widgetValues::number(f, "x").value_or(0), widgetValues::number(f, "y").value_or(0),
                       widgetValues::number(f, "w").value_or(0), widgetValues::number(f, "h").value_or(0)};
-  const bool debug = presentAndNotFalse(services().config, "showTouchzones");
+  const bool debug = presentAndNotFalse(ui.config, "showTouchzones");
   std::weak_ptr<Touchzone> weak = self;
   Value options = Value::object();
   for (const char* key : {"scale", "xScale", "yScale", "offsetX", "offsetY"}) {
     if (f.contains(key)) options[key] = f[key];
   }
   auto rect = createTouchZone(
-      area, parent, options,
+      ui.app.display(), area, parent, options,
       [weak](const engine::TapEvent&) {
         log("TOUCHZONE", "Tap", 1);
         if (auto s = weak.lock()) s->click();
@@ -31,7 +31,7 @@ std::shared_ptr<Touchzone> Touchzone::create(const Value& frame, engine::Group* 
       debug);
   if (debug) {
     std::bernoulli_distribution pick(0.5);
-    if (pick(services().random))
+    if (pick(ui.random))
       rect->setFillColor(0.5, 1, 1);
     else
       rect->setFillColor(1, 0.5, 0.5);
@@ -44,12 +44,12 @@ std::shared_ptr<Touchzone> Touchzone::create(const Value& frame, engine::Group* 
     });
   }
   self->rect_ = rect;
-  self->lastClick_ = services().loop ? services().loop->now() : 0;
+  self->lastClick_ = ui.app.loop().now();
   return self;
 }
 
 void Touchzone::click() {
-  const double now = services().loop ? services().loop->now() : 0;
+  const double now = loop_.now();
   if (now - lastClick_ < kDebounceMs) return;
   lastClick_ = now;
   if (clickCallback_) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/core/loop.hpp"
 #include "engine/display/shapes.hpp"
 #include "ui/widgets/widget.hpp"
 
@@ -13,7 +14,7 @@ class Touchzone : public Widget, public std::enable_shared_from_this<Touchzone> 
  public:
   static constexpr double kDebounceMs = 200;
 
-  static std::shared_ptr<Touchzone> create(const Value& frame, engine::Group* parent);
+  static std::shared_ptr<Touchzone> create(const UiContext& ui, const Value& frame, engine::Group* parent);
 
   engine::DisplayObject* element() const override { return rect_.get(); }
   std::string type() const override { return "touchzone"; }
@@ -25,8 +26,9 @@ class Touchzone : public Widget, public std::enable_shared_from_this<Touchzone> 
   double lastClick() const { return lastClick_; }
 
  private:
-  Touchzone() = default;
+  explicit Touchzone(const engine::Loop& loop) : loop_(loop) {}
 
+  const engine::Loop& loop_;
   Value frame_;
   engine::Handle<engine::Rect> rect_;
   double lastClick_ = 0;

@@ -1,6 +1,5 @@
 #include "ui/widgets/widget.hpp"
 
-#include "core/services.hpp"
 #include "ui/widgets/widgets.hpp"
 
 namespace vantrel {
@@ -20,12 +19,6 @@ bool WidgetTypes::isWidgetType(const std::string& type) const { return factories
 const WidgetFactory* WidgetTypes::find(const std::string& type) const {
   auto it = factories_.find(type);
   return it != factories_.end() && it->second ? &it->second : nullptr;
-}
-
-WidgetTypes& widgetTypes() {
-  auto& s = services();
-  if (!s.widgetTypes) s.widgetTypes = std::make_shared<WidgetTypes>();
-  return *s.widgetTypes;
 }
 
 }  // namespace vantrel

@@ -9,6 +9,7 @@
 #include "core/value.hpp"
 #include "engine/display/display_object.hpp"
 #include "engine/widgets/table_view.hpp"
+#include "ui/ui_context.hpp"
 
 namespace vantrel {
 
@@ -41,8 +42,8 @@ class Widget {
   virtual void refreshText(const std::string&) {}
 };
 
-using WidgetFactory =
-    std::function<std::shared_ptr<Widget>(const Value& frame, engine::Group* parent, std::optional<double> fontSize)>;
+using WidgetFactory = std::function<std::shared_ptr<Widget>(const UiContext& ui, const Value& frame,
+                                                            engine::Group* parent, std::optional<double> fontSize)>;
 
 // The widget builders by element type. The element types whose classes live
 // with the widgets are known here even before their builder is added, so a
@@ -57,8 +58,5 @@ class WidgetTypes {
  private:
   std::map<std::string, WidgetFactory> factories_;  // empty factory: known, not built yet
 };
-
-// The installed table, made on first use.
-WidgetTypes& widgetTypes();
 
 }  // namespace vantrel

@@ -19,50 +19,50 @@
 namespace vantrel {
 
 void installWidgets(WidgetTypes& types) {
-  types.add("spec_btn", [](const Value& frame, engine::Group* parent, std::optional<double> size) {
-    return SpecialButton::create(frame, parent, size);
+  types.add("spec_btn", [](const UiContext& ui, const Value& frame, engine::Group* parent, std::optional<double> size) {
+    return SpecialButton::create(ui, frame, parent, size);
   });
-  types.add("rich_btn", [](const Value& frame, engine::Group* parent, std::optional<double> size) {
-    return RichButton::create(frame, parent, size);
+  types.add("rich_btn", [](const UiContext& ui, const Value& frame, engine::Group* parent, std::optional<double> size) {
+    return RichButton::create(ui, frame, parent, size);
   });
-  types.add("avatar", [](const Value& frame, engine::Group* parent, std::optional<double>) {
-    return Avatar::create(frame, parent);
+  types.add("avatar", [](const UiContext& ui, const Value& frame, engine::Group* parent, std::optional<double>) {
+    return Avatar::create(ui, frame, parent);
   });
-  types.add("touchzone", [](const Value& frame, engine::Group* parent, std::optional<double>) {
-    return Touchzone::create(frame, parent);
+  types.add("touchzone", [](const UiContext& ui, const Value& frame, engine::Group* parent, std::optional<double>) {
+    return Touchzone::create(ui, frame, parent);
   });
-  types.add("checkbox", [](const Value& frame, engine::Group* parent, std::optional<double>) {
-    return Checkbox::create(frame, parent);
+  types.add("checkbox", [](const UiContext& ui, const Value& frame, engine::Group* parent, std::optional<double>) {
+    return Checkbox::create(ui, frame, parent);
   });
-  types.add("switch", [](const Value& frame, engine::Group* parent, std::optional<double>) {
-    return CustomSwitch::create(frame, parent);
+  types.add("switch", [](const UiContext& ui, const Value& frame, engine::Group* parent, std::optional<double>) {
+    return CustomSwitch::create(ui, frame, parent);
   });
-  types.add("text_field", [](const Value& frame, engine::Group* parent, std::optional<double>) {
-    return Textfield::create(frame, parent);
+  types.add("text_field", [](const UiContext& ui, const Value& frame, engine::Group* parent, std::optional<double>) {
+    return Textfield::create(ui, frame, parent);
   });
-  types.add("image", [](const Value& frame, engine::Group* parent, std::optional<double>) {
-    return Image::create(frame, parent);
+  types.add("image", [](const UiContext& ui, const Value& frame, engine::Group* parent, std::optional<double>) {
+    return Image::create(ui, frame, parent);
   });
-  types.add("circle", [](const Value& frame, engine::Group* parent, std::optional<double>) {
-    return Circle::create(frame, parent);
+  types.add("circle", [](const UiContext& ui, const Value& frame, engine::Group* parent, std::optional<double>) {
+    return Circle::create(ui, frame, parent);
   });
-  types.add("iconed_txt", [](const Value& frame, engine::Group* parent, std::optional<double>) {
-    return IconedTxt::create(frame, parent);
+  types.add("iconed_txt", [](const UiContext& ui, const Value& frame, engine::Group* parent, std::optional<double>) {
+    return IconedTxt::create(ui, frame, parent);
   });
-  types.add("spinner", [](const Value& frame, engine::Group* parent, std::optional<double>) {
-    return Spinner::create(frame, parent);
+  types.add("spinner", [](const UiContext& ui, const Value& frame, engine::Group* parent, std::optional<double>) {
+    return Spinner::create(ui, frame, parent);
   });
-  types.add("arc", [](const Value& frame, engine::Group* parent, std::optional<double>) {
-    return Arc::create(frame, parent);
+  types.add("arc", [](const UiContext& ui, const Value& frame, engine::Group* parent, std::optional<double>) {
+    return Arc::create(ui, frame, parent);
   });
-  types.add("paragraph", [](const Value& frame, engine::Group* parent, std::optional<double>) {
-    return Paragraph::create(frame, parent);
+  types.add("paragraph", [](const UiContext& ui, const Value& frame, engine::Group* parent, std::optional<double>) {
+    return Paragraph::create(ui, frame, parent);
   });
-  types.add("progress_bar", [](const Value& frame, engine::Group* parent, std::optional<double>) {
-    return ProgressBar::create(frame, parent);
+  types.add("progress_bar", [](const UiContext& ui, const Value& frame, engine::Group* parent, std::optional<double>) {
+    return ProgressBar::create(ui, frame, parent);
   });
-  types.add("stateImage", [](const Value& frame, engine::Group* parent, std::optional<double>) {
-    return StateImage::create(frame, parent);
+  types.add("stateImage", [](const UiContext& ui, const Value& frame, engine::Group* parent, std::optional<double>) {
+    return StateImage::create(ui, frame, parent);
   });
 }
 

@@ -238,7 +238,7 @@ TEST_F(AvatarCacheTest, TheWidgetReachesTheCacheThroughTheInstalledPictures) {
 TEST_F(AvatarCacheTest, TheAvatarWidgetDrawsCodesThroughTheCache) {
   installAvatarPictures();
   const Value frame = {{"avatar", kCode}, {"objectId", "user5"}, {"x", 50}, {"y", 60}, {"w", 76}, {"h", 76}};
-  auto widget = Avatar::create(frame, group.get());
+  auto widget = Avatar::create(ui(), frame, group.get());
   EXPECT_EQ(widget->pictureType(), "avatar");
   ASSERT_TRUE(widget->image());
   EXPECT_EQ(widget->image()->name, "avatar");

@@ -23,6 +23,7 @@ class AchievementNotificationTest : public PopupFixture {
 
   void open() {
     banner = AchievementNotification::create(
+        popupContextOf(services_), services_.scenes.get(),
         {{"title", "facebook"}, {"description", "ach_facebook_description"}, {"icon_path", "facebook_3"}},
         [this] { ++ends; });
     ASSERT_NE(banner, nullptr);

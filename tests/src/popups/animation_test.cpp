@@ -28,7 +28,7 @@ class AnimationTest : public PopupFixture {
                 {{"content", {{{"_name", "holder"}, {"_type", "group"}, {"x", 40}, {"y", 60}}}}});
     frames = screens().getFrameGroup("anim_screen");
     ASSERT_NE(frames, nullptr);
-    filler = std::make_unique<SceneFiller>(frames, &harness().stage());
+    filler = std::make_unique<SceneFiller>(ui(), frames, &harness().stage());
     filler->createElements();
   }
   void TearDown() override { filler.reset(); }
@@ -44,13 +44,13 @@ TEST_F(AnimationTest, IsLoopingUnlessLoopIsFalse) {
   };
   const Case cases[] = {{Value(), true}, {Value::object(), true}, {{{"loop", true}}, true}, {{{"loop", false}}, false}};
   for (const auto& c : cases)
-    EXPECT_EQ(Animation(filler.get(), "dot", "holder", "slide", c.config).isLooping(), c.looping);
+    EXPECT_EQ(Animation(ui(), filler.get(), "dot", "holder", "slide", c.config).isLooping(), c.looping);
 }
 
 TEST_F(AnimationTest, MissingSkeletonDrawsNothing) {
   const std::size_t before = harness().stage().numChildren();
   for (const Value& config : {Value(), Value{{"severalScene", true}}}) {
-    Animation animation(filler.get(), "nothing_here", "holder", "slide", config);
+    Animation animation(ui(), filler.get(), "nothing_here", "holder", "slide", config);
     EXPECT_FALSE(animation.launch());
     EXPECT_EQ(animation.groupAnim.get(), nullptr);
     animation.update({1000, 1});
@@ -60,7 +60,7 @@ TEST_F(AnimationTest, MissingSkeletonDrawsNothing) {
 }
 
 TEST_F(AnimationTest, LaunchDrawsIntoTheNamedGroupAndAdvances) {
-  Animation animation(filler.get(), "dot", "holder", "slide", Value{{"scale", 1}});
+  Animation animation(ui(), filler.get(), "dot", "holder", "slide", Value{{"scale", 1}});
   harness().advance(500);
   const auto launched = animation.launch();
   ASSERT_TRUE(launched);
@@ -80,7 +80,7 @@ TEST_F(AnimationTest, LaunchDrawsIntoTheNamedGroupAndAdvances) {
 }
 
 TEST_F(AnimationTest, PopupAnimationEmptiesItsGroupAndSeveralSceneOutlivesTheScreen) {
-  Animation inPopup(filler.get(), "dot", "holder", "slide", Value{{"popup", true}});
+  Animation inPopup(ui(), filler.get(), "dot", "holder", "slide", Value{{"popup", true}});
   ASSERT_TRUE(inPopup.launch());
   inPopup.update({16, 1});
   engine::Group* holder = filler->getGroup("holder");
@@ -89,7 +89,7 @@ TEST_F(AnimationTest, PopupAnimationEmptiesItsGroupAndSeveralSceneOutlivesTheScr
   ASSERT_EQ(filler->getGroup("holder"), holder);
   EXPECT_EQ(holder->numChildren(), 0u);
 
-  Animation carried(filler.get(), "dot", "holder", "slide", Value{{"severalScene", true}});
+  Animation carried(ui(), filler.get(), "dot", "holder", "slide", Value{{"severalScene", true}});
   ASSERT_TRUE(carried.launch());
   engine::Group* own = carried.groupAnim.get();
   ASSERT_NE(own, nullptr);
@@ -105,9 +105,9 @@ TEST_F(AnimationTest, PopupAnimationEmptiesItsGroupAndSeveralSceneOutlivesTheScr
 }
 
 TEST_F(AnimationTest, EndAnimPathPointsAtAnotherFolder) {
-  Animation animation(filler.get(), "dot", "holder", "slide", Value{{"endAnimPath", "assets/special/"}});
+  Animation animation(ui(), filler.get(), "dot", "holder", "slide", Value{{"endAnimPath", "assets/special/"}});
   EXPECT_EQ(animation.skeletonPath(), "assets/special/dot.json");
-  EXPECT_EQ(Animation(filler.get(), "dot", "holder", "slide").skeletonPath(), "assets/anims/dot/dot.json");
+  EXPECT_EQ(Animation(ui(), filler.get(), "dot", "holder", "slide").skeletonPath(), "assets/anims/dot/dot.json");
   EXPECT_TRUE(animation.launch());
 }
 

@@ -82,7 +82,7 @@ TEST_F(MessagePopups, ShowErrorAlwaysShowsACode) {
 }
 
 TEST_F(MessagePopups, ErrorPresenterShowsTheMessageAndReportsTheClose) {
-  MessageErrorPresenter presenter;
+  MessageErrorPresenter presenter(services_.shell, harness().loop());
   int closed = 0;
   presenter.showError({{"code", 141}, {"error", "boom"}}, [&] { ++closed; });
   harness().advance(250);

@@ -22,7 +22,7 @@ class Overlays : public PopupFixture {
 };
 
 TEST_F(Overlays, LoadingStaysUpAtLeast200Ms) {
-  LoadingPopup overlay("login");
+  LoadingPopup overlay(*manager, "login");
   EXPECT_DOUBLE_EQ(overlay.group->alpha, 0) << "built, invisible";
   EXPECT_FALSE(overlay.hide());
   std::vector<Values> answers;
@@ -44,7 +44,7 @@ TEST_F(Overlays, LoadingStaysUpAtLeast200Ms) {
 }
 
 TEST_F(Overlays, ShowAgainRestartsTheMinimumTime) {
-  LoadingPopup overlay;
+  LoadingPopup overlay(*manager);
   overlay.show();
   harness().advance(150);
   EXPECT_FALSE(overlay.show()) << "already up";
@@ -57,7 +57,7 @@ TEST_F(Overlays, ShowAgainRestartsTheMinimumTime) {
 
 TEST_F(Overlays, LongWaitTextAppearsAndGoes) {
   config()["loading"]["longTimer"] = 12000;
-  LoadingPopup overlay("sending_score");
+  LoadingPopup overlay(*manager, "sending_score");
   overlay.show();
   harness().advance(12150);
   EXPECT_FALSE(hasLongText(overlay));
@@ -85,12 +85,12 @@ TEST_F(Overlays, LongWaitTextAppearsAndGoes) {
 }
 
 TEST_F(Overlays, CloseCurrentPopupHidesTheOneShownLast) {
-  LoadingPopup::closeCurrentPopup();  // none shown yet: nothing happens
-  LoadingPopup first, second;
+  manager->closeLoadingOverlay();  // none shown yet: nothing happens
+  LoadingPopup first(*manager), second(*manager);
   first.show();
   second.show();
   harness().advance(250);
-  LoadingPopup::closeCurrentPopup();
+  manager->closeLoadingOverlay();
   EXPECT_TRUE(first.active);
   EXPECT_FALSE(second.active);
   // The app shell reaches it through the popup hooks.
@@ -107,7 +107,7 @@ TEST_F(Overlays, LoadingBackdropSwallowsTaps) {
     ++below;
     return true;
   });
-  LoadingPopup overlay;
+  LoadingPopup overlay(*manager);
   overlay.show();
   harness().advance(250);
   harness().tap(100, 100);
@@ -116,7 +116,7 @@ TEST_F(Overlays, LoadingBackdropSwallowsTaps) {
 
 TEST_F(Overlays, UnderTopbarMovesByTheTopBarHeight) {
   startPopups("ipad", kResources);
-  LoadingPopup overlay;
+  LoadingPopup overlay(*manager);
   overlay.underTopbar();
   EXPECT_DOUBLE_EQ(overlay.group->y, 74);
   overlay.underTopbar();
@@ -129,20 +129,20 @@ std::size_t picturesIn(const LoadingPopup& overlay) {
   return mask ? mask->numChildren() : 0;
 }
 
-double discAngle() {
-  Animation* animation = LoadingPopup::sharedAnimation();
+double discAngle(const PopupManager& manager) {
+  Animation* animation = manager.loading().animation();
   if (!animation || !animation->skeleton) return NAN;
   const engine::Bone* disc = animation->skeleton->findBone("disc");
   return disc ? std::fmod(disc->worldRotation() + 360, 360) : NAN;
 }
 
 TEST_F(Overlays, LoadingAnimationPlaysWhileShownAndIsMadeAgainForTheNextShowing) {
-  LoadingPopup overlay("login");
-  EXPECT_EQ(LoadingPopup::sharedAnimation(), nullptr) << "nothing before the first show";
+  LoadingPopup overlay(*manager, "login");
+  EXPECT_EQ(manager->loading().animation(), nullptr) << "nothing before the first show";
   overlay.show();
-  Animation* first = LoadingPopup::sharedAnimation();
+  Animation* first = manager->loading().animation();
   ASSERT_NE(first, nullptr);
-  EXPECT_TRUE(LoadingPopup::sharedAnimationLaunched());
+  EXPECT_TRUE(manager->loading().launched());
   EXPECT_EQ(first->groupAnim.get(), overlay.sceneFiller->getGroup("loading_mask"));
   harness().advance(20);
   EXPECT_EQ(picturesIn(overlay), 6u) << "halo, disc, shine and three notes";
@@ -151,29 +151,29 @@ TEST_F(Overlays, LoadingAnimationPlaysWhileShownAndIsMadeAgainForTheNextShowing)
   EXPECT_DOUBLE_EQ(disc->width(), 100) << "drawn at half the skeleton's size";
 
   // Driven by the overlays' own frame listener: a full turn of the disc takes 1.2 s.
-  const double start = discAngle();
+  const double start = discAngle(*manager);
   harness().advance(300);
-  EXPECT_NEAR(std::fmod(discAngle() - start + 360, 360), 90, 6);
+  EXPECT_NEAR(std::fmod(discAngle(*manager) - start + 360, 360), 90, 6);
 
   overlay.hide();
-  EXPECT_EQ(LoadingPopup::sharedAnimation(), nullptr);
-  EXPECT_FALSE(LoadingPopup::sharedAnimationLaunched());
+  EXPECT_EQ(manager->loading().animation(), nullptr);
+  EXPECT_FALSE(manager->loading().launched());
   ASSERT_NE(overlay.sceneFiller->getGroup("loading_mask"), nullptr) << "the layout's group stays";
   EXPECT_EQ(picturesIn(overlay), 0u);
   harness().advance(300);
 
   overlay.show();
-  ASSERT_NE(LoadingPopup::sharedAnimation(), nullptr);
+  ASSERT_NE(manager->loading().animation(), nullptr);
   harness().advance(20);
   EXPECT_EQ(picturesIn(overlay), 6u) << "drawn again in the kept layout";
 }
 
 TEST_F(Overlays, TwoOverlaysShareOneAnimation) {
-  LoadingPopup first, second;
+  LoadingPopup first(*manager), second(*manager);
   first.show();
   harness().advance(100);
   second.show();
-  Animation* shared = LoadingPopup::sharedAnimation();
+  Animation* shared = manager->loading().animation();
   ASSERT_NE(shared, nullptr);
   harness().advance(20);
   EXPECT_EQ(shared->groupAnim.get(), first.sceneFiller->getGroup("loading_mask"))
@@ -183,7 +183,7 @@ TEST_F(Overlays, TwoOverlaysShareOneAnimation) {
 
   harness().advance(200);
   second.hide();
-  EXPECT_EQ(LoadingPopup::sharedAnimation(), nullptr) << "hiding either overlay removes it for both";
+  EXPECT_EQ(manager->loading().animation(), nullptr) << "hiding either overlay removes it for both";
   EXPECT_EQ(picturesIn(first), 0u);
   EXPECT_TRUE(first.active);
   first.hide();
@@ -191,13 +191,13 @@ TEST_F(Overlays, TwoOverlaysShareOneAnimation) {
 }
 
 TEST_F(Overlays, DestroyedOverlayTakesTheAnimationDrawnInIt) {
-  auto first = std::make_unique<LoadingPopup>();
-  LoadingPopup second;
+  auto first = std::make_unique<LoadingPopup>(*manager);
+  LoadingPopup second(*manager);
   first->show();
   second.show();
   harness().advance(20);
   first.reset();
-  EXPECT_EQ(LoadingPopup::sharedAnimation(), nullptr);
+  EXPECT_EQ(manager->loading().animation(), nullptr);
   harness().advance(250);  // the frame listener finds nothing to drive
   second.hide();
   harness().advance(300);
@@ -233,11 +233,11 @@ TEST_F(ScratchOverlays, OverlayWorksWithoutItsAnimation) {
       writeResource(skeleton, sourceFile(skeleton));
     }
     config()["skeletalAnims"] = c.skeletalAnims;
-    LoadingPopup overlay("login");
+    LoadingPopup overlay(*manager, "login");
     std::vector<Values> answers;
     overlay.show(nullptr, [&](const Values& v) { answers.push_back(v); });
-    EXPECT_EQ(LoadingPopup::sharedAnimation() != nullptr, c.made);
-    EXPECT_FALSE(LoadingPopup::sharedAnimationLaunched());
+    EXPECT_EQ(manager->loading().animation() != nullptr, c.made);
+    EXPECT_FALSE(manager->loading().launched());
     harness().advance(250);
     EXPECT_EQ(picturesIn(overlay), 0u);
     EXPECT_DOUBLE_EQ(overlay.group->alpha, 1);

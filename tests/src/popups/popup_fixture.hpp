@@ -43,11 +43,12 @@ class PopupFixture : public UiFixture {
   }
 
   void installPopups(const Value& registry = Value()) {
-    installWidgets(widgetTypes());
+    if (!services_.widgetTypes) services_.widgetTypes = std::make_shared<WidgetTypes>();
+    installWidgets(*services_.widgetTypes);
     registerPopupClasses();
     if (!registry.is_null()) writeResource("data/popups.json", registry.dump());
     installPopupManager(services_);
-    manager = popupManager();
+    manager = popupManager(services_.shell);
     ASSERT_NE(manager, nullptr);
   }
 

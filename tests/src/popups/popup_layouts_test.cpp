@@ -91,7 +91,7 @@ TEST_F(PopupLayouts, OverlaysKeepTheirPartsApart) {
     SCOPED_TRACE(device.profile);
     startOn(device);
     {
-      LoadingPopup overlay("loading_long");
+      LoadingPopup overlay(*manager, "loading_long");
       overlay.show();
       harness().advance(300);
       SceneFiller& filler = *overlay.sceneFiller;
@@ -109,7 +109,7 @@ TEST_F(PopupLayouts, OverlaysKeepTheirPartsApart) {
       harness().advance(300);
     }
     config()["appName"] = "Vantrel";
-    SplashScreenPopup splash;
+    SplashScreenPopup splash(ui());
     splash.show();
     const engine::Bounds logo = boundsOf(*splash.sceneFiller, "logo");
     const engine::Bounds title = boundsOf(*splash.sceneFiller, "splash_title");

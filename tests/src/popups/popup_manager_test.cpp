@@ -7,7 +7,7 @@ namespace {
 // The smallest popup that follows the contract; answers what its test hands to hide.
 class ProbePopup : public Popup {
  public:
-  explicit ProbePopup(engine::Group* g, bool waitBeforeHide) : Popup(g) {
+  ProbePopup(const PopupContext& context, bool waitBeforeHide) : Popup(context) {
     noHideTransition = waitBeforeHide;
     create();
   }
@@ -23,9 +23,10 @@ class ProbePopup : public Popup {
 class PopupManagerTest : public PopupFixture {
  protected:
   void SetUp() override {
-    PopupManager::registerClass("ProbePopup", [](engine::Group* g) { return std::make_shared<ProbePopup>(g, false); });
+    PopupManager::registerClass("ProbePopup",
+                                [](const PopupContext& c) { return std::make_shared<ProbePopup>(c, false); });
     PopupManager::registerClass("SlowProbePopup",
-                                [](engine::Group* g) { return std::make_shared<ProbePopup>(g, true); });
+                                [](const PopupContext& c) { return std::make_shared<ProbePopup>(c, true); });
     startPopups("iphone5", {}, {{"probe", "ProbePopup"}, {"slow", "SlowProbePopup"}, {"later", "NotBuiltYetPopup"}});
     writeLayout("probe_popup", "iphone5",
                 {{"content",
@@ -57,7 +58,7 @@ TEST_F(PopupManagerTest, RegistryKeepsOnlyBuiltClasses) {
   EXPECT_FALSE(manager->transiting());
 
   writeResource("data/bad.json", "[1, 2, 3]");
-  PopupManager other;
+  PopupManager other(popupContextOf(services_));
   EXPECT_FALSE(other.loadRegistry("data/bad.json"));
   EXPECT_FALSE(other.loadRegistry("data/missing.json"));
   EXPECT_TRUE(other.registry().empty());

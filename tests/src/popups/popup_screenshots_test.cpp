@@ -124,7 +124,7 @@ TEST_F(PopupScreenshots, LoadingOverlayWithItsAnimation) {
   for (const auto& [name, device] : {std::pair{"loading_iphone5", kIphone5}, std::pair{"loading_ipad", kIpad}}) {
     SCOPED_TRACE(name);
     startOn(device);
-    LoadingPopup overlay("loading_long");
+    LoadingPopup overlay(*manager, "loading_long");
     overlay.show();
     harness().advance(500);  // on the virtual clock: always the same pose
     expectLooksAsCommitted(name);
@@ -138,7 +138,7 @@ TEST_F(PopupScreenshots, SplashScreen) {
     SCOPED_TRACE(name);
     startOn(device);
     config()["appName"] = "Vantrel";
-    SplashScreenPopup splash;
+    SplashScreenPopup splash(ui());
     splash.show();
     harness().advance(20);
     expectLooksAsCommitted(name);

@@ -124,7 +124,7 @@ class AnimsTest : public UiFixture {
     writeLayout("anims_sheet", "iphone5", {{"content", content}});
     frames = screens().getFrameGroup("anims_sheet");
     ASSERT_NE(frames, nullptr);
-    filler = std::make_unique<SceneFiller>(frames, &harness().stage());
+    filler = std::make_unique<SceneFiller>(ui(), frames, &harness().stage());
     filler->createElements();
   }
 
@@ -142,7 +142,7 @@ TEST_F(AnimsTest, EveryAnimationPlaysWithAllItsPicturesAndLoopsSeamlessly) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(label(c));
     lines.clear();
-    Animation animation(filler.get(), c.folder, "cell_0", c.animName, configFor(c, 1));
+    Animation animation(ui(), filler.get(), c.folder, "cell_0", c.animName, configFor(c, 1));
     ASSERT_TRUE(animation.isLooping());
     const auto launched = animation.launch();
     ASSERT_TRUE(launched) << animation.skeletonPath();
@@ -208,7 +208,7 @@ TEST_F(AnimsTest, EveryCategoryAnimationNameOfTheCatalogueHasItsFile) {
   buildCells(1, 1, 100);
   for (const auto& name : names) {
     for (const char* animName : {"loading", "ingame"}) {
-      Animation animation(filler.get(), name, "cell_0", animName);
+      Animation animation(ui(), filler.get(), name, "cell_0", animName);
       const auto launched = animation.launch();
       ASSERT_TRUE(launched) << name;
       EXPECT_NE(launched->state->current(0), nullptr) << name << " has no " << animName;
@@ -257,8 +257,8 @@ TEST_F(AnimsTest, ContactSheetMatchesTheCommittedPicture) {
     for (int col = 0; col < kColumns; ++col) {
       const AnimCase& c = sheet[row];
       const int n = row * kColumns + col;
-      auto animation = std::make_unique<Animation>(filler.get(), c.folder, "cell_" + std::to_string(n), c.animName,
-                                                   configFor(c, kCell / 2 / c.maxHalfExtent));
+      auto animation = std::make_unique<Animation>(ui(), filler.get(), c.folder, "cell_" + std::to_string(n),
+                                                   c.animName, configFor(c, kCell / 2 / c.maxHalfExtent));
       const auto launched = animation->launch();
       ASSERT_TRUE(launched) << label(c);
       // Columns show the loop at 0, 1/4, 1/2 and 3/4 of its length (the last one on blue at 1/3).

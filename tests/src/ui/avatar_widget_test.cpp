@@ -89,15 +89,15 @@ TEST_F(AvatarTest, KindComesFromTheAvatarText) {
   } cases[] = {{kPhoto, "facebook"}, {"placeholder", "placeholder"}, {"code123", "avatar"}, {"junk", "placeholder"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.avatar);
-    auto a = Avatar::create({{"avatar", c.avatar}, {"objectId", "u1"}, {"w", 100}, {"h", 100}}, root_.get());
+    auto a = Avatar::create(ui(), {{"avatar", c.avatar}, {"objectId", "u1"}, {"w", 100}, {"h", 100}}, root_.get());
     EXPECT_EQ(a->pictureType(), c.kind);
     ASSERT_TRUE(a->image());
     EXPECT_NE(a->image()->mask(), nullptr);
     ASSERT_TRUE(a->outline());
     a->destroy();
   }
-  auto code =
-      Avatar::create({{"avatar", "code9"}, {"objectId", "u2"}, {"w", 76}, {"h", 76}, {"outline", false}}, root_.get());
+  auto code = Avatar::create(ui(), {{"avatar", "code9"}, {"objectId", "u2"}, {"w", 76}, {"h", 76}, {"outline", false}},
+                             root_.get());
   EXPECT_DOUBLE_EQ(code->image()->xScale, 0.2);
   EXPECT_DOUBLE_EQ(code->image()->maskScaleX, 1.9);
   EXPECT_EQ(code->outline(), nullptr);
@@ -105,13 +105,13 @@ TEST_F(AvatarTest, KindComesFromTheAvatarText) {
 }
 
 TEST_F(AvatarTest, PhotoIsDownloadedOnceAndReusedByObjectId) {
-  auto a = Avatar::create({{"avatar", kPhoto}, {"objectId", "u1"}, {"w", 60}, {"h", 60}}, root_.get());
+  auto a = Avatar::create(ui(), {{"avatar", kPhoto}, {"objectId", "u1"}, {"w", 60}, {"h", 60}}, root_.get());
   EXPECT_EQ(pictureWidth(a->image()), 20);  // the placeholder first
   harness().advance(100);
   EXPECT_EQ(pictureWidth(a->image()), 30);
   EXPECT_TRUE(std::filesystem::exists(harness().temporary() / "friend_picture_u1.jpg"));
-  auto again =
-      Avatar::create({{"avatar", "http://social.test/new.jpg"}, {"objectId", "u1"}, {"w", 60}, {"h", 60}}, root_.get());
+  auto again = Avatar::create(
+      ui(), {{"avatar", "http://social.test/new.jpg"}, {"objectId", "u1"}, {"w", 60}, {"h", 60}}, root_.get());
   EXPECT_EQ(pictureWidth(again->image()), 30);  // at once, even with a new URL
   EXPECT_EQ(http_->requests().size(), 1u);
   EXPECT_EQ(Avatar::photoName("../x"), Avatar::photoName("../x"));
@@ -119,7 +119,7 @@ TEST_F(AvatarTest, PhotoIsDownloadedOnceAndReusedByObjectId) {
 }
 
 TEST_F(AvatarTest, DownloadAfterDestroyDrawsNothing) {
-  auto a = Avatar::create({{"avatar", kPhoto}, {"objectId", "u3"}, {"w", 60}, {"h", 60}}, root_.get());
+  auto a = Avatar::create(ui(), {{"avatar", kPhoto}, {"objectId", "u3"}, {"w", 60}, {"h", 60}}, root_.get());
   a->destroy();
   harness().advance(100);
   EXPECT_EQ(root_->numChildren(), 0u);
@@ -127,7 +127,8 @@ TEST_F(AvatarTest, DownloadAfterDestroyDrawsNothing) {
 }
 
 TEST_F(AvatarTest, RefreshRebuildsOnlyWhenTheFrameChanges) {
-  auto a = Avatar::create({{"avatar", "code1"}, {"objectId", "u1"}, {"w", 60}, {"h", 60}, {"alpha", 1}}, root_.get());
+  auto a =
+      Avatar::create(ui(), {{"avatar", "code1"}, {"objectId", "u1"}, {"w", 60}, {"h", 60}, {"alpha", 1}}, root_.get());
   for (int frame = 0; frame < 5; ++frame) a->refresh({{"alpha", 1}});
   EXPECT_EQ(a->builds(), 1);
   a->refresh({{"avatar", "code2"}});
@@ -137,7 +138,8 @@ TEST_F(AvatarTest, RefreshRebuildsOnlyWhenTheFrameChanges) {
 }
 
 TEST_F(AvatarTest, BadgeDefaultsFollowTheAvatarSize) {
-  auto a = Avatar::create({{"avatar", "placeholder"},
+  auto a = Avatar::create(ui(),
+                          {{"avatar", "placeholder"},
                            {"x", 50},
                            {"y", 60},
                            {"w", 100},
@@ -161,6 +163,7 @@ TEST_F(AvatarTest, SaveMeWritesTheRoundPictureAfterItsDelay) {
   colouredPicture(Avatar::kMaskPath, 200, true);
   colouredPicture(Avatar::kPlaceholderPath, 20, false);
   auto a = Avatar::create(
+      ui(),
       {{"avatar", "placeholder"}, {"objectId", "u7"}, {"x", 100}, {"y", 100}, {"w", 60}, {"h", 60}, {"outline", false}},
       root_.get());
   a->saveMe();
@@ -187,7 +190,7 @@ TEST_F(AvatarTest, SaveMeWritesTheRoundPictureAfterItsDelay) {
 }
 
 TEST_F(AvatarTest, SaveMeAfterDestroyWritesNothing) {
-  auto a = Avatar::create({{"avatar", "placeholder"}, {"objectId", "u8"}, {"w", 60}, {"h", 60}}, root_.get());
+  auto a = Avatar::create(ui(), {{"avatar", "placeholder"}, {"objectId", "u8"}, {"w", 60}, {"h", 60}}, root_.get());
   a->saveMe();
   a->destroy();
   harness().advance(Avatar::kSaveDelay * 2);
@@ -196,7 +199,7 @@ TEST_F(AvatarTest, SaveMeAfterDestroyWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(harness().temporary() / "avatar_u8.png"));
 
   // Gone altogether before its timer: nothing happens either.
-  auto b = Avatar::create({{"avatar", "placeholder"}, {"objectId", "u9"}, {"w", 60}, {"h", 60}}, root_.get());
+  auto b = Avatar::create(ui(), {{"avatar", "placeholder"}, {"objectId", "u9"}, {"w", 60}, {"h", 60}}, root_.get());
   b->saveMe();
   b.reset();
   harness().advance(Avatar::kSaveDelay * 2);
@@ -206,7 +209,7 @@ TEST_F(AvatarTest, SaveMeAfterDestroyWritesNothing) {
 TEST_F(AvatarTest, SavedNameStaysInsideTheTemporaryFolder) {
   colouredPicture(Avatar::kPlaceholderPath, 20, false);
   const std::string hostile = "../../docs/x";
-  auto a = Avatar::create({{"avatar", "placeholder"}, {"objectId", hostile}, {"w", 40}, {"h", 40}}, root_.get());
+  auto a = Avatar::create(ui(), {{"avatar", "placeholder"}, {"objectId", hostile}, {"w", 40}, {"h", 40}}, root_.get());
   a->saveMe();
   harness().advance(Avatar::kSaveDelay * 2);
   ASSERT_TRUE(a->cached());

@@ -21,13 +21,13 @@ TEST_F(CountdownTest, AppleWatchSplitsTheTimeLeft) {
                {10, 50, -40, "0", nullptr, nullptr}, {36000 * 3, 0, 108000, "30", "00", "00"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.total);
-    const TimeLeft t = appleWatch(c.total, now() - c.ago);
+    const TimeLeft t = appleWatch(c.total, now() - c.ago, now());
     EXPECT_EQ(t.deltaTime, c.delta);
     EXPECT_EQ(t.hours, c.h);
     EXPECT_EQ(t.minutes, c.m ? std::optional<std::string>(c.m) : std::nullopt);
     EXPECT_EQ(t.seconds, c.s ? std::optional<std::string>(c.s) : std::nullopt);
   }
-  const TimeLeft hidden = appleWatch(300, now() - 61, true);
+  const TimeLeft hidden = appleWatch(300, now() - 61, now(), true);
   EXPECT_EQ(hidden.deltaTime, 239);
   EXPECT_EQ(hidden.hours, "xx");
   EXPECT_EQ(hidden.minutes, "xx");
@@ -35,7 +35,7 @@ TEST_F(CountdownTest, AppleWatchSplitsTheTimeLeft) {
 }
 
 TEST_F(CountdownTest, TicksOncePerSecondOnTheVirtualClockUntilDestroyed) {
-  Countdown countdown(300, now());
+  Countdown countdown(*services_.loop, *services_.wallClock, 300, now());
   std::vector<double> at;  // loop time of each tick
   std::vector<std::int64_t> left;
   countdown.onTick([&](const TimeLeft& t, bool) {
@@ -69,7 +69,7 @@ TEST_F(CountdownTest, TicksOncePerSecondOnTheVirtualClockUntilDestroyed) {
 }
 
 TEST_F(CountdownTest, StopModeReachesListenersAtTheNextTick) {
-  Countdown countdown(300, now());
+  Countdown countdown(*services_.loop, *services_.wallClock, 300, now());
   std::vector<std::pair<bool, std::int64_t>> seen;
   countdown.onTick([&](const TimeLeft& t, bool stop) { seen.emplace_back(stop, t.deltaTime); });
   countdown.setTime(300, -1);
@@ -86,7 +86,7 @@ TEST_F(CountdownTest, StopModeReachesListenersAtTheNextTick) {
 }
 
 TEST_F(CountdownTest, ListenerThatDestroysLeavesNoTickBehind) {
-  Countdown countdown(30, now());
+  Countdown countdown(*services_.loop, *services_.wallClock, 30, now());
   int calls = 0;
   countdown.onTick([&](const TimeLeft&, bool) {
     if (++calls == 2) countdown.destroy();

@@ -21,13 +21,13 @@ class DisplayUtils : public UiFixture {
  protected:
   std::shared_ptr<engine::Group> box() {
     picture("img/box.png", 100, 40);
-    return sliceImage::newImage({{"imageName", "img/box.png"},
-                                 {"left", 10},
-                                 {"right", 90},
-                                 {"top", 10},
-                                 {"bottom", 30},
-                                 {"defaultSize", {{"w", 100}, {"h", 40}}},
-                                 {"newSize", {{"w", 200}, {"h", 60}}}});
+    return sliceImage::newImage(harness().display(), {{"imageName", "img/box.png"},
+                                                      {"left", 10},
+                                                      {"right", 90},
+                                                      {"top", 10},
+                                                      {"bottom", 30},
+                                                      {"defaultSize", {{"w", 100}, {"h", 40}}},
+                                                      {"newSize", {{"w", 200}, {"h", 60}}}});
   }
 };
 
@@ -60,15 +60,15 @@ TEST_F(DisplayUtils, NineSliceGeometry) {
 TEST_F(DisplayUtils, NineSliceNarrowerThanItsSidesHasNoCentre) {
   start("iphone5");
   picture("img/box.png", 100, 40);
-  auto g = sliceImage::newImage({{"imageName", "img/box.png"},
-                                 {"left", 10},
-                                 {"right", 90},
-                                 {"top", 10},
-                                 {"bottom", 30},
-                                 {"defaultSize", {{"w", 100}, {"h", 40}}},
-                                 {"newSize", {{"w", 5}, {"h", 40}}},
-                                 {"anchorX", 0},
-                                 {"anchorY", 0}});
+  auto g = sliceImage::newImage(harness().display(), {{"imageName", "img/box.png"},
+                                                      {"left", 10},
+                                                      {"right", 90},
+                                                      {"top", 10},
+                                                      {"bottom", 30},
+                                                      {"defaultSize", {{"w", 100}, {"h", 40}}},
+                                                      {"newSize", {{"w", 5}, {"h", 40}}},
+                                                      {"anchorX", 0},
+                                                      {"anchorY", 0}});
   ASSERT_TRUE(g);
   EXPECT_DOUBLE_EQ(g->childAt(4)->width(), 0);
   EXPECT_DOUBLE_EQ(g->childAt(1)->width(), 0);
@@ -87,7 +87,8 @@ TEST_P(NineSliceResize, OneEdgeMovesTheOtherStays) {
   auto g = box();
   ASSERT_TRUE(g);
   bool done = false;
-  sliceImage::changeSize(*g, GetParam().size, 0, GetParam().direction, [&] { done = true; });
+  sliceImage::changeSize(harness().app().transitions(), *g, GetParam().size, 0, GetParam().direction,
+                         [&] { done = true; });
   harness().advance(50);
   EXPECT_TRUE(done);
   for (int i = 0; i < 9; ++i) expectBox(*g->childAt(i), GetParam().expected[i], i + 1);
@@ -146,8 +147,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, NineSliceResize,
 TEST_F(DisplayUtils, TouchZoneScalesOffsetsAndTakesTaps) {
   start("iphone5");
   int taps = 0;
-  auto zone = createTouchZone({100, 50, 30, 20}, &harness().stage(), {{"scale", 2}, {"offsetY", 5}},
-                              [&](const engine::TapEvent&) {
+  auto zone = createTouchZone(harness().display(), {100, 50, 30, 20}, &harness().stage(),
+                              {{"scale", 2}, {"offsetY", 5}}, [&](const engine::TapEvent&) {
                                 ++taps;
                                 return true;
                               });
@@ -160,15 +161,15 @@ TEST_F(DisplayUtils, TouchZoneScalesOffsetsAndTakesTaps) {
   EXPECT_EQ(taps, 1);
   harness().tap(200, 200);
   EXPECT_EQ(taps, 1);
-  auto shown = createTouchZone({0, 0, 10, 10}, &harness().stage(), Value(), {}, true);
+  auto shown = createTouchZone(harness().display(), {0, 0, 10, 10}, &harness().stage(), Value(), {}, true);
   EXPECT_TRUE(shown->isVisible);
   EXPECT_EQ(shown->fill, (engine::Color{1, 0, 0, 0.5}));
 }
 
 TEST_F(DisplayUtils, BlackBordersAreDrawnOnce) {
   start("iphone5");
-  blackBorders();
-  auto bars = blackBorders();
+  blackBorders(harness().display());
+  auto bars = blackBorders(harness().display());
   int sets = 0;
   for (const auto& child : harness().stage().children()) sets += child->name == "black_borders";
   EXPECT_EQ(sets, 1);

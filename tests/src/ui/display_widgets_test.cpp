@@ -21,7 +21,7 @@ class DisplayWidgets : public UiFixture {
   }
   // The width the paragraph's own measuring gives a single line.
   double width(const std::string& text, double fontSize = 14) {
-    auto t = uiKit::createText(text, {{"fontSize", fontSize}}, nullptr, root_.get());
+    auto t = uiKit::createText(ui(), text, {{"fontSize", fontSize}}, nullptr, root_.get());
     const double w = t->width();
     t->removeSelf();
     return w;
@@ -58,7 +58,7 @@ TEST_F(DisplayWidgets, ParagraphWrapsGreedilyWithItsNewlineRules) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    auto p = Paragraph::create({{"text", c.text}, {"w", c.w}, {"interline", 20}, {"fontSize", 14}}, root_.get());
+    auto p = Paragraph::create(ui(), {{"text", c.text}, {"w", c.w}, {"interline", 20}, {"fontSize", 14}}, root_.get());
     EXPECT_EQ(lineTexts(*p), c.lines);
     EXPECT_EQ(p->lineTexts().size(), c.lines.size());
     p->destroy();
@@ -67,12 +67,12 @@ TEST_F(DisplayWidgets, ParagraphWrapsGreedilyWithItsNewlineRules) {
 }
 
 TEST_F(DisplayWidgets, ParagraphSizeAnchorAndRefresh) {
-  auto one = Paragraph::create({{"text", "hi there"}, {"w", 300}, {"interline", 20}, {"fontSize", 14}, {"y", 100}},
-                               root_.get());
+  auto one = Paragraph::create(
+      ui(), {{"text", "hi there"}, {"w", 300}, {"interline", 20}, {"fontSize", 14}, {"y", 100}}, root_.get());
   EXPECT_NEAR(one->getSize().width, width("hi there"), 1e-9);
   EXPECT_DOUBLE_EQ(one->getSize().height, 14);
   auto three = Paragraph::create(
-      {{"text", "a\n b\n c"}, {"w", 300}, {"interline", 20}, {"fontSize", 14}, {"y", 100}, {"anchorY", 1}},
+      ui(), {{"text", "a\n b\n c"}, {"w", 300}, {"interline", 20}, {"fontSize", 14}, {"y", 100}, {"anchorY", 1}},
       root_.get());
   EXPECT_DOUBLE_EQ(three->getSize().width, 300);
   EXPECT_DOUBLE_EQ(three->getSize().height, 40 + 14);
@@ -84,7 +84,7 @@ TEST_F(DisplayWidgets, ParagraphSizeAnchorAndRefresh) {
   EXPECT_DOUBLE_EQ(three->element()->y, 100);
   EXPECT_EQ(root_->numChildren(), 2u);  // the old group went with its lines
 
-  const auto size = Paragraph::calculateSize("one two three four", width("one two"), 14, 18, 0.5, "");
+  const auto size = Paragraph::calculateSize(ui(), "one two three four", width("one two"), 14, 18, 0.5, "");
   EXPECT_DOUBLE_EQ(size.height, 18);
   EXPECT_NEAR(size.width, std::max(width("one two"), width("three four")), 1e-9);
 }
@@ -105,7 +105,7 @@ TEST_F(DisplayWidgets, ArcBoundsRotationAndNoRedrawWithoutChange) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.frame.dump());
-    auto arc = Arc::create(c.frame, root_.get());
+    auto arc = Arc::create(ui(), c.frame, root_.get());
     EXPECT_EQ(arc->slice() != nullptr, c.slice);
     if (c.slice && c.width >= 0) {
       EXPECT_NEAR(arc->slice()->fields["_xM"].get<double>(), c.width, 1e-6);
@@ -115,7 +115,7 @@ TEST_F(DisplayWidgets, ArcBoundsRotationAndNoRedrawWithoutChange) {
     EXPECT_DOUBLE_EQ(arc->element()->maskScaleX, 2 * r / 210);
     arc->destroy();
   }
-  auto arc = Arc::create({{"endAngle", 90}, {"radius", 20}}, root_.get());
+  auto arc = Arc::create(ui(), {{"endAngle", 90}, {"radius", 20}}, root_.get());
   for (int frame = 0; frame < 10; ++frame) arc->refresh({{"endAngle", 90}});
   EXPECT_EQ(arc->builds(), 1);
   arc->refresh({{"endAngle", 180}});
@@ -136,7 +136,7 @@ TEST_F(DisplayWidgets, ProgressBarSnapsAndFollowsOnlyNumericSteps) {
                  {"right_icon", {{"path", "img/icon.png"}, {"x", 0}, {"y", 0}}},
                  {"left_icon", {{"path", "img/icon.png"}, {"x", 0}, {"y", 0}}},
                  {"step", 0.5}};
-  auto bar = ProgressBar::create(frame, root_.get());
+  auto bar = ProgressBar::create(ui(), frame, root_.get());
   EXPECT_DOUBLE_EQ(bar->foreground()->x, 10 - 50);
   EXPECT_DOUBLE_EQ(bar->leftIcon()->x, -50);
   struct Case {
@@ -152,7 +152,7 @@ TEST_F(DisplayWidgets, ProgressBarSnapsAndFollowsOnlyNumericSteps) {
   }
   Value bare = frame;
   bare.erase("foreground");
-  auto empty = ProgressBar::create(bare, root_.get());
+  auto empty = ProgressBar::create(ui(), bare, root_.get());
   empty->refresh({{"step", 0.7}});
   EXPECT_EQ(empty->step(), std::nullopt);
   bar->destroy();
@@ -164,7 +164,7 @@ TEST_F(DisplayWidgets, StateImageShowsAtMostOnePicture) {
   picture("img/s2.png", 4, 4);
   picture("img/s3.png", 4, 4);
   auto state = StateImage::create(
-      {{"pathNone", "img/s1.png"}, {"pathSuccess", "img/s2.png"}, {"pathFail", "img/s3.png"}, {"state", 2}},
+      ui(), {{"pathNone", "img/s1.png"}, {"pathSuccess", "img/s2.png"}, {"pathFail", "img/s3.png"}, {"state", 2}},
       root_.get());
   EXPECT_EQ(state->getCurrentState(), 2);
   struct Case {

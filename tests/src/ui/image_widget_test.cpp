@@ -56,12 +56,12 @@ TEST_F(ImageTest, KindComesFromThePath) {
 }
 
 TEST_F(ImageTest, FilesArePicturesAndOtherPathsThePlaceholder) {
-  auto file = Image::create({{"path", "img/pic.png"}, {"w", 20}, {"h", 10}}, root_.get());
+  auto file = Image::create(ui(), {{"path", "img/pic.png"}, {"w", 20}, {"h", 10}}, root_.get());
   EXPECT_EQ(shownWidth(*file), 20);
-  auto capital = Image::create({{"path", "img/pic.PNG"}, {"w", 20}, {"h", 10}}, root_.get());
+  auto capital = Image::create(ui(), {{"path", "img/pic.PNG"}, {"w", 20}, {"h", 10}}, root_.get());
   EXPECT_EQ(shownWidth(*capital), 7);  // the configured placeholder
   EXPECT_EQ(linesWith({"IMAGE", "Picture is placeholder"}), 1u);
-  auto own = Image::create({{"path", "none"}, {"placeholder", "img/pic.png"}}, root_.get());
+  auto own = Image::create(ui(), {{"path", "none"}, {"placeholder", "img/pic.png"}}, root_.get());
   EXPECT_EQ(shownWidth(*own), 20);
 }
 
@@ -83,7 +83,7 @@ TEST_F(ImageTest, SafeFileNamesKeepPlainIdsAndSeparateEveryOtherInput) {
 }
 
 TEST_F(ImageTest, UrlShowsThePlaceholderThenTheDownloadedFile) {
-  auto image = Image::create({{"path", kUrl}, {"id", "c1"}, {"dir", "tmp"}, {"w", 20}, {"h", 10}}, root_.get());
+  auto image = Image::create(ui(), {{"path", kUrl}, {"id", "c1"}, {"dir", "tmp"}, {"w", 20}, {"h", 10}}, root_.get());
   EXPECT_EQ(shownWidth(*image), 7);
   EXPECT_EQ(linesWith({"Picture is placeholder"}), 0u);
   harness().advance(100);
@@ -93,10 +93,10 @@ TEST_F(ImageTest, UrlShowsThePlaceholderThenTheDownloadedFile) {
   EXPECT_TRUE(std::filesystem::exists(harness().temporary() / "download_c1.png"));
 
   // With an id the file is found again; without one every build fetches anew.
-  auto again = Image::create({{"path", kUrl}, {"id", "c1"}, {"dir", "tmp"}}, root_.get());
+  auto again = Image::create(ui(), {{"path", kUrl}, {"id", "c1"}, {"dir", "tmp"}}, root_.get());
   harness().advance(100);
   EXPECT_EQ(downloads(), 1u);
-  auto anonymous = Image::create({{"path", kUrl}, {"dir", "tmp"}}, root_.get());
+  auto anonymous = Image::create(ui(), {{"path", kUrl}, {"dir", "tmp"}}, root_.get());
   const std::string firstName = anonymous->imageId();
   harness().advance(100);
   anonymous->refresh({{"path", kUrl}});
@@ -107,21 +107,21 @@ TEST_F(ImageTest, UrlShowsThePlaceholderThenTheDownloadedFile) {
 
 TEST_F(ImageTest, FailedDownloadShowsTheDefaultImage) {
   http_->respond("GET", "http://pics.test/missing.jpg", 404, "");
-  auto image = Image::create({{"path", "http://pics.test/missing.jpg"}, {"id", "m"}}, root_.get());
+  auto image = Image::create(ui(), {{"path", "http://pics.test/missing.jpg"}, {"id", "m"}}, root_.get());
   harness().advance(100);
   EXPECT_EQ(shownWidth(*image), 5);
   EXPECT_EQ(root_->numChildren(), 1u);
 }
 
 TEST_F(ImageTest, DownloadFinishingAfterDestroyDrawsNothingAndLeavesNoThrowawayFile) {
-  auto image = Image::create({{"path", kUrl}, {"dir", "tmp"}}, root_.get());
+  auto image = Image::create(ui(), {{"path", kUrl}, {"dir", "tmp"}}, root_.get());
   const std::string name = "download_" + image->imageId();
   image->destroy();
   harness().advance(100);
   EXPECT_EQ(root_->numChildren(), 0u);
   EXPECT_FALSE(std::filesystem::exists(harness().temporary() / name));
 
-  auto gone = Image::create({{"path", kUrl}, {"dir", "tmp"}}, root_.get());
+  auto gone = Image::create(ui(), {{"path", kUrl}, {"dir", "tmp"}}, root_.get());
   const std::string goneName = "download_" + gone->imageId();
   gone.reset();  // the screen went away with its widget
   root_->childAt(0)->removeSelf();
@@ -131,7 +131,7 @@ TEST_F(ImageTest, DownloadFinishingAfterDestroyDrawsNothingAndLeavesNoThrowawayF
 }
 
 TEST_F(ImageTest, RefreshRebuildsOnlyForAnotherPath) {
-  auto image = Image::create({{"path", "img/pic.png"}, {"w", 20}, {"h", 10}, {"alpha", 1}}, root_.get());
+  auto image = Image::create(ui(), {{"path", "img/pic.png"}, {"w", 20}, {"h", 10}, {"alpha", 1}}, root_.get());
   engine::DisplayObject* first = image->element();
   for (int frame = 0; frame < 5; ++frame) image->refresh({{"alpha", 0.5}, {"x", 3}});  // a tween's values
   image->refresh({{"path", "img/pic.png"}, {"isVisible", false}});

@@ -32,7 +32,7 @@ class Widgets : public UiFixture {
 
 TEST_F(Widgets, SpecialButtonLocksOnClickUntilReleased) {
   auto parent = focusCatcher();
-  auto button = SpecialButton::create(buttonFrame(), parent.get());
+  auto button = SpecialButton::create(ui(), buttonFrame(), parent.get());
   int clicks = 0;
   std::function<void()> release;
   button->onClick([&](const UiEvent& e) {
@@ -61,14 +61,14 @@ TEST_F(Widgets, SpecialButtonLocksOnClickUntilReleased) {
 TEST_F(Widgets, SpecialButtonWithoutHandlerOrWithIgnoreClicksDoesNothing) {
   Value frame = buttonFrame();
   frame["ignoreClicks"] = true;
-  auto ignoring = SpecialButton::create(frame, &harness().stage());
+  auto ignoring = SpecialButton::create(ui(), frame, &harness().stage());
   int clicks = 0;
   ignoring->onClick([&](const UiEvent&) { ++clicks; });
   harness().tap(100, 100);
   EXPECT_EQ(clicks, 0);
   EXPECT_TRUE(ignoring->active());
   ignoring->element()->removeSelf();
-  auto bare = SpecialButton::create(buttonFrame(), &harness().stage());
+  auto bare = SpecialButton::create(ui(), buttonFrame(), &harness().stage());
   harness().tap(100, 100);
   EXPECT_TRUE(bare->active());
 }
@@ -82,7 +82,7 @@ TEST_F(Widgets, SpecialButtonHandsDragsOverFiveUnitsToTheScrollView) {
     SCOPED_TRACE(::testing::Message() << c.dx << "," << c.dy);
     focusTaken = 0;
     auto parent = focusCatcher();
-    auto button = SpecialButton::create(buttonFrame(), parent.get());
+    auto button = SpecialButton::create(ui(), buttonFrame(), parent.get());
     harness().touch("began", 100, 100, 1);
     harness().touch("moved", 100 + c.dx, 100 + c.dy, 1);
     harness().touch("ended", 100 + c.dx, 100 + c.dy, 1);
@@ -97,7 +97,7 @@ TEST_F(Widgets, SpecialButtonShowAndHideFadeByState) {
     double shownAlpha;
   } cases[] = {{true, 0.3}, {false, 1}};
   for (const auto& c : cases) {
-    auto button = SpecialButton::create(buttonFrame(), &harness().stage());
+    auto button = SpecialButton::create(ui(), buttonFrame(), &harness().stage());
     button->hide();
     harness().advance(150);
     EXPECT_NEAR(button->element()->alpha, 0.01, 1e-9);
@@ -114,7 +114,7 @@ TEST_F(Widgets, SpecialButtonShowAndHideFadeByState) {
 }
 
 TEST_F(Widgets, TouchzoneDropsTapsWithin200MsOfCreationOrLastTap) {
-  auto zone = Touchzone::create({{"x", 50}, {"y", 50}, {"w", 40}, {"h", 40}}, &harness().stage());
+  auto zone = Touchzone::create(ui(), {{"x", 50}, {"y", 50}, {"w", 40}, {"h", 40}}, &harness().stage());
   int clicks = 0;
   zone->onClick([&](const UiEvent&) { ++clicks; });
   const double born = zone->lastClick();
@@ -137,7 +137,7 @@ TEST_F(Widgets, TouchzoneTapsThroughTheDisplayAndBlocksTouchesWhenAsked) {
   under->isHitTestable = true;
   under->addTouchListener([&](const engine::TouchEvent&) { return below = true; });
   auto zone =
-      Touchzone::create({{"x", 50}, {"y", 50}, {"w", 40}, {"h", 40}, {"blockClicks", true}}, &harness().stage());
+      Touchzone::create(ui(), {{"x", 50}, {"y", 50}, {"w", 40}, {"h", 40}, {"blockClicks", true}}, &harness().stage());
   int clicks = 0;
   zone->onClick([&](const UiEvent&) { ++clicks; });
   harness().advance(300);
@@ -152,6 +152,7 @@ TEST_F(Widgets, TouchzoneTapsThroughTheDisplayAndBlocksTouchesWhenAsked) {
 
 TEST_F(Widgets, TouchzoneScalesAndOffsetsItsArea) {
   auto zone = Touchzone::create(
+      ui(),
       {{"x", 10}, {"y", 20}, {"w", 40}, {"h", 30}, {"scale", 2}, {"xScale", 1.5}, {"offsetX", 5}, {"offsetY", -5}},
       &harness().stage());
   auto* r = zone->element();
@@ -169,7 +170,7 @@ class CheckboxTest : public Widgets {
     Value frame = {
         {"x", 40}, {"y", 40}, {"w", 20}, {"h", 20}, {"pathNone", "img/none.png"}, {"pathSuccess", "img/ok.png"}};
     frame.update(extra);
-    return Checkbox::create(frame, &harness().stage());
+    return Checkbox::create(ui(), frame, &harness().stage());
   }
 };
 
@@ -226,7 +227,7 @@ class SwitchTest : public Widgets {
                    {"background", "img/slide.png"},
                    {"mask", {{"path", "img/mask.png"}, {"minimum_x", -10}, {"maximum_x", 10}}},
                    {"contour", {{"path", "img/contour.png"}, {"x", 0}, {"y", 0}, {"w", 40}, {"h", 20}}}};
-    return CustomSwitch::create(frame, &harness().stage());
+    return CustomSwitch::create(ui(), frame, &harness().stage());
   }
 };
 
@@ -264,7 +265,7 @@ TEST_F(SwitchTest, SetTagTakesOnlyWholeNumbers) {
 }
 
 TEST_F(Widgets, TextfieldHidesBy4000PerCallAndShowsAtItsPlace) {
-  auto tf = Textfield::create({{"x", 120}, {"y", 50}, {"w", 200}, {"h", 30}}, &harness().stage());
+  auto tf = Textfield::create(ui(), {{"x", 120}, {"y", 50}, {"w", 200}, {"h", 30}}, &harness().stage());
   ASSERT_NE(tf->element(), nullptr);
   EXPECT_EQ(tf->type(), "textField");
   tf->hide();
@@ -275,7 +276,7 @@ TEST_F(Widgets, TextfieldHidesBy4000PerCallAndShowsAtItsPlace) {
 }
 
 TEST_F(Widgets, TextfieldCallbacksByPhaseAndFocusDroppedOnSubmit) {
-  auto tf = Textfield::create({{"x", 120}, {"y", 50}, {"w", 200}, {"h", 30}}, &harness().stage());
+  auto tf = Textfield::create(ui(), {{"x", 120}, {"y", 50}, {"w", 200}, {"h", 30}}, &harness().stage());
   std::vector<std::string> heard;
   tf->onBegin([&](const engine::UserInputEvent& e) { heard.push_back("begin:" + e.phase); });
   tf->onEdit([&](const engine::UserInputEvent& e) { heard.push_back("edit:" + e.text); });
@@ -300,7 +301,7 @@ TEST_F(Widgets, SceneFillerBuildsTheRealInteractiveWidgets) {
       {{"_type", "touchzone"}, {"_name", "zone"}, {"x", 200}, {"y", 300}, {"w", 40}, {"h", 40}},
       {{"_type", "switch"}, {"_name", "sw"}, {"x", 50}, {"y", 400}, {"mask", {{"path", "none.png"}}}},
   });
-  SceneFiller filler(&frames, &harness().stage());
+  SceneFiller filler(ui(), &frames, &harness().stage());
   int go = 0, zone = 0;
   filler.registerEvent("go", "onClick", [&](const UiEvent& e) {
     ++go;

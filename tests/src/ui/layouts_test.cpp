@@ -66,7 +66,7 @@ TEST_P(Layouts, EveryScreenBuildsCleanly) {
     Value* frames = screens().getFrameGroup(name);
     ASSERT_TRUE(frames) << name;
     auto group = harness().display().newGroup();
-    SceneFiller filler(frames, group.get());
+    SceneFiller filler(ui(), frames, group.get());
     filler.createElements(demoData());
     filler.refresh(demoData());
     filler.refreshHeights();
@@ -214,13 +214,13 @@ TEST_F(DemoScreenshot, SoftwareRendererDrawsEveryWidgetOfTheDemo) {
   screens().currentSceneModule = [] { return std::string("scripts.scenes.demo"); };
   Value* frames = screens().getFrameGroup("demo");
   ASSERT_TRUE(frames);
-  SceneFiller filler(frames, &harness().stage());
+  SceneFiller filler(ui(), frames, &harness().stage());
   const std::vector<std::string> rows = {"Last match: won 5 - 3", "Next: round 4 against Bea"};
-  filler.registerEvent("results", "onRowRender", [&rows](const UiEvent& e) {
+  filler.registerEvent("results", "onRowRender", [this, &rows](const UiEvent& e) {
     const Value line = {{"x", 12},        {"y", e.rowRender->row->options.rowHeight / 2},
                         {"anchorX", 0},   {"font", "m"},
                         {"fontSize", 11}, {"color", {0.2, 0.2, 0.25}}};
-    uiKit::createText(rows.at(e.rowRender->row->index), line, nullptr, e.rowRender->view);
+    uiKit::createText(ui(), rows.at(e.rowRender->row->index), line, nullptr, e.rowRender->view);
   });
   Value data = demoData();
   data["state"] = 2;
@@ -288,13 +288,13 @@ TEST_F(DemoScreenshot, SoftwareRendererDrawsTheListsAndGrids) {
   services_.texts = &texts;
   Value* frames = screens().getFrameGroup("demo_lists");
   ASSERT_TRUE(frames);
-  SceneFiller filler(frames, &harness().stage());
+  SceneFiller filler(ui(), frames, &harness().stage());
   filler.createElements();
 
   const Value* listFrame = screens().findFrame("list", "demo_lists");
   const Value* rowFrames = screens().getFrameGroup("demo_list_row");
   ASSERT_TRUE(listFrame && rowFrames);
-  auto list = TableList::create(*listFrame, *rowFrames, &harness().stage());
+  auto list = TableList::create(ui(), *listFrame, *rowFrames, &harness().stage());
   const Value items = Value::array({{{"name", "Ann"}, {"score", 1200}},
                                     {{"name", "Bea"}, {"score", 950}},
                                     {{"name", "Carl"}, {"score", 610}},
@@ -306,7 +306,7 @@ TEST_F(DemoScreenshot, SoftwareRendererDrawsTheListsAndGrids) {
   const Value* gridFrame = screens().findFrame("grid", "demo_lists");
   Value* cellFrames = screens().getFrameGroup("demo_grid_cell");
   ASSERT_TRUE(gridFrame && cellFrames);
-  auto grid = SpecialGrid::create(*gridFrame, cellFrames, &harness().stage());
+  auto grid = SpecialGrid::create(ui(), *gridFrame, cellFrames, &harness().stage());
   Value cells = Value::array();
   for (int i = 1; i <= 6; ++i) {
     cells.push_back({{"avatar", "placeholder"},

@@ -27,6 +27,7 @@ TEST_F(MoreWidgets, RichButtonPartsArrowAndForwardedClicks) {
   picture("assets/generic/icn_arrow.png", 6, 12);
   picture("img/icon.png", 27, 42);
   auto rich = RichButton::create(
+      ui(),
       {{"x", 10}, {"y", 100}, {"w", 300}, {"h", 50}, {"txt", {{"text", "hello"}}}, {"icn", {{"path", "img/icon.png"}}}},
       root_.get(), 13.0);
   ASSERT_NE(rich->button(), nullptr);
@@ -48,7 +49,8 @@ TEST_F(MoreWidgets, RichButtonPartsArrowAndForwardedClicks) {
   EXPECT_EQ(rich->txt()->text(), "other");
 
   auto bare = RichButton::create(
-      {{"w", 100}, {"h", 40}, {"rightIcn", {{"path", "none"}}}, {"btn", {{"path", "img/icon.png"}}}}, root_.get());
+      ui(), {{"w", 100}, {"h", 40}, {"rightIcn", {{"path", "none"}}}, {"btn", {{"path", "img/icon.png"}}}},
+      root_.get());
   EXPECT_EQ(bare->arrow(), nullptr);
   EXPECT_EQ(bare->button(), nullptr);
   bare->onClick([&](const UiEvent&) { ++clicks; });  // a picture background: nothing to reach
@@ -58,7 +60,7 @@ TEST_F(MoreWidgets, RichButtonPartsArrowAndForwardedClicks) {
 TEST_F(MoreWidgets, IconedTxtPutsTheIconCentreOnTheTextsLeftEnd) {
   picture("img/icon.png", 10, 10);
   auto t = IconedTxt::create(
-      {{"text", "label"}, {"x", 100}, {"y", 40}, {"icn", {{"path", "img/icon.png"}, {"w", 10}, {"h", 10}}}},
+      ui(), {{"text", "label"}, {"x", 100}, {"y", 40}, {"icn", {{"path", "img/icon.png"}, {"w", 10}, {"h", 10}}}},
       root_.get());
   auto* text = dynamic_cast<engine::Text*>(t->element());
   ASSERT_TRUE(text);
@@ -66,7 +68,8 @@ TEST_F(MoreWidgets, IconedTxtPutsTheIconCentreOnTheTextsLeftEnd) {
   EXPECT_DOUBLE_EQ(text->x, 105);
   EXPECT_DOUBLE_EQ(t->icon()->x, 100 - wt / 2);
   EXPECT_DOUBLE_EQ(t->frame()["icn"]["x"].get<double>(), 100 - wt / 2);
-  auto shifted = IconedTxt::create({{"text", "label"},
+  auto shifted = IconedTxt::create(ui(),
+                                   {{"text", "label"},
                                     {"x", 100},
                                     {"y", 40},
                                     {"icn", {{"path", "img/icon.png"}, {"w", 10}, {"offset_x", 4}, {"x", 2}}}},
@@ -81,13 +84,13 @@ TEST_F(MoreWidgets, IconedTxtPutsTheIconCentreOnTheTextsLeftEnd) {
 TEST_F(MoreWidgets, CircleAndSpinner) {
   picture("assets/generic/masks/mask_200.png", 200, 200);
   picture("img/spin.png", 16, 16);
-  auto c =
-      Circle::create({{"x", 5}, {"y", 6}, {"radius", 21}, {"fillColor", {1, 0, 0}}, {"strokeWidth", 2}}, root_.get());
+  auto c = Circle::create(ui(), {{"x", 5}, {"y", 6}, {"radius", 21}, {"fillColor", {1, 0, 0}}, {"strokeWidth", 2}},
+                          root_.get());
   EXPECT_DOUBLE_EQ(c->element()->x, 5);
   EXPECT_DOUBLE_EQ(c->element()->maskScaleX, 0.2);
   EXPECT_NE(c->element()->mask(), nullptr);
-  auto s =
-      Spinner::create({{"path", "img/spin.png"}, {"width", 16}, {"height", 16}, {"x", 30}, {"y", 40}}, root_.get());
+  auto s = Spinner::create(ui(), {{"path", "img/spin.png"}, {"width", 16}, {"height", 16}, {"x", 30}, {"y", 40}},
+                           root_.get());
   EXPECT_EQ(s->frame()["sheet"]["numFrames"], 1);
   EXPECT_DOUBLE_EQ(s->element()->x, 30);
   s->start();

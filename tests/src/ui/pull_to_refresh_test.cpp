@@ -29,7 +29,7 @@ class PullTest : public UiFixture {
                                                  {"scrollHeight", 1000}}})}});
     frames_ = screens().getFrameGroup("pull_list");
     ASSERT_TRUE(frames_);
-    filler_ = std::make_unique<SceneFiller>(frames_, &harness().stage());
+    filler_ = std::make_unique<SceneFiller>(ui(), frames_, &harness().stage());
     filler_->createElements();
     entry_ = &filler_->groups.at("list");
   }
@@ -38,7 +38,7 @@ class PullTest : public UiFixture {
     filler_.reset();
   }
   std::shared_ptr<PullToRefresh> make() {
-    pull_ = PullToRefresh::create(*entry_, {}, [this](std::function<void()> done) {
+    pull_ = PullToRefresh::create(ui(), *entry_, {}, [this](std::function<void()> done) {
       ++calls;
       refreshingDuringCallback = pull_->refreshing();
       this->done = done;
@@ -114,7 +114,7 @@ TEST_F(PullTest, PullsInTheFirstSecondAndDuringARefreshAreIgnored) {
 }
 
 TEST_F(PullTest, CallbackFinishingAtOnceDoesNotLeaveItStuck) {
-  pull_ = PullToRefresh::create(*entry_, {}, [](std::function<void()> done) { done(); });
+  pull_ = PullToRefresh::create(ui(), *entry_, {}, [](std::function<void()> done) { done(); });
   harness().advance(1100);
   scroll("", 80, "down");
   EXPECT_FALSE(pull_->refreshing());

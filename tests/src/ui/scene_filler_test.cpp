@@ -42,11 +42,12 @@ class Filler : public UiFixture {
   void begin(const std::string& device) {
     start(device);
     for (const char* type : {"touchzone", "stateImage", "rich_btn", "spec_btn", "paragraph"}) {
-      widgetTypes().add(type, [this, type](const Value& frame, engine::Group* parent, std::optional<double> size) {
-        auto w = std::make_shared<FakeWidget>(type, frame, parent, size);
-        made.push_back(w);
-        return w;
-      });
+      widgetTypes().add(
+          type, [this, type](const UiContext&, const Value& frame, engine::Group* parent, std::optional<double> size) {
+            auto w = std::make_shared<FakeWidget>(type, frame, parent, size);
+            made.push_back(w);
+            return w;
+          });
     }
   }
   // A screen written to the resource folder and loaded through the store.
@@ -88,7 +89,7 @@ TEST_P(IgnoreRules, BuildAndRefreshFollowTheRules) {
   frame.update(c.frameKeys);
   Value* frames = screen("rules", Value::array({frame}));
   screens().currentSceneModule = [] { return std::string("scripts.scenes.home"); };
-  SceneFiller f(frames, &root());
+  SceneFiller f(ui(), frames, &root());
   f.createElements({{"v", "a"}});
   EXPECT_EQ(f.getElement("t") != nullptr, c.built);
   f.refresh({{"v", "b"}});
@@ -124,7 +125,7 @@ TEST_F(Filler, BrokenFramesAreLoggedOnceAndTheRestBuilds) {
                  {{"_name", "later"}, {"_type", "circle"}},
                  {{"_name", "data"}, {"line_h", 40}},
                  {{"_name", "ok"}, {"_type", "text"}, {"text", "hi"}}});
-  SceneFiller f(frames, &root());
+  SceneFiller f(ui(), frames, &root());
   f.createElements();
   EXPECT_EQ(f.getElement("early"), nullptr);
   EXPECT_EQ(linesWith({"broken / early", "group \"box\""}), 1u);
@@ -151,7 +152,7 @@ TEST_F(Filler, ListHandsItsRowHandlersToTheTableView) {
                         {"h", 120},
                         {"background", {{"path", "list_bg.png"}, {"w", 200}, {"h", 120}}}},
                        {{"_name", "plain"}, {"_type", "list"}, {"x", 160}, {"y", 400}, {"w", 200}, {"h", 60}}});
-  SceneFiller f(frames, &root());
+  SceneFiller f(ui(), frames, &root());
   std::vector<std::size_t> rendered;
   std::vector<std::string> touched;
   f.registerEvent("results", "onRowRender", [&](const UiEvent& e) {
@@ -211,7 +212,7 @@ TEST_F(Filler, FontGroupSizesOnlyDecrease) {
                    {"fontSizeMin", 12},
                    {"widthFont", 1},
                    {"_fontGroup", "g"}}};
-  SceneFiller f(&frames, &root());
+  SceneFiller f(ui(), &frames, &root());
   f.createElements();
   EXPECT_DOUBLE_EQ(text(f, "a")->fontSize(), 12);
   EXPECT_DOUBLE_EQ(text(f, "b")->fontSize(), 12);
@@ -238,7 +239,7 @@ TEST_F(Filler, AtBottomStacksUnderWhatTheGroupHolds) {
                    {"w", 20},
                    {"h", 20},
                    {"_atBottom", true}}};
-  SceneFiller f(&frames, &root());
+  SceneFiller f(ui(), &frames, &root());
   f.createElements();
   ASSERT_TRUE(f.getElement("below"));
   EXPECT_DOUBLE_EQ(f.getElement("below")->y, 310);
@@ -269,7 +270,7 @@ TEST_F(Filler, RefreshHeightsRestacksAGroup) {
                    {"anchorY", 0},
                    {"color", {1, 1, 1}},
                    {"_atBottom", true}}};
-  SceneFiller f(&frames, &root());
+  SceneFiller f(ui(), &frames, &root());
   f.createElements();
   f.refreshHeights();
   EXPECT_DOUBLE_EQ(f.getElement("one")->y, 105);
@@ -286,7 +287,7 @@ TEST_F(Filler, IncludedLayoutsLandInTheirGroupAndAreNotRefreshed) {
                    {{"_name", "i3"}, {"_type", "text"}, {"text", "y"}}});
   Value* frames = screen("outer", {{{"_name", "holder"}, {"_type", "layout"}, {"include", "three"}, {"x", 40}},
                                    {{"_name", "hole"}, {"_type", "layout"}, {"include", "nothing_here"}}});
-  SceneFiller f(frames, &root());
+  SceneFiller f(ui(), frames, &root());
   f.createElements({{"v", "first"}});
   engine::Group* holder = f.getGroup("holder");
   ASSERT_TRUE(holder);
@@ -302,7 +303,7 @@ TEST_F(Filler, IncludedLayoutsLandInTheirGroupAndAreNotRefreshed) {
 TEST_F(Filler, ALayoutIncludingItselfStops) {
   Value* frames =
       screen("loop", {{{"_type", "layout"}, {"include", "loop"}}, {{"_name", "t"}, {"_type", "text"}, {"text", "x"}}});
-  SceneFiller f(frames, &root());
+  SceneFiller f(ui(), frames, &root());
   f.createElements();
   EXPECT_TRUE(f.getElement("t"));
   EXPECT_EQ(linesWith({"loop", "too many nested includes"}), 1u);
@@ -317,7 +318,7 @@ TEST_F(Filler, SecondBuildRefreshesAndRefreshSetsValues) {
                    {"fontSizeMin", 5},
                    {"widthFont", 3}},
                   {{"_name", "overlay"}, {"_type", "group"}, {"alpha", "#{alpha_overlay}"}}};
-  SceneFiller f(&frames, &root());
+  SceneFiller f(ui(), &frames, &root());
   f.createElements({{"score", 1}, {"alpha_overlay", 1}});
   engine::Text* before = text(f, "score");
   ASSERT_TRUE(before);
@@ -333,7 +334,7 @@ TEST_F(Filler, HandlersBindAtBuildTime) {
   Value frames = {
       {{"_name", "zone"}, {"_type", "touchzone"}, {"x", 10}, {"y", 20}, {"w", 30}, {"h", 40}, {"color", {1, 0, 0}}},
       {{"_name", "field"}, {"_type", "text_field"}}};
-  SceneFiller f(&frames, &root());
+  SceneFiller f(ui(), &frames, &root());
   f.registerEvent("field", "userInput", [](const UiEvent&) {});
   f.createElements();
   EXPECT_EQ(fake(f, "zone")->built, Value({{"x", 10}, {"y", 20}, {"w", 30}, {"h", 40}}));  // only the four keys
@@ -351,7 +352,7 @@ TEST_F(Filler, HandlersBindAtBuildTime) {
 TEST_F(Filler, PushButtonReleaseAndLabels) {
   Value frames = {
       {{"_name", "btn"}, {"_type", "button"}, {"label", "#{caption}"}, {"x", 160}, {"y", 100}, {"w", 100}, {"h", 40}}};
-  SceneFiller f(&frames, &root());
+  SceneFiller f(ui(), &frames, &root());
   int released = 0;
   f.registerEvent("btn", "onRelease", [&](const UiEvent& e) { released += e.touch != nullptr; });
   f.createElements({{"caption", "Play"}});
@@ -376,7 +377,7 @@ TEST_F(Filler, WidgetRefreshKinds) {
                    {"label", "go"},
                    {"_fontGroup", "buttons"}},
                   {{"_name", "about"}, {"_type", "paragraph"}, {"text", "about"}}};
-  SceneFiller f(&frames, &root());
+  SceneFiller f(ui(), &frames, &root());
   f.createElements({{"st", 2}, {"key", "a"}, {"n", 4}});
   f.refresh({{"about", "help_text"}});
   EXPECT_EQ(fake(f, "about")->texts, std::vector<std::string>{"help_text"});
@@ -395,7 +396,7 @@ TEST_F(Filler, CopyFillsMissingKeysIntoTheFrames) {
       {{"_name", "base"}, {"_type", "rect"}, {"w", 10}, {"h", 12}, {"color", {1, 0, 0}}, {"sub", {{"a", 1}, {"b", 2}}}},
       {{"_name", "twin"}, {"_copy", "base"}, {"w", 30}, {"sub", {{"a", 5}}}},
       {{"_name", "lost"}, {"_copy", "nobody"}}};
-  SceneFiller f(&frames, &root());
+  SceneFiller f(ui(), &frames, &root());
   f.createElements();
   EXPECT_EQ(frames[1]["_type"], "rect");
   EXPECT_EQ(frames[1]["w"], 30);
@@ -410,7 +411,7 @@ TEST_F(Filler, KeyboardMovesFollowYKeyboard) {
   Value* frames = screen("form", {{{"_name", "fields"}, {"_type", "group"}, {"y", 300}, {"y_keyboard", 100}},
                                   {{"_name", "plain"}, {"_type", "group"}, {"y", 50}}});
   screens().currentSceneModule = [] { return std::string("scripts.scenes.form"); };
-  SceneFiller f(frames, &root());
+  SceneFiller f(ui(), frames, &root());
   f.createElements();
   config()["simulator"] = true;
   f.moveTextGroupUp("fields");
@@ -444,7 +445,7 @@ TEST_F(Filler, TweensRunEveryFrameAndStopWithTheFiller) {
                     {{"settings", {{"manually_triggered", true}}},
                      {"list", {{{"startValue", 0.25}, {"properties_to_animate", {"alpha"}}}}}}}}};
   {
-    SceneFiller f(&frames, &root());
+    SceneFiller f(ui(), &frames, &root());
     f.createElements({{"from", 40}});
     engine::Text* t = text(f, "counter");
     harness().advance(100);
@@ -468,7 +469,7 @@ TEST_F(Filler, DestroyRemovesWhatWasBuilt) {
                   {{"_name", "m"}, {"_type", "mask"}, {"_masked", "r"}, {"path", "img/mask.png"}, {"x", 2}},
                   {{"_name", "loose"}, {"_type", "rect"}, {"w", 4}, {"h", 4}, {"color", {1, 0, 0}}},
                   {{"_name", "z"}, {"_type", "touchzone"}}};
-  SceneFiller f(&frames, &root());
+  SceneFiller f(ui(), &frames, &root());
   f.createElements();
   ASSERT_TRUE(f.getElement("r")->mask());
   EXPECT_DOUBLE_EQ(f.getElement("r")->maskX, 2);

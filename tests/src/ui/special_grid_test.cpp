@@ -23,8 +23,8 @@ class GridTest : public UiFixture {
   std::shared_ptr<SpecialGrid> make(int cells, double y = 50) {
     Value list = Value::array();
     for (int i = 1; i <= cells; ++i) list.push_back({{"name", "cell " + std::to_string(i)}});
-    auto grid = SpecialGrid::create({{"line_size", 3}, {"line_w", 100}, {"line_h", 120}, {"x", 10}, {"y", y}}, &frames_,
-                                    &harness().stage());
+    auto grid = SpecialGrid::create(ui(), {{"line_size", 3}, {"line_w", 100}, {"line_h", 120}, {"x", 10}, {"y", y}},
+                                    &frames_, &harness().stage());
     grid->init(list);
     return grid;
   }

@@ -22,7 +22,7 @@ class TableListTest : public UiFixture {
   std::shared_ptr<TableList> make(Value frame = Value::object()) {
     Value f = {{"x", 160}, {"y", 284}, {"w", 320}, {"h", 568}, {"rowHeight", 60}, {"anchorX", 0.5}, {"anchorY", 0.5}};
     f.update(frame);
-    return TableList::create(f, frames_, &harness().stage());
+    return TableList::create(ui(), f, frames_, &harness().stage());
   }
   Value frames_;
 };

@@ -17,7 +17,10 @@
 #include "engine/io/files.hpp"
 #include "engine/testing/harness.hpp"
 #include "engine/widgets/text_input.hpp"
+#include "ui/layout/image_size_cache.hpp"
 #include "ui/layout/screens.hpp"
+#include "ui/ui_context.hpp"
+#include "ui/widgets/widget.hpp"
 
 namespace vantrel::testing {
 
@@ -84,7 +87,7 @@ class UiFixture : public ::testing::Test {
     services_.config = makeConfig(profile, "1.0");
     services_.log =
         std::make_unique<Log>(services_.config, app.loop(), [this](const std::string& line) { lines.push_back(line); });
-    services_.screens = std::make_shared<Screens>(app.files());
+    services_.screens = std::make_shared<Screens>(app.files(), services_.config);
     lines.clear();
   }
 
@@ -118,6 +121,17 @@ class UiFixture : public ::testing::Test {
   }
 
   Screens& screens() { return *services_.screens; }
+  // What the objects under test are handed, as a scene factory would build it.
+  UiContext ui() { return uiContextOf(services_); }
+  // The set's widget builders and picture sizes (made with the first context).
+  WidgetTypes& widgetTypes() {
+    ui();
+    return *services_.widgetTypes;
+  }
+  ImageSizeCache& imageSizeCache() {
+    ui();
+    return *services_.imageSizeCache;
+  }
   Value& config() { return services_.config; }
   engine::testing::Harness& harness() { return *harness_; }
 
