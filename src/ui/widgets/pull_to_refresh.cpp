@@ -3,7 +3,7 @@
 #include "core/log.hpp"
 #include "engine/app.hpp"
 #include "ui/layout/screens.hpp"
-#include "ui/widgets/spinner.hpp"
+#include "ui/widgets/spinner_widget.hpp"
 
 namespace vantrel {
 
@@ -68,7 +68,7 @@ void PullToRefresh::onScroll(const engine::ScrollEvent& event) {
 void PullToRefresh::spinners(bool start) {
   if (!sceneFiller_) return;
   for (auto& [name, element] : sceneFiller_->elements) {
-    if (auto* s = dynamic_cast<Spinner*>(element.widget.get())) start ? s->start() : s->stop();
+    if (auto* s = dynamic_cast<SpinnerWidget*>(element.widget.get())) start ? s->start() : s->stop();
   }
 }
 

@@ -5,7 +5,7 @@
 #include "core/text_source.hpp"
 #include "ui/layout/screens.hpp"
 #include "ui/layout/ui_kit.hpp"
-#include "ui/widgets/image.hpp"
+#include "ui/widgets/image_widget.hpp"
 #include "ui/widgets/special_button.hpp"
 #include "ui/widgets/widget_values.hpp"
 
@@ -67,7 +67,7 @@ std::shared_ptr<RichButton> RichButton::create(const UiContext& ui, const Value&
 
   Value icn =
       merged({{"x", 20 * scale}, {"y", 0}, {"anchorY", 0}, {"w", 27 * scale}, {"h", 42 * scale}}, field(f, "icn"));
-  if (icn.contains("path")) self->icon_ = Image::create(ui, icn, group.get());
+  if (icn.contains("path")) self->icon_ = ImageWidget::create(ui, icn, group.get());
   return self;
 }
 

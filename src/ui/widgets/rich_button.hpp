@@ -10,7 +10,7 @@
 namespace vantrel {
 
 class SpecialButton;
-class Image;
+class ImageWidget;
 
 // A list-row button: background, text, right arrow and left icon in one group.
 class RichButton : public Widget {
@@ -35,7 +35,7 @@ class RichButton : public Widget {
   SpecialButton* button() const { return button_.get(); }
   engine::Text* txt() const { return txt_.get(); }
   engine::Image* arrow() const { return arrow_.get(); }
-  Image* icon() const { return icon_.get(); }
+  ImageWidget* icon() const { return icon_.get(); }
 
  private:
   Value info_;
@@ -44,7 +44,7 @@ class RichButton : public Widget {
   engine::Handle<engine::Image> background_;
   engine::Handle<engine::Text> txt_;
   engine::Handle<engine::Image> arrow_;
-  std::shared_ptr<Image> icon_;
+  std::shared_ptr<ImageWidget> icon_;
   Value txtFrame_;
   std::optional<double> newFontSize_;
 };

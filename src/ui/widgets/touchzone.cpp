@@ -4,10 +4,35 @@
 
 #include "core/log.hpp"
 #include "engine/app.hpp"
-#include "ui/layout/touch_zone.hpp"
 #include "ui/widgets/widget_values.hpp"
 
 namespace vantrel {
+
+namespace {
+
+double num(const Value& options, const char* key, double fallback) {
+  const Value& v = field(options, key);
+  return v.is_number() ? v.get<double>() : fallback;
+}
+
+}  // namespace
+
+ZoneArea areaOf(const engine::DisplayObject& object) { return {object.x, object.y, object.width(), object.height()}; }
+
+std::shared_ptr<engine::Rect> createTouchZone(engine::Display& display, const ZoneArea& area, engine::Group* group,
+                                              const Value& options,
+                                              std::function<bool(const engine::TapEvent&)> listener,
+                                              bool debugVisible) {
+  const double scale = num(options, "scale", 1);
+  const double w = area.width * scale * num(options, "xScale", 1);
+  const double h = area.height * scale * num(options, "yScale", 1);
+  auto zone = display.newRect(group, area.x + num(options, "offsetX", 0), area.y + num(options, "offsetY", 0), w, h);
+  zone->isHitTestable = true;
+  zone->isVisible = debugVisible || presentAndNotFalse(options, "isVisible");
+  if (debugVisible) zone->setFillColor(1, 0, 0, 0.5);
+  if (listener) zone->addTapListener(std::move(listener));
+  return zone;
+}
 
 std::shared_ptr<Touchzone> Touchzone::create(const UiContext& ui, const Value& frame, engine::Group* parent) {
   std::shared_ptr<Touchzone> self(new Touchzone(ui.app.loop()));

@@ -6,14 +6,14 @@
 #include "ui/widgets/circle.hpp"
 #include "ui/widgets/custom_switch.hpp"
 #include "ui/widgets/iconed_txt.hpp"
-#include "ui/widgets/image.hpp"
+#include "ui/widgets/image_widget.hpp"
 #include "ui/widgets/paragraph.hpp"
 #include "ui/widgets/progress_bar.hpp"
 #include "ui/widgets/rich_button.hpp"
 #include "ui/widgets/special_button.hpp"
-#include "ui/widgets/spinner.hpp"
+#include "ui/widgets/spinner_widget.hpp"
 #include "ui/widgets/state_image.hpp"
-#include "ui/widgets/textfield.hpp"
+#include "ui/widgets/textfield_widget.hpp"
 #include "ui/widgets/touchzone.hpp"
 
 namespace vantrel {
@@ -38,10 +38,10 @@ void installWidgets(WidgetTypes& types) {
     return CustomSwitch::create(ui, frame, parent);
   });
   types.add("text_field", [](const UiContext& ui, const Value& frame, engine::Group* parent, std::optional<double>) {
-    return Textfield::create(ui, frame, parent);
+    return TextfieldWidget::create(ui, frame, parent);
   });
   types.add("image", [](const UiContext& ui, const Value& frame, engine::Group* parent, std::optional<double>) {
-    return Image::create(ui, frame, parent);
+    return ImageWidget::create(ui, frame, parent);
   });
   types.add("circle", [](const UiContext& ui, const Value& frame, engine::Group* parent, std::optional<double>) {
     return Circle::create(ui, frame, parent);
@@ -50,7 +50,7 @@ void installWidgets(WidgetTypes& types) {
     return IconedTxt::create(ui, frame, parent);
   });
   types.add("spinner", [](const UiContext& ui, const Value& frame, engine::Group* parent, std::optional<double>) {
-    return Spinner::create(ui, frame, parent);
+    return SpinnerWidget::create(ui, frame, parent);
   });
   types.add("arc", [](const UiContext& ui, const Value& frame, engine::Group* parent, std::optional<double>) {
     return Arc::create(ui, frame, parent);

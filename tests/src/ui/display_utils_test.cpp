@@ -2,9 +2,10 @@
 
 #include "engine/display/bitmap.hpp"
 #include "engine/display/image.hpp"
+#include "ui/layout/black_borders.hpp"
 #include "ui/layout/image_size_cache.hpp"
 #include "ui/layout/slice_image.hpp"
-#include "ui/layout/touch_zone.hpp"
+#include "ui/widgets/touchzone.hpp"
 #include "ui_fixture.hpp"
 
 namespace vantrel::testing {

@@ -6,7 +6,7 @@
 #include "engine/display/bitmap.hpp"
 #include "engine/display/image.hpp"
 #include "engine/testing/fake_http.hpp"
-#include "ui/widgets/image.hpp"
+#include "ui/widgets/image_widget.hpp"
 #include "ui/widgets/picture_names.hpp"
 #include "ui_fixture.hpp"
 
@@ -32,7 +32,7 @@ class ImageTest : public UiFixture {
     root_ = harness().display().newGroup(&harness().stage());
   }
   void TearDown() override { services_.http = nullptr; }
-  int shownWidth(const Image& image) {
+  int shownWidth(const ImageWidget& image) {
     auto* shown = dynamic_cast<engine::Image*>(image.element());
     return shown && shown->bitmap() ? shown->bitmap()->width() : -1;
   }
@@ -44,24 +44,24 @@ class ImageTest : public UiFixture {
 TEST_F(ImageTest, KindComesFromThePath) {
   struct Case {
     const char* path;
-    Image::Kind kind;
-  } cases[] = {{"img/pic.png", Image::Kind::File},
-               {"img/pic.jpg", Image::Kind::File},
-               {"img/pic.PNG", Image::Kind::Placeholder},
-               {"img/pic", Image::Kind::Placeholder},
-               {"https://x.test/a.jpg", Image::Kind::Url},
-               {"http", Image::Kind::Url},
-               {"", Image::Kind::Placeholder}};
-  for (const auto& c : cases) EXPECT_EQ(Image::kindOf(c.path), c.kind) << c.path;
+    ImageWidget::Kind kind;
+  } cases[] = {{"img/pic.png", ImageWidget::Kind::File},
+               {"img/pic.jpg", ImageWidget::Kind::File},
+               {"img/pic.PNG", ImageWidget::Kind::Placeholder},
+               {"img/pic", ImageWidget::Kind::Placeholder},
+               {"https://x.test/a.jpg", ImageWidget::Kind::Url},
+               {"http", ImageWidget::Kind::Url},
+               {"", ImageWidget::Kind::Placeholder}};
+  for (const auto& c : cases) EXPECT_EQ(ImageWidget::kindOf(c.path), c.kind) << c.path;
 }
 
 TEST_F(ImageTest, FilesArePicturesAndOtherPathsThePlaceholder) {
-  auto file = Image::create(ui(), {{"path", "img/pic.png"}, {"w", 20}, {"h", 10}}, root_.get());
+  auto file = ImageWidget::create(ui(), {{"path", "img/pic.png"}, {"w", 20}, {"h", 10}}, root_.get());
   EXPECT_EQ(shownWidth(*file), 20);
-  auto capital = Image::create(ui(), {{"path", "img/pic.PNG"}, {"w", 20}, {"h", 10}}, root_.get());
+  auto capital = ImageWidget::create(ui(), {{"path", "img/pic.PNG"}, {"w", 20}, {"h", 10}}, root_.get());
   EXPECT_EQ(shownWidth(*capital), 7);  // the configured placeholder
   EXPECT_EQ(linesWith({"IMAGE", "Picture is placeholder"}), 1u);
-  auto own = Image::create(ui(), {{"path", "none"}, {"placeholder", "img/pic.png"}}, root_.get());
+  auto own = ImageWidget::create(ui(), {{"path", "none"}, {"placeholder", "img/pic.png"}}, root_.get());
   EXPECT_EQ(shownWidth(*own), 20);
 }
 
@@ -78,12 +78,13 @@ TEST_F(ImageTest, SafeFileNamesKeepPlainIdsAndSeparateEveryOtherInput) {
               std::string::npos);
     EXPECT_TRUE(seen.insert(name).second) << "shared name " << name;
   }
-  EXPECT_EQ(Image::downloadName("http://a.test/x.png", "a/b").rfind("download_a_b_", 0), 0u);
-  EXPECT_EQ(Image::downloadName("http://a.test/x.gif", "id7"), "download_id7.jpg");
+  EXPECT_EQ(ImageWidget::downloadName("http://a.test/x.png", "a/b").rfind("download_a_b_", 0), 0u);
+  EXPECT_EQ(ImageWidget::downloadName("http://a.test/x.gif", "id7"), "download_id7.jpg");
 }
 
 TEST_F(ImageTest, UrlShowsThePlaceholderThenTheDownloadedFile) {
-  auto image = Image::create(ui(), {{"path", kUrl}, {"id", "c1"}, {"dir", "tmp"}, {"w", 20}, {"h", 10}}, root_.get());
+  auto image =
+      ImageWidget::create(ui(), {{"path", kUrl}, {"id", "c1"}, {"dir", "tmp"}, {"w", 20}, {"h", 10}}, root_.get());
   EXPECT_EQ(shownWidth(*image), 7);
   EXPECT_EQ(linesWith({"Picture is placeholder"}), 0u);
   harness().advance(100);
@@ -93,10 +94,10 @@ TEST_F(ImageTest, UrlShowsThePlaceholderThenTheDownloadedFile) {
   EXPECT_TRUE(std::filesystem::exists(harness().temporary() / "download_c1.png"));
 
   // With an id the file is found again; without one every build fetches anew.
-  auto again = Image::create(ui(), {{"path", kUrl}, {"id", "c1"}, {"dir", "tmp"}}, root_.get());
+  auto again = ImageWidget::create(ui(), {{"path", kUrl}, {"id", "c1"}, {"dir", "tmp"}}, root_.get());
   harness().advance(100);
   EXPECT_EQ(downloads(), 1u);
-  auto anonymous = Image::create(ui(), {{"path", kUrl}, {"dir", "tmp"}}, root_.get());
+  auto anonymous = ImageWidget::create(ui(), {{"path", kUrl}, {"dir", "tmp"}}, root_.get());
   const std::string firstName = anonymous->imageId();
   harness().advance(100);
   anonymous->refresh({{"path", kUrl}});
@@ -107,21 +108,21 @@ TEST_F(ImageTest, UrlShowsThePlaceholderThenTheDownloadedFile) {
 
 TEST_F(ImageTest, FailedDownloadShowsTheDefaultImage) {
   http_->respond("GET", "http://pics.test/missing.jpg", 404, "");
-  auto image = Image::create(ui(), {{"path", "http://pics.test/missing.jpg"}, {"id", "m"}}, root_.get());
+  auto image = ImageWidget::create(ui(), {{"path", "http://pics.test/missing.jpg"}, {"id", "m"}}, root_.get());
   harness().advance(100);
   EXPECT_EQ(shownWidth(*image), 5);
   EXPECT_EQ(root_->numChildren(), 1u);
 }
 
 TEST_F(ImageTest, DownloadFinishingAfterDestroyDrawsNothingAndLeavesNoThrowawayFile) {
-  auto image = Image::create(ui(), {{"path", kUrl}, {"dir", "tmp"}}, root_.get());
+  auto image = ImageWidget::create(ui(), {{"path", kUrl}, {"dir", "tmp"}}, root_.get());
   const std::string name = "download_" + image->imageId();
   image->destroy();
   harness().advance(100);
   EXPECT_EQ(root_->numChildren(), 0u);
   EXPECT_FALSE(std::filesystem::exists(harness().temporary() / name));
 
-  auto gone = Image::create(ui(), {{"path", kUrl}, {"dir", "tmp"}}, root_.get());
+  auto gone = ImageWidget::create(ui(), {{"path", kUrl}, {"dir", "tmp"}}, root_.get());
   const std::string goneName = "download_" + gone->imageId();
   gone.reset();  // the screen went away with its widget
   root_->childAt(0)->removeSelf();
@@ -131,7 +132,7 @@ TEST_F(ImageTest, DownloadFinishingAfterDestroyDrawsNothingAndLeavesNoThrowawayF
 }
 
 TEST_F(ImageTest, RefreshRebuildsOnlyForAnotherPath) {
-  auto image = Image::create(ui(), {{"path", "img/pic.png"}, {"w", 20}, {"h", 10}, {"alpha", 1}}, root_.get());
+  auto image = ImageWidget::create(ui(), {{"path", "img/pic.png"}, {"w", 20}, {"h", 10}, {"alpha", 1}}, root_.get());
   engine::DisplayObject* first = image->element();
   for (int frame = 0; frame < 5; ++frame) image->refresh({{"alpha", 0.5}, {"x", 3}});  // a tween's values
   image->refresh({{"path", "img/pic.png"}, {"isVisible", false}});

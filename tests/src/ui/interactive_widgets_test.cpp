@@ -9,7 +9,7 @@
 #include "ui/widgets/checkbox.hpp"
 #include "ui/widgets/custom_switch.hpp"
 #include "ui/widgets/special_button.hpp"
-#include "ui/widgets/textfield.hpp"
+#include "ui/widgets/textfield_widget.hpp"
 #include "ui/widgets/touchzone.hpp"
 #include "ui_fixture.hpp"
 
@@ -265,7 +265,7 @@ TEST_F(SwitchTest, SetTagTakesOnlyWholeNumbers) {
 }
 
 TEST_F(Widgets, TextfieldHidesBy4000PerCallAndShowsAtItsPlace) {
-  auto tf = Textfield::create(ui(), {{"x", 120}, {"y", 50}, {"w", 200}, {"h", 30}}, &harness().stage());
+  auto tf = TextfieldWidget::create(ui(), {{"x", 120}, {"y", 50}, {"w", 200}, {"h", 30}}, &harness().stage());
   ASSERT_NE(tf->element(), nullptr);
   EXPECT_EQ(tf->type(), "textField");
   tf->hide();
@@ -276,7 +276,7 @@ TEST_F(Widgets, TextfieldHidesBy4000PerCallAndShowsAtItsPlace) {
 }
 
 TEST_F(Widgets, TextfieldCallbacksByPhaseAndFocusDroppedOnSubmit) {
-  auto tf = Textfield::create(ui(), {{"x", 120}, {"y", 50}, {"w", 200}, {"h", 30}}, &harness().stage());
+  auto tf = TextfieldWidget::create(ui(), {{"x", 120}, {"y", 50}, {"w", 200}, {"h", 30}}, &harness().stage());
   std::vector<std::string> heard;
   tf->onBegin([&](const engine::UserInputEvent& e) { heard.push_back("begin:" + e.phase); });
   tf->onEdit([&](const engine::UserInputEvent& e) { heard.push_back("edit:" + e.text); });

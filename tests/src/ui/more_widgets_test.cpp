@@ -5,10 +5,10 @@
 #include "engine/display/text.hpp"
 #include "ui/widgets/circle.hpp"
 #include "ui/widgets/iconed_txt.hpp"
-#include "ui/widgets/image.hpp"
+#include "ui/widgets/image_widget.hpp"
 #include "ui/widgets/rich_button.hpp"
 #include "ui/widgets/special_button.hpp"
-#include "ui/widgets/spinner.hpp"
+#include "ui/widgets/spinner_widget.hpp"
 #include "ui_fixture.hpp"
 
 namespace vantrel::testing {
@@ -89,8 +89,8 @@ TEST_F(MoreWidgets, CircleAndSpinner) {
   EXPECT_DOUBLE_EQ(c->element()->x, 5);
   EXPECT_DOUBLE_EQ(c->element()->maskScaleX, 0.2);
   EXPECT_NE(c->element()->mask(), nullptr);
-  auto s = Spinner::create(ui(), {{"path", "img/spin.png"}, {"width", 16}, {"height", 16}, {"x", 30}, {"y", 40}},
-                           root_.get());
+  auto s = SpinnerWidget::create(ui(), {{"path", "img/spin.png"}, {"width", 16}, {"height", 16}, {"x", 30}, {"y", 40}},
+                                 root_.get());
   EXPECT_EQ(s->frame()["sheet"]["numFrames"], 1);
   EXPECT_DOUBLE_EQ(s->element()->x, 30);
   s->start();

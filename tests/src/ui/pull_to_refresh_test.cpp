@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "../game_resources.hpp"
-#include "ui/widgets/spinner.hpp"
+#include "ui/widgets/spinner_widget.hpp"
 #include "ui_fixture.hpp"
 
 namespace vantrel::testing {
@@ -55,10 +55,10 @@ class PullTest : public UiFixture {
     e.target = view;
     entry_->onScroll(e);
   }
-  Spinner* spinner() {
+  SpinnerWidget* spinner() {
     auto* f = pull_->sceneFiller();
     Element* e = f ? f->getElementClass("pull_spinner") : nullptr;
-    return e ? dynamic_cast<Spinner*>(e->widget.get()) : nullptr;
+    return e ? dynamic_cast<SpinnerWidget*>(e->widget.get()) : nullptr;
   }
 
   Value* frames_ = nullptr;

@@ -1,4 +1,4 @@
-#include "ui/widgets/image.hpp"
+#include "ui/widgets/image_widget.hpp"
 
 #include <filesystem>
 
@@ -22,27 +22,27 @@ bool endsWith(const std::string& s, const char* tail) {
 
 }  // namespace
 
-Image::Kind Image::kindOf(const std::string& path) {
+ImageWidget::Kind ImageWidget::kindOf(const std::string& path) {
   if (path.rfind("http", 0) == 0) return Kind::Url;
   if (endsWith(path, ".png") || endsWith(path, ".jpg")) return Kind::File;
   return Kind::Placeholder;
 }
 
-std::string Image::downloadName(const std::string& url, const std::string& id) {
+std::string ImageWidget::downloadName(const std::string& url, const std::string& id) {
   const std::string stem = id.empty() ? guid() : safeFileName(id);
   const std::string ext = endsWith(url, ".png") ? ".png" : ".jpg";
   return "download_" + stem + ext;
 }
 
-std::shared_ptr<Image> Image::create(const UiContext& ui, const Value& frame, engine::Group* parent) {
-  std::shared_ptr<Image> self(new Image(ui));
+std::shared_ptr<ImageWidget> ImageWidget::create(const UiContext& ui, const Value& frame, engine::Group* parent) {
+  std::shared_ptr<ImageWidget> self(new ImageWidget(ui));
   self->frame_ = frame.is_object() ? frame : Value::object();
   if (parent) self->masterGroup_ = std::static_pointer_cast<engine::Group>(parent->shared_from_this());
   self->build();
   return self;
 }
 
-void Image::showPlaceholder(bool logIt) {
+void ImageWidget::showPlaceholder(bool logIt) {
   if (logIt) log("IMAGE", "Picture is placeholder", 1);
   Value copy = frame_;
   copy["dir"] = "rsc";
@@ -53,7 +53,7 @@ void Image::showPlaceholder(bool logIt) {
   image_ = uiKit::createImage(ui_, copy, masterGroup_.get()).image;
 }
 
-void Image::build() {
+void ImageWidget::build() {
   ++builds_;
   const unsigned generation = ++generation_;
   const std::string path = widgetValues::text(frame_, "path");
@@ -75,7 +75,7 @@ void Image::build() {
   imageId_ = name.substr(std::string("download_").size());
   const engine::Folder folder = uiKit::folderOf(frame_);
   const bool throwaway = id.empty();  // a guid name is never asked for again
-  std::weak_ptr<Image> weak = weak_from_this();
+  std::weak_ptr<ImageWidget> weak = weak_from_this();
   const engine::Files* files = &ui_.app.files();
   loadFile(name, folder, path, [weak, generation, name, folder, throwaway, files](const DownloadResult&) {
     auto self = weak.lock();
@@ -97,7 +97,7 @@ void Image::build() {
   });
 }
 
-void Image::refresh(const Value& data) {
+void ImageWidget::refresh(const Value& data) {
   if (!data.is_object()) return;
   if (data.contains("path") && data["path"] != field(frame_, "path")) {
     extend(frame_, data);
@@ -117,7 +117,7 @@ void Image::refresh(const Value& data) {
   }
 }
 
-void Image::destroy() {
+void ImageWidget::destroy() {
   ++generation_;
   if (auto* shown = image_.get()) shown->removeSelf();
   image_ = {};

@@ -10,12 +10,12 @@ namespace vantrel {
 
 // The native one-line input with its four callbacks; hide() moves it out of
 // sight (4000 units left per call), show() puts it back at the frame's x.
-class Textfield : public Widget, public std::enable_shared_from_this<Textfield> {
+class TextfieldWidget : public Widget, public std::enable_shared_from_this<TextfieldWidget> {
  public:
   using Callback = std::function<void(const engine::UserInputEvent&)>;
   static constexpr double kHideShift = 4000;
 
-  static std::shared_ptr<Textfield> create(const UiContext& ui, const Value& frame, engine::Group* parent);
+  static std::shared_ptr<TextfieldWidget> create(const UiContext& ui, const Value& frame, engine::Group* parent);
 
   engine::DisplayObject* element() const override { return field_.get(); }
   engine::TextField* textField() const { return field_.get(); }
@@ -30,7 +30,7 @@ class Textfield : public Widget, public std::enable_shared_from_this<Textfield> 
   double x() const { return x_; }
 
  private:
-  explicit Textfield(const UiContext& ui) : ui_(ui) {}
+  explicit TextfieldWidget(const UiContext& ui) : ui_(ui) {}
   void onInput(const engine::UserInputEvent& event);
   void dropFocus();
 

@@ -1,4 +1,4 @@
-#include "ui/widgets/textfield.hpp"
+#include "ui/widgets/textfield_widget.hpp"
 
 #include "engine/widgets/text_input.hpp"
 #include "ui/layout/ui_kit.hpp"
@@ -6,12 +6,13 @@
 
 namespace vantrel {
 
-std::shared_ptr<Textfield> Textfield::create(const UiContext& ui, const Value& frame, engine::Group* parent) {
-  std::shared_ptr<Textfield> self(new Textfield(ui));
+std::shared_ptr<TextfieldWidget> TextfieldWidget::create(const UiContext& ui, const Value& frame,
+                                                         engine::Group* parent) {
+  std::shared_ptr<TextfieldWidget> self(new TextfieldWidget(ui));
   self->frame_ = frame.is_object() ? frame : Value::object();
   auto input = uiKit::createTextField(ui, self->frame_, parent);
   if (input) {
-    std::weak_ptr<Textfield> weak = self;
+    std::weak_ptr<TextfieldWidget> weak = self;
     input->setListener([weak](const engine::UserInputEvent& event) {
       if (auto s = weak.lock()) s->onInput(event);
     });
@@ -21,13 +22,13 @@ std::shared_ptr<Textfield> Textfield::create(const UiContext& ui, const Value& f
   return self;
 }
 
-void Textfield::dropFocus() {
+void TextfieldWidget::dropFocus() {
   // Only our own focus: on "ended" the keyboard may already belong to the next field.
   auto* input = field_.get();
   if (input && input->hasFocus() && ui_.textInput) ui_.textInput->setFocus(nullptr);
 }
 
-void Textfield::onInput(const engine::UserInputEvent& event) {
+void TextfieldWidget::onInput(const engine::UserInputEvent& event) {
   Callback c;
   if (event.phase == "editing") {
     c = editCallback_;
@@ -43,11 +44,11 @@ void Textfield::onInput(const engine::UserInputEvent& event) {
   if (c) c(event);
 }
 
-void Textfield::show() {
+void TextfieldWidget::show() {
   if (auto* input = field_.get()) input->x = widgetValues::number(frame_, "x").value_or(0);
 }
 
-void Textfield::hide() {
+void TextfieldWidget::hide() {
   dropFocus();
   if (auto* input = field_.get()) input->x -= kHideShift;
 }

@@ -10,14 +10,14 @@ namespace vantrel {
 
 // A picture from the resources, a URL (downloaded behind a placeholder) or a
 // placeholder, by the frame's `path`.
-class Image : public Widget, public std::enable_shared_from_this<Image> {
+class ImageWidget : public Widget, public std::enable_shared_from_this<ImageWidget> {
  public:
   enum class Kind { File, Url, Placeholder };
   static Kind kindOf(const std::string& path);
   // "download_" + the safe form of id (a fresh guid without one) + ".png" or ".jpg".
   static std::string downloadName(const std::string& url, const std::string& id);
 
-  static std::shared_ptr<Image> create(const UiContext& ui, const Value& frame, engine::Group* parent);
+  static std::shared_ptr<ImageWidget> create(const UiContext& ui, const Value& frame, engine::Group* parent);
 
   engine::DisplayObject* element() const override { return image_.get(); }
   std::string type() const override { return "image"; }
@@ -33,7 +33,7 @@ class Image : public Widget, public std::enable_shared_from_this<Image> {
   int builds() const { return builds_; }
 
  private:
-  explicit Image(const UiContext& ui) : ui_(ui) {}
+  explicit ImageWidget(const UiContext& ui) : ui_(ui) {}
   void build();
   void showPlaceholder(bool logIt);
 

@@ -8,9 +8,9 @@
 namespace vantrel {
 
 // The platform spinner drawn from an image sheet (one frame by default).
-class Spinner : public Widget {
+class SpinnerWidget : public Widget {
  public:
-  static std::shared_ptr<Spinner> create(const UiContext& ui, const Value& frame, engine::Group* parent);
+  static std::shared_ptr<SpinnerWidget> create(const UiContext& ui, const Value& frame, engine::Group* parent);
   engine::DisplayObject* element() const override { return spinner_.get(); }
   engine::Spinner* spinner() const { return spinner_.get(); }
   // Pull-to-refresh finds spinners by this name.

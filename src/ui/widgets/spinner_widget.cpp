@@ -1,4 +1,4 @@
-#include "ui/widgets/spinner.hpp"
+#include "ui/widgets/spinner_widget.hpp"
 
 #include <algorithm>
 
@@ -7,8 +7,8 @@
 
 namespace vantrel {
 
-std::shared_ptr<Spinner> Spinner::create(const UiContext& ui, const Value& frame, engine::Group* parent) {
-  auto self = std::make_shared<Spinner>();
+std::shared_ptr<SpinnerWidget> SpinnerWidget::create(const UiContext& ui, const Value& frame, engine::Group* parent) {
+  auto self = std::make_shared<SpinnerWidget>();
   self->frame_ = frame.is_object() ? frame : Value::object();
   Value& f = self->frame_;
   const double width = widgetValues::number(f, "width").value_or(widgetValues::number(f, "w").value_or(0));
@@ -45,11 +45,11 @@ std::shared_ptr<Spinner> Spinner::create(const UiContext& ui, const Value& frame
   return self;
 }
 
-void Spinner::start() {
+void SpinnerWidget::start() {
   if (auto* s = spinner_.get()) s->start();
 }
 
-void Spinner::stop() {
+void SpinnerWidget::stop() {
   if (auto* s = spinner_.get()) s->stop();
 }
 
