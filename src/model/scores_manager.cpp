@@ -4,6 +4,7 @@
 #include "core/log.hpp"
 #include "core/services.hpp"
 #include "online/server_api.hpp"
+#include "online/server_error.hpp"
 
 namespace vantrel {
 
@@ -96,10 +97,21 @@ void ScoresManager::onUploadSuccess(const std::shared_ptr<RoundResult>& entry, c
 }
 
 void ScoresManager::onUploadError(const Value& error, const std::shared_ptr<RoundResult>& entry) {
-  log(kTag, "Score upload Failed " + error.dump(), 3);
-  // Kept (marked failed) until the player sends it again or gives it up, so that
-  // closing the game on the retry question loses no round.
   entry->state = Status::FAIL;
+  if (const Value code = gameErrorCode(error); !code.is_null()) {
+    // Refused for a reason of the game (the match is over, too few coins): it would
+    // be refused again at every refresh.
+    log(kTag,
+        "Score upload refused by the game server (" + valueToText(code) + "): the result of match " + entry->gameId +
+            " is dropped",
+        3);
+    if (const auto it = scores_.find(entry->gameId); it != scores_.end() && it->second == entry) scores_.erase(it);
+  } else {
+    // A network failure or a time-out: kept (marked failed) until the player sends
+    // it again or gives it up, so that closing the game on the retry question loses
+    // no round.
+    log(kTag, "Score upload Failed " + error.dump(), 3);
+  }
   save();
   if (entry->onEvent) entry->onEvent(true, error, *entry);
 }

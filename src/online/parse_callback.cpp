@@ -10,17 +10,6 @@
 
 namespace vantrel {
 
-namespace {
-
-// The game server's own code inside an error text that is a JSON record.
-Value innerCode(const std::string& error) {
-  const auto decoded = engine::parseJson(error);
-  if (!decoded || !decoded->is_object()) return Value();
-  return field(*decoded, "code");
-}
-
-}  // namespace
-
 void ServerAPI::parseCallback(ParseAnswer answer, Callback callback) {
   logLine("PARSE", "Result: " + withoutSecrets(answer.toValue()).dump());
 

@@ -20,4 +20,13 @@ struct ServerError {
   }
 };
 
+// The game server's own code inside an error text that is the JSON text of a
+// record {code, message}; null when the error came from the network or the
+// backend service itself.
+Value innerCode(const std::string& error);
+
+// That code for a failed request's {code, error}: the game server has refused the
+// call for a reason of the game, so sending it again would be refused again.
+Value gameErrorCode(const Value& response);
+
 }  // namespace vantrel

@@ -105,6 +105,50 @@ TEST_F(ScoresManagerTest, AFailedUploadStaysUntilRetriedOrGivenUp) {
   EXPECT_EQ(file(), Value::object());
 }
 
+// One failed upload, then five home refreshes: a refusal of the game itself is
+// final, anything else (the network, the backend service) is sent again.
+TEST_F(ScoresManagerTest, ARefusalOfTheGameDropsTheResultOtherFailuresKeepIt) {
+  struct Case {
+    const char* what;
+    int status;  // 0: the request never reached the server
+    const char* body;
+    bool dropped;
+  };
+  const Case cases[] = {
+      {"match over while in the round", 400, R"({"code": 141, "error": "{\"code\": 303}"})", true},
+      {"too few coins for the jokers", 400, R"({"code": 141, "error": "{\"code\":304,\"message\":\"coins\"}"})", true},
+      {"no connection", 0, "", false},
+      {"a backend failure without a game code", 400, R"({"code": 141, "error": "round closed"})", false},
+      {"a proxy's error page", 502, "<html>Bad gateway</html>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    http_.route("POST", url(), [c](const engine::HttpRequest&) {
+      engine::HttpResponse response;
+      response.isError = c.status == 0;
+      response.status = c.status;
+      response.body = c.body;
+      return response;
+    });
+    const std::size_t before = uploads();
+    ScoresManager queue;
+    Outcomes outcomes;
+    queue.addScore(result("m1", "r2"), outcomes.callback());
+    settle();
+    ASSERT_EQ(outcomes.seen.size(), 1u);
+    EXPECT_TRUE(outcomes.seen[0].isError);
+    for (int refresh = 0; refresh < 5; ++refresh) {
+      queue.load();
+      settle();
+    }
+    EXPECT_EQ(uploads() - before, c.dropped ? 1u : 6u);
+    EXPECT_EQ(file().contains("m1"), !c.dropped);
+    EXPECT_EQ(queue.scores().count("m1"), c.dropped ? 0u : 1u);
+    queue.giveUp("m1");
+  }
+  EXPECT_TRUE(logged("is dropped"));
+}
+
 TEST_F(ScoresManagerTest, ANewerResultOfTheMatchReplacesTheOlder) {
   http_.hang("POST", url());
   ScoresManager queue;
