@@ -189,7 +189,7 @@ Executor PlayerRefresh::createNewGame(const std::optional<std::string>& id, cons
         deferred.fail(Value{{"code", -1}, {"error", "the new match is not the player's"}});
         return;
       }
-      deferred.success(game->objectId);
+      deferred.success(game->toValue());
     });
   };
 }

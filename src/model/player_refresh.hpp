@@ -48,7 +48,8 @@ class PlayerRefresh {
   void receiveGames(const Value& list);
   void receiveFriends(const Value& list);
   // A stage that creates a match (random opponent without id; kind "facebook" or a
-  // backend user otherwise) and succeeds with its objectId, the Game appended.
+  // backend user otherwise) and succeeds with the new Game's record (its toValue), the
+  // Game appended to the player's matches.
   Executor createNewGame(const std::optional<std::string>& id = std::nullopt, const std::string& kind = "user");
   // Appends the match of a backend record; null when the player is neither side.
   std::shared_ptr<Game> addGame(const Value& record);

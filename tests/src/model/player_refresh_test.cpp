@@ -2,6 +2,7 @@
 
 #include "core/file_utils.hpp"
 #include "core/local_storage.hpp"
+#include "model/match_creation.hpp"
 #include "model/player.hpp"
 #include "model_fixture.hpp"
 
@@ -193,7 +194,8 @@ TEST_F(PlayerRefreshTest, MatchCreationSendsTheRightRequestAndAppendsOneMatch) {
     outcome.run(player->refresh().createNewGame(c.id, c.kind));
     settle();
     ASSERT_EQ(outcome.successes, 1);
-    EXPECT_EQ(outcome.values.at(0), id);
+    EXPECT_EQ(field(outcome.values.at(0), "objectId"), id);
+    EXPECT_EQ(outcome.values.at(0), player->games.back()->toValue());
     ASSERT_EQ(player->games.size(), before + 1);
     EXPECT_EQ(player->games.back()->objectId, id);
     const Value body = Value::parse(http_.requests().back().body);
@@ -217,6 +219,64 @@ TEST_F(PlayerRefreshTest, MatchCreationSendsTheRightRequestAndAppendsOneMatch) {
   settle();
   EXPECT_EQ(refused.failures, 1);
   EXPECT_EQ(player->games.size(), 3u);
+}
+
+// The stage makers of the new-game screens: the match is created, lands among the
+// player's and opens its first screen, unless the player has left meanwhile.
+TEST_F(PlayerRefreshTest, CreateGameLaunchesTheNewMatchWhileThePlayerWaitsForIt) {
+  struct Case {
+    const char* what;
+    std::string kind;
+    std::string function;
+    bool stillWaiting;
+    int status;  // of the backend's answer
+    std::string scene;
+  };
+  const Case cases[] = {
+      {"random opponent", "random", "joinAnonymousMatch", true, 200, "choose_category"},
+      {"a friend", "user", "createFriendMatch", true, 200, "choose_category"},
+      {"the player left the screen", "random", "joinAnonymousMatch", false, 200, "home"},
+      {"no lives left", "user", "createFriendMatch", true, 400, "home"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(scenes().switchScene("home", 0));
+    advance(400);
+    const std::string id = "created" + std::to_string(++n);
+    const std::string answer = c.status == 200 ? Value{{"result", matchWithId(id, "choose_playlist", 0)}}.dump()
+                                               : R"({"code": 141, "error": "{\"code\": 301}"})";
+    http_.respond("POST", std::string(kBase) + "/functions/" + c.function, c.status, answer);
+    const std::size_t before = player->games.size();
+    MatchCreation creation({player->refresh(), player->games, *player, [&c] { return c.stillWaiting; }});
+    Outcome outcome;
+    outcome.run(creation.createGame(c.kind, "u7"));
+    settle();
+    advance(400);
+    EXPECT_EQ(scenes().currentScene(), c.scene);
+    if (c.status == 200) {
+      ASSERT_EQ(outcome.successes, 1);
+      EXPECT_EQ(field(outcome.values.at(0), "objectId"), id);
+      ASSERT_EQ(player->games.size(), before + 1);
+      EXPECT_EQ(player->games.back()->objectId, id);
+    } else {
+      ASSERT_EQ(outcome.failures, 1);
+      EXPECT_EQ(field(outcome.values.at(0), "error"), R"({"code": 301})");
+      EXPECT_EQ(player->games.size(), before);
+    }
+  }
+
+  // A record of no match the player has cannot be launched.
+  MatchCreation creation({player->refresh(), player->games, *player});
+  Outcome unknown;
+  Promise([](Deferred d, const Values&) {
+    d.success(Value{{"objectId", "nobody"}});
+  })
+      .and_then(creation.newGameReady())
+      .and_then(unknown.onSuccess(), unknown.onFail());
+  settle();
+  EXPECT_EQ(unknown.failures, 1);
+  EXPECT_EQ(scenes().currentScene(), "home");
 }
 
 }  // namespace
