@@ -18,9 +18,9 @@ class PlayerRefresh;
 class MatchCreation {
  public:
   struct Parts {
-    PlayerRefresh& refresh;                          // creates the match on the backend
-    std::vector<std::shared_ptr<Game>>& games;       // the player's matches, where it lands
-    MatchPlayer& player;                             // saved when the match is launched
+    PlayerRefresh& refresh;                                 // creates the match on the backend
+    std::vector<std::shared_ptr<Game>>& games;              // the player's matches, where it lands
+    MatchPlayer& player;                                    // saved when the match is launched
     std::function<bool()> mayLaunch = [] { return true; };  // false once the player moved on
   };
   explicit MatchCreation(Parts parts) : parts_(std::move(parts)) {}

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "../game_resources.hpp"
 #include "core/ids.hpp"
+#include "engine/io/json.hpp"
 #include "online/request_table.hpp"
 #include "online_fixture.hpp"
 
@@ -321,6 +325,21 @@ TEST_F(RequestTableTest, SelfUpdatesNeedASignedInUserAndIdsStayOneSegment) {
   api().request("round/update", {{"objectId", "../users/me1?x=1"}, {"query", Value::object()}}, {});
   EXPECT_EQ(http_.requests().back().url, std::string(kBase) + "/classes/Round/..%2Fusers%2Fme1%3Fx%3D1");
   settle();
+}
+
+// The test-file road sends every request name of the table to a file of its own.
+TEST(TestFileMap, EveryRequestNameHasAFilePath) {
+  const auto text = engine::Files(gameResources(), {}, {}).read("data/api/urls.json", engine::Folder::Resource);
+  ASSERT_TRUE(text);
+  const auto map = engine::parseJson(*text);
+  ASSERT_TRUE(map && map->is_object());
+  std::set<std::string> paths;
+  for (const auto& [name, row] : requestTable()) {
+    const Value& path = field(*map, name);
+    ASSERT_TRUE(path.is_string()) << name;
+    EXPECT_FALSE(path.get<std::string>().ends_with(".json")) << name;
+    EXPECT_TRUE(paths.insert(path.get<std::string>()).second) << name << " shares its file";
+  }
 }
 
 }  // namespace
