@@ -100,7 +100,7 @@ void Player::initialValues() {
   games.clear();
   friends.clear();
   coins = coinsOffset = 0;
-  lives = maxLives = 3;
+  lives = maxLives = kDefaultLives;
   nextLifeIn = 0;
   nextLifeTime = livesKeeper_.timeBetweenLifes();
   xp = 1;

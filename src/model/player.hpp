@@ -31,6 +31,10 @@ namespace vantrel {
 // the lives countdown and the refresh from the backend. Reset rebuilds it in place.
 class Player final : public MatchPlayer, public PlayerHooks {
  public:
+  // The backend's maximum: a first run shows the lives the player really has
+  // before the first refresh brings them.
+  static constexpr int kDefaultLives = 5;
+
   explicit Player(const PlayerServices& services);
   ~Player() override;
   Player(const Player&) = delete;

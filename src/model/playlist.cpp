@@ -1,6 +1,7 @@
 #include "model/playlist.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <random>
 
 #include "core/enums.hpp"
@@ -53,8 +54,14 @@ void Playlist::download(Deferred deferred) const {
 }
 
 bool Playlist::offeredIn(const std::string& country) const {
+  // Country codes compare without case, as the backend compares them.
+  auto sameCountry = [&](const std::string& c) {
+    return c.size() == country.size() && std::equal(c.begin(), c.end(), country.begin(), [](char a, char b) {
+             return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+           });
+  };
   return std::any_of(countries.begin(), countries.end(),
-                     [&](const std::string& c) { return c == country || c == "all"; });
+                     [&](const std::string& c) { return c == "all" || sameCountry(c); });
 }
 
 Value Playlist::toValue() const {

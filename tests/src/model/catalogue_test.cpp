@@ -82,6 +82,30 @@ TEST_F(CatalogueTest, RecordFieldsAndDefaults) {
   EXPECT_EQ(Playlist(record).anims, std::vector<std::string>{"hits"});
 }
 
+// The same rule as the backend's, which refuses a match in a category it does
+// not offer in the player's country.
+TEST_F(CatalogueTest, CountriesCompareWithoutCaseAndAllMeansEverywhere) {
+  struct Case {
+    Value countries;
+    std::string country;
+    bool offered;
+  };
+  const Case cases[] = {
+      {Value::array({"FR", "BE"}), "FR", true},
+      {Value::array({"fr"}), "FR", true},
+      {Value::array({"FR"}), "fr", true},
+      {Value::array({"FR"}), "US", false},
+      {Value::array({"FRA"}), "FR", false},
+      {Value::array({"all"}), "JP", true},
+      {Value::array(), "FR", false},
+  };
+  for (const Case& c : cases) {
+    Value record = category("x", "hits80");
+    record["countries"] = c.countries;
+    EXPECT_EQ(Playlist(record).offeredIn(c.country), c.offered) << c.countries.dump() << " " << c.country;
+  }
+}
+
 TEST_F(CatalogueTest, StartsFromTheCacheWhenItIsUsable) {
   struct Case {
     const char* what;

@@ -55,7 +55,7 @@ TEST_F(LivesTest, StoppedUntilTheFirstRefresh) {
   advance(5000);
   ASSERT_GE(ticks.size(), 5u);
   for (const Tick& t : ticks) EXPECT_TRUE(t.stopped);
-  EXPECT_EQ(player->lives, 3);
+  EXPECT_EQ(player->lives, 5);
 }
 
 TEST_F(LivesTest, APendingLifeCountsDownThenANewPeriodStarts) {

@@ -163,7 +163,7 @@ TEST_F(PlayerRefreshTest, AForcedUpdateStopsTheRefreshAndSavesNothing) {
   settle();
   EXPECT_EQ(outcome.failures, 1);
   EXPECT_EQ(player->coins, 7);
-  EXPECT_EQ(player->lives, 3);
+  EXPECT_EQ(player->lives, Player::kDefaultLives);  // not the state's 2
   EXPECT_TRUE(player->games.empty());
   EXPECT_FALSE(files_.exists("player_profile.json", engine::Folder::Documents));
   EXPECT_FALSE(files_.exists("connection_cookie.json", engine::Folder::Documents));

@@ -49,8 +49,9 @@ class PlayerTest : public ModelFixture {
     return {names.begin(), names.end()};
   }
   static void expectFirstRun(const Player& p) {
-    EXPECT_EQ(p.lives, 3);
-    EXPECT_EQ(p.maxLives, 3);
+    // The backend's full lives, not fewer until the first refresh.
+    EXPECT_EQ(p.lives, 5);
+    EXPECT_EQ(p.maxLives, 5);
     EXPECT_EQ(p.coins, 0);
     EXPECT_EQ(p.xp, 1);
     EXPECT_EQ(p.xpNextLevel, 100);
