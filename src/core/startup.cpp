@@ -19,6 +19,7 @@
 #include "engine/app.hpp"
 #include "engine/core/loop.hpp"
 #include "engine/core/wall_clock.hpp"
+#include "engine/io/json.hpp"
 #include "engine/media/audio.hpp"
 #include "engine/native/native.hpp"
 #include "engine/plugins/push.hpp"
@@ -51,7 +52,7 @@ std::optional<Session> readSession() {
   const std::string name = cookiePath();
   const auto text = s.files->read(name, engine::Folder::Documents);
   if (!text) return std::nullopt;
-  const Value record = Value::parse(*text, nullptr, false);
+  const Value record = engine::parseJson(*text).value_or(Value());
   if (record.is_object() && nonEmptyText(field(record, "objectId")) && nonEmptyText(field(record, "sessionToken"))) {
     return Session{record["objectId"].get<std::string>(), record["sessionToken"].get<std::string>()};
   }

@@ -4,12 +4,13 @@
 #include "core/log.hpp"
 #include "core/services.hpp"
 #include "core/text_source.hpp"
+#include "engine/io/json.hpp"
 
 namespace vantrel {
 
 Utils::Utils(engine::Loop& loop, const engine::Files& files) : colors(loop) {
   const auto text = files.read("data/scenes.json", engine::Folder::Resource);
-  const auto registry = text ? Value::parse(*text, nullptr, false) : Value();
+  const Value registry = text ? engine::parseJson(*text).value_or(Value()) : Value();
   if (registry.is_object()) {
     sceneNames = registry;
   } else {

@@ -3,6 +3,7 @@
 #include "core/file_utils.hpp"
 #include "core/log.hpp"
 #include "engine/io/files.hpp"
+#include "engine/io/json.hpp"
 
 namespace vantrel {
 
@@ -31,8 +32,7 @@ std::optional<Value> PlayerStore::read() const {
   const std::string path = profilePath();
   const auto text = files_.read(path, engine::Folder::Documents);
   if (!text || text->size() <= 5) return std::nullopt;
-  Value saved = Value::parse(*text, nullptr, false);
-  if (saved.is_object()) return saved;
+  if (auto saved = engine::parseJson(*text); saved && saved->is_object()) return saved;
   // Kept aside once so that a broken file can be looked at; the player starts afresh.
   const std::string aside = path + ".corrupt";
   if (!files_.exists(aside, engine::Folder::Documents)) files_.write(aside, *text, engine::Folder::Documents);

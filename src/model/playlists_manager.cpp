@@ -7,6 +7,7 @@
 #include "core/log.hpp"
 #include "core/services.hpp"
 #include "engine/core/loop.hpp"
+#include "engine/io/json.hpp"
 #include "model/record_fields.hpp"
 #include "online/server_api.hpp"
 
@@ -71,9 +72,14 @@ void PlaylistsManager::setPlaylists(const Value& list) {
 void PlaylistsManager::load() {
   const auto text = services().files->read(kCacheFile, engine::Folder::Documents);
   if (!text || text->size() <= kMinCacheLength) return;
-  Value list = Value::parse(*text, nullptr, false);
-  if (list.is_discarded() || !list.is_array()) return;
-  setPlaylists(list);
+  const auto list = engine::parseJson(*text);
+  if (!list || !list->is_array()) {
+    // Damaged: it would be refused at every start.
+    log("PLAYLISTS", "The category cache does not decode: removed", 3);
+    removeFile(kCacheFile);
+    return;
+  }
+  setPlaylists(*list);
 }
 
 void PlaylistsManager::refresh(Deferred deferred, const std::string&) {

@@ -2,6 +2,7 @@
 
 #include "core/log.hpp"
 #include "core/services.hpp"
+#include "engine/io/json.hpp"
 
 namespace vantrel {
 
@@ -87,7 +88,7 @@ void FBManager::onEvent(const engine::SocialEvent& event) {
     return;
   }
   const std::string text = event.response.value_or("");
-  const Value answer = Value::parse(text, nullptr, false);
+  const Value answer = engine::parseJson(text).value_or(Value());
   const bool ok = !event.isError && !requests_.empty() && requests_.front().fits(answer);
   finish(ok, answer, event.isError && text.empty() ? event.errorMessage : text);
 }

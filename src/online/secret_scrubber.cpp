@@ -1,4 +1,5 @@
 #include "online/secret_scrubber.hpp"
+#include "engine/io/json.hpp"
 
 #include <algorithm>
 #include <array>
@@ -21,8 +22,9 @@ Value cleaned(const Value& value, int depth);
 Value cleanedText(const Value& text, int depth) {
   const std::string& raw = text.get_ref<const std::string&>();
   if (raw.empty() || (raw.front() != '{' && raw.front() != '[')) return text;
-  Value inner = Value::parse(raw, nullptr, false);
-  if (inner.is_discarded() || !inner.is_structured()) return text;
+  const auto parsed = engine::parseJson(raw);
+  if (!parsed || !parsed->is_structured()) return text;
+  const Value& inner = *parsed;
   Value clean = cleaned(inner, depth + 1);
   if (clean == inner) return text;
   return clean.dump();

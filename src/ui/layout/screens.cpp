@@ -11,6 +11,7 @@
 #include "core/scenes.hpp"
 #include "core/services.hpp"
 #include "engine/io/files.hpp"
+#include "engine/io/json.hpp"
 #include "ui/layout/layout_expressions.hpp"
 
 namespace vantrel {
@@ -256,8 +257,9 @@ std::string Screens::getScreenPath(const std::string& screen, const std::string&
 std::optional<Value> Screens::loadBuffer(const std::string& screen, const std::string& buffer) const {
   const auto text = files_.read(getScreenPath(screen, buffer), engine::Folder::Resource);
   if (!text) return std::nullopt;
-  Value decoded = Value::parse(*text, nullptr, false);
-  if (decoded.is_discarded() || !decoded.is_object()) return std::nullopt;
+  auto parsed = engine::parseJson(*text);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  Value decoded = std::move(*parsed);
   const Value& config = config_;
   if (presentAndNotFalse(config, "tablet") && buffer != "ipad" && decoded.contains("content")) {
     const double scale = field(config, "tabletScale").is_number() ? config["tabletScale"].get<double>() : 1.7;

@@ -111,11 +111,16 @@ TEST_F(CatalogueTest, StartsFromTheCacheWhenItIsUsable) {
     const char* what;
     std::string content;  // "" : no file
     std::vector<std::string> labels;
+    bool kept;  // a damaged file is removed
   } cases[] = {
-      {"no file", "", {}},
-      {"five characters", "[1,2]", {}},
-      {"not JSON", "[{\"label\": ", {}},
-      {"a list", Value::array({category("a", "rock", true, true), category("z", "off", true, false)}).dump(), {"rock"}},
+      {"no file", "", {}, false},
+      {"five characters", "[1,2]", {}, true},
+      {"not JSON", "[{\"label\": ", {}, false},
+      {"nested beyond reason", std::string(100000, '[') + std::string(100000, ']'), {}, false},
+      {"a list",
+       Value::array({category("a", "rock", true, true), category("z", "off", true, false)}).dump(),
+       {"rock"},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -127,6 +132,7 @@ TEST_F(CatalogueTest, StartsFromTheCacheWhenItIsUsable) {
     std::vector<std::string> got;
     for (const Playlist& p : fresh.playlists) got.push_back(p.label);
     EXPECT_EQ(got, c.labels);
+    EXPECT_EQ(std::filesystem::exists(root_ / "docs" / "playlists_list"), c.kept);
   }
   EXPECT_TRUE(folderFor("z"));
 }

@@ -200,6 +200,7 @@ TEST_F(PlayerTest, UnusableSaveFilesGiveFirstRunDefaults) {
       {"short", std::string("{\"a\"}"), false},
       {"not JSON", std::string("{\"coins\": 50, \"lives\":"), true},
       {"not a record", std::string("[1, 2, 3, 4, 5]"), true},
+      {"nested beyond reason", "{\"coins\": " + std::string(100000, '[') + std::string(100000, ']') + "}", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
