@@ -140,10 +140,14 @@ void fillRecord(Value& record, const Value& data, const Value& frames, const std
     }
     if (processed || !v.is_string()) continue;
     if (isObject && it.key() == "text_to_display") continue;  // the tween's own template
+    // Only the layout's own text is an expression: filled-in data (another player's
+    // name, say) is never evaluated.
+    const bool expression = v.get_ref<const std::string&>().find("!{") != std::string::npos;
     if (auto h = replaceHashed(v.get_ref<const std::string&>(), data)) v = std::move(*h);
     if (v.is_string()) {
       if (auto r = replaceReferences(v, record, frames)) v = std::move(*r);
     }
+    if (!expression) continue;
     if (auto e = layoutExpression(v, where)) v = *e;
   }
 }

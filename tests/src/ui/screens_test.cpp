@@ -205,21 +205,26 @@ TEST_P(FillTime, Substitution) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FillTime,
-    ::testing::Values(FillCase{"text", {{"text", "Hi #{name}"}}, {{"name", "Ann"}}, {{"text", "Hi Ann"}}},
-                      FillCase{"number as text", {{"text", "#{score}"}}, {{"score", 12}}, {{"text", "12"}}},
-                      FillCase{"number in an expression", {{"x", "!{#{score} + 1}"}}, {{"score", 12}}, {{"x", 13}}},
-                      FillCase{"record", {{"rows", "#{rows}"}}, {{"rows", {1, 2}}}, {{"rows", {1, 2}}}},
-                      FillCase{
-                          "no data: the key", {{"text", "#{missing_key}"}}, Value::object(), {{"text", "missing_key"}}},
-                      FillCase{"references after data", {{"y", "!{:b.y: + #{d}}"}}, {{"d", 5}}, {{"y", 105}}},
-                      FillCase{"processed records are skipped",
-                               {{"_processed", true}, {"text", "#{name}"}},
-                               {{"name", "Ann"}},
-                               {{"text", "#{name}"}}},
-                      FillCase{"tween values filled, template kept",
-                               {{"animations", {{{"startValue", "#{score}"}, {"text_to_display", "#{value} pts"}}}}},
-                               {{"score", 40}},
-                               {{"animations", {{{"startValue", "40"}, {"text_to_display", "#{value} pts"}}}}}}),
+    ::testing::Values(
+        FillCase{"text", {{"text", "Hi #{name}"}}, {{"name", "Ann"}}, {{"text", "Hi Ann"}}},
+        FillCase{"number as text", {{"text", "#{score}"}}, {{"score", 12}}, {{"text", "12"}}},
+        FillCase{"number in an expression", {{"x", "!{#{score} + 1}"}}, {{"score", 12}}, {{"x", 13}}},
+        FillCase{"record", {{"rows", "#{rows}"}}, {{"rows", {1, 2}}}, {{"rows", {1, 2}}}},
+        FillCase{"no data: the key", {{"text", "#{missing_key}"}}, Value::object(), {{"text", "missing_key"}}},
+        FillCase{"references after data", {{"y", "!{:b.y: + #{d}}"}}, {{"d", 5}}, {{"y", 105}}},
+        FillCase{"data is never an expression", {{"text", "#{name}"}}, {{"name", "!{1+1}"}}, {{"text", "!{1+1}"}}},
+        FillCase{"deeply nested data stays text",
+                 {{"text", "Hi #{name}"}},
+                 {{"name", "!{" + std::string(100000, '(') + "}"}},
+                 {{"text", "Hi !{" + std::string(100000, '(') + "}"}}},
+        FillCase{"processed records are skipped",
+                 {{"_processed", true}, {"text", "#{name}"}},
+                 {{"name", "Ann"}},
+                 {{"text", "#{name}"}}},
+        FillCase{"tween values filled, template kept",
+                 {{"animations", {{{"startValue", "#{score}"}, {"text_to_display", "#{value} pts"}}}}},
+                 {{"score", 40}},
+                 {{"animations", {{{"startValue", "40"}, {"text_to_display", "#{value} pts"}}}}}}),
     [](const auto& info) {
       std::string n = info.param.name;
       for (auto& c : n) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
