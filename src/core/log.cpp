@@ -4,6 +4,7 @@
 
 #include "core/config.hpp"
 #include "core/services.hpp"
+#include "engine/core/call_stack.hpp"
 
 namespace vantrel {
 
@@ -91,6 +92,23 @@ void Log::write(std::string_view tag, std::string_view message, int level, int d
         line += " ";
         if (simulator) line += "\x1b[37m";
         line += "#" + function;
+        if (simulator) line += kReset;
+      }
+    }
+    // Further up the chain only names are known; leave out the logger's own frames
+    // and the caller already shown.
+    if (depth > 1) {
+      auto names = engine::callerNames(0, depth + 4);
+      auto own = [](const std::string& name) {
+        return name.starts_with("vantrel::Log::") || name.starts_with("vantrel::log(");
+      };
+      std::size_t first = 0;
+      while (first < names.size() && own(names[first])) ++first;
+      ++first;
+      for (std::size_t i = first; i < names.size() && i < first + static_cast<std::size_t>(depth - 1); ++i) {
+        line += "\n\t\t\t";
+        if (simulator) line += "\x1b[37m";
+        line += "#" + names[i];
         if (simulator) line += kReset;
       }
     }

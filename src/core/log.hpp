@@ -32,8 +32,8 @@ class Log {
   Log(const Log&) = delete;
   Log& operator=(const Log&) = delete;
 
-  // depth: caller locations to append; below 0 means level - 1. Only the direct
-  // caller's location is known to us, so any depth above 0 appends that one.
+  // depth: caller locations to append; below 0 means level - 1. The direct caller
+  // comes with its file and line; the frames above it with their function names only.
   void write(std::string_view tag, std::string_view message, int level = 1, int depth = -1,
              std::source_location where = std::source_location::current());
 

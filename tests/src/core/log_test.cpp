@@ -69,6 +69,38 @@ INSTANTIATE_TEST_SUITE_P(
 
 using LogTest = testing::CoreFixture;
 
+}  // namespace
+
+// Out of line and exported, so that they show in the call chain.
+__attribute__((noinline)) void logThreeUp(Log& log, int depth) { log.write("GAME", "deep", 1, depth); }
+__attribute__((noinline)) void callerOfTheLogger(Log& log, int depth) {
+  logThreeUp(log, depth);
+  asm volatile("");  // no tail call
+}
+__attribute__((noinline)) void outermostCaller(Log& log, int depth) {
+  callerOfTheLogger(log, depth);
+  asm volatile("");
+}
+
+namespace {
+
+TEST_F(LogTest, DepthAppendsTheFunctionsUpTheChain) {
+  config()["debug"] = true;
+  for (int depth : {1, 2, 3}) {
+    lines.clear();
+    outermostCaller(*services_.log, depth);
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string& line = lines[0];
+    EXPECT_NE(line.find("core/log_test.cpp:"), std::string::npos) << line;
+    EXPECT_NE(line.find("logThreeUp"), std::string::npos) << line;
+    EXPECT_EQ(line.find("#vantrel::callerOfTheLogger(") != std::string::npos, depth >= 2) << line;
+    EXPECT_EQ(line.find("#vantrel::outermostCaller(") != std::string::npos, depth >= 3) << line;
+    std::size_t breaks = 0;
+    for (auto at = line.find("\n\t\t\t"); at != std::string::npos; at = line.find("\n\t\t\t", at + 1)) ++breaks;
+    EXPECT_EQ(breaks, static_cast<std::size_t>(depth)) << line;
+  }
+}
+
 TEST_F(LogTest, LogWidthIsReadAtEveryCall) {
   log("AB", "m");
   config()["logWidth"] = 3;
