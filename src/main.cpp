@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "avatar/avatar_pictures_adapter.hpp"
+#include "core/config.hpp"
 #include "core/display_settings.hpp"
 #include "core/services.hpp"
 #include "core/startup.hpp"
@@ -71,6 +72,7 @@ std::shared_ptr<vantrel::AchievementBanner> showBanner(vantrel::Services& s, con
 struct Options {
   std::string device = "iphone5";
   std::string profile = "player1";
+  std::string server;               // the backend's origin, "http://HOST:PORT"
   std::vector<fs::path> resources;  // in lookup order
   fs::path documents;
   fs::path temporary;
@@ -87,7 +89,8 @@ fs::path xdgFolder(const char* variable, const char* fallback) {
 
 void usage() {
   std::printf(
-      "usage: vantrel [--device NAME] [--profile NAME] [--resources DIR]... [--documents DIR] [--temporary DIR]\n"
+      "usage: vantrel [--device NAME] [--profile NAME] [--server http://HOST:PORT] [--resources DIR]...\n"
+      "       [--documents DIR] [--temporary DIR]\n"
       "       [--headless --script FILE|- [--real-clock]]\n"
       "--resources may be given more than once: a file is read from the first folder that has it\n"
       "devices:");
@@ -108,6 +111,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.device = v;
     else if (arg == "--profile" && value(v))
       o.profile = v;
+    else if (arg == "--server" && value(v) && vantrel::serverOrigin(v))
+      o.server = v;
     else if (arg == "--resources" && value(v))
       o.resources.emplace_back(v);
     else if (arg == "--documents" && value(v))
@@ -198,6 +203,7 @@ int main(int argc, char** argv) {
   vantrel::StartupOptions startupOptions;
   startupOptions.device = *device;
   startupOptions.version = kVersion;
+  startupOptions.server = options.server;
   startupOptions.push = &push;
   // The backend client's errors go to the message popup.
   vantrel::MessageErrorPresenter errorPresenter(services.shell, engineApp.loop());

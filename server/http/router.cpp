@@ -48,6 +48,10 @@ HttpReply Router::dispatch(const HttpRequest& request, Services& services) const
   const std::string& mount = services.settings.mountPath;
   const bool underMount = request.path == mount || request.path.rfind(mount + "/", 0) == 0;
   if (!underMount) return errorReply(ApiError{ParseCode::OBJECT_NOT_FOUND, "unknown route"});
+  // Answered without keys, as Parse servers do, so that a launcher can tell that this
+  // server listens (and not some other program on the port).
+  if (request.method == "GET" && request.path == mount + "/health")
+    return jsonReply(Value{{"status", "ok"}, {"server", "vantrel-server"}});
   if (!keysAccepted(request, services.settings)) return jsonReply(Value{{"error", "unauthorized"}}, 401);
 
   const auto segments = splitPath(request.path.substr(mount.size()));

@@ -1,5 +1,7 @@
 #include "core/config.hpp"
 
+#include <cctype>
+
 #include "core/collections.hpp"
 #include "core/file_utils.hpp"
 
@@ -157,6 +159,40 @@ bool mergeBuildFile(Value& config, const engine::Files& files) {
   const auto build = loadJSON(files, "build.json", engine::Folder::Resource);
   if (!build || !build->is_object()) return false;
   extend(config, *build);
+  return true;
+}
+
+std::optional<std::string> serverOrigin(const std::string& text) {
+  std::string origin = text;
+  while (!origin.empty() && origin.back() == '/') origin.pop_back();
+  const auto scheme = origin.find("://");
+  if (scheme == std::string::npos) return std::nullopt;
+  const std::string name = origin.substr(0, scheme);
+  const std::string authority = origin.substr(scheme + 3);
+  if ((name != "http" && name != "https") || authority.empty()) return std::nullopt;
+  // Host and port only: a path, query or user part would not be an origin.
+  for (char c : authority) {
+    const bool allowed =
+        std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
+    if (!allowed) return std::nullopt;
+  }
+  if (authority.front() == ':' || authority.back() == ':') return std::nullopt;
+  return origin;
+}
+
+bool applyServerAddress(Value& config, const std::string& given) {
+  std::string text = given;
+  if (text.empty()) {
+    const Value& setting = field(config, "server");
+    if (!setting.is_string()) return false;
+    text = setting.get<std::string>();
+  }
+  const auto origin = serverOrigin(text);
+  if (!origin) return false;
+  config["server"] = *origin;
+  config["parse"]["serverUrl"] = *origin + "/parse";
+  config["serverAPI"]["baseUrl"] = *origin + "/vantrel/";
+  config["playlists"]["iconBaseUrl"] = *origin + "/files/playlists/";
   return true;
 }
 

@@ -163,6 +163,14 @@ void Startup::loadLibraries() {
   const auto build = loadJSON(*s.files, "build.json", engine::Folder::Resource);
   if (build && build->is_object()) extend(s.config, *build);
   log("GAME", build && build->is_object() ? build->dump() : "false", 1);
+  // The one backend address the player chose (option, else setting) wins over the built-in ones.
+  if (!options_.server.empty() || field(s.config, "server").is_string()) {
+    if (applyServerAddress(s.config, options_.server)) {
+      log("GAME", "Backend at " + s.config["server"].get<std::string>(), 1);
+    } else {
+      log("GAME", "The backend address is not of the form http://HOST:PORT: the built-in one is used", 3);
+    }
+  }
   // 12, 13.
   runStep(steps.screens, s);
   runStep(steps.abTester, s);

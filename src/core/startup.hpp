@@ -35,6 +35,7 @@ struct StartupSteps {
 struct StartupOptions {
   engine::DeviceProfile device;
   std::string version = "1.0";
+  std::string server;                  // the backend's origin; empty: config `server`, else the built-in addresses
   Value launchArgs = Value::object();  // only `notification` is looked at
   engine::Push* push = nullptr;        // the push service where the platform has one
   StartupSteps steps;

@@ -104,6 +104,15 @@ TEST_F(SignInTest, WrongOrMissingKeysAnswerUnauthorized) {
   }
 }
 
+// A launcher asks whether the program on the port is this server, with no keys.
+TEST_F(SignInTest, HealthNamesTheServerWithoutKeysAndNothingElseIsOpen) {
+  const Reply health = toReply(client_->Get("/parse/health"));
+  EXPECT_EQ(health.status, 200);
+  EXPECT_EQ(health.body, Value({{"status", "ok"}, {"server", "vantrel-server"}}));
+  EXPECT_EQ(toReply(client_->Post("/parse/health", "{}", "application/json")).status, 401);
+  EXPECT_EQ(toReply(client_->Get("/parse/health/x")).status, 401);
+}
+
 TEST_F(SignInTest, ProfileUpdateChangesOnlyEditableFieldsOfOneself) {
   const Account ann = signUp("ann", "pw1", "ann@example.com");
   signUp("bob", "pw2", "bob@example.com");

@@ -97,6 +97,27 @@ TEST(Config, DefaultsHoldNoRealSecrets) {
   EXPECT_EQ(config["gameExpirationTime"], 172800);
 }
 
+TEST(Config, AServerOriginIsSchemeHostAndPortOnly) {
+  struct Case {
+    std::string text;
+    std::optional<std::string> origin;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:1337", "http://127.0.0.1:1337"},
+      {"http://localhost:4100/", "http://localhost:4100"},
+      {"https://quiz.example.org", "https://quiz.example.org"},
+      {"http://[::1]:1337", "http://[::1]:1337"},
+      {"127.0.0.1:1337", std::nullopt},
+      {"ftp://host:21", std::nullopt},
+      {"http://", std::nullopt},
+      {"http://host:1337/parse", std::nullopt},
+      {"http://user@host:1337", std::nullopt},
+      {"http://host:1337?x=1", std::nullopt},
+      {"http://host:", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(serverOrigin(c.text), c.origin) << c.text;
+}
+
 TEST(Config, SecretsListsTheKeysThatAreSet) {
   Value config = makeConfig(device("iPhone", 640, 1136), "");
   config["analyticsKeys"]["android"]["secret_key"] = "0123456789abcdef0123456789abcdef01234567";

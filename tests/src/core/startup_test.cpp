@@ -203,9 +203,10 @@ class StartupRunTest : public ::testing::Test {
     return o;
   }
   std::filesystem::path resources() { return harness_.app().files().folder(engine::Folder::Resource); }
-  void start(StartupSteps steps = {}) {
+  void start(StartupSteps steps = {}, std::string server = {}) {
     StartupOptions o;
     o.device = harness_.app().options().device;
+    o.server = std::move(server);
     o.steps = std::move(steps);
     services_.log =
         std::make_unique<Log>(services_.config, harness_.loop(), [this](const std::string& l) { lines.push_back(l); });
@@ -255,6 +256,35 @@ TEST_F(StartupRunTest, BuildFileWinsOverDerivedValuesAndFeedsTheSettingsDefaults
   EXPECT_EQ(services_.config["buffer"], "iphone");
   EXPECT_EQ(services_.localStorage->getKey("nbSessionsBeforeRate"), 5);
   EXPECT_TRUE(logged("[GAME]"));
+}
+
+// One address moves the backend, its files and the icons; the option beats the setting.
+TEST_F(StartupRunTest, TheServerAddressComesFromTheOptionElseTheSetting) {
+  struct Case {
+    const char* what;
+    const char* setting;  // config `server` in build.json, or none
+    std::string option;
+    std::string origin;  // "": the built-in addresses stay
+  };
+  const Case cases[] = {
+      {"built-in", nullptr, "", ""},
+      {"setting", "http://10.0.0.2:8080", "", "http://10.0.0.2:8080"},
+      {"option over setting", "http://10.0.0.2:8080", "http://127.0.0.1:4100/", "http://127.0.0.1:4100"},
+      {"a setting with a path is refused", "http://10.0.0.2:8080/parse", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(resources() / "build.json");
+    if (c.setting) std::ofstream(resources() / "build.json") << Value{{"server", c.setting}}.dump();
+    start({}, c.option);
+    const Value& config = services_.config;
+    const std::string origin = c.origin.empty() ? "http://127.0.0.1:1337" : c.origin;
+    EXPECT_EQ(config["parse"]["serverUrl"], origin + "/parse");
+    EXPECT_EQ(config["serverAPI"]["baseUrl"], origin + "/vantrel/");
+    EXPECT_EQ(config["playlists"]["iconBaseUrl"], origin + "/files/playlists/");
+    startup_.reset();
+  }
+  EXPECT_TRUE(logged("not of the form http://HOST:PORT"));
 }
 
 TEST_F(StartupRunTest, AppStartsAreCountedAndEveryLifecycleEventIsPassedOn) {
