@@ -9,6 +9,16 @@ function(vantrel_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
 endfunction()
 
+# GCC 12 at -O2 warns inside libstdc++'s own string copies (-Wrestrict, GCC bug
+# 105651) and about aggregates of strings it has just built (-Wmaybe-uninitialized):
+# false positives. Switched off only for the files (paths relative to the calling
+# folder) where they appear.
+function(vantrel_libstdcxx_false_positives)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "-Wno-restrict;-Wno-maybe-uninitialized")
+  endif()
+endfunction()
+
 # A GoogleTest executable registered with CTest. Usage:
 #   vantrel_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2)
 function(vantrel_test)

@@ -33,7 +33,9 @@ TEST(JsonDepth, DeepNestingIsRefusedAndOrdinaryNestingKept) {
   for (const Case& c : cases) {
     const auto parsed = engine::parseJson(c.text);
     EXPECT_EQ(parsed.has_value(), c.accepted) << c.what;
-    if (parsed) EXPECT_FALSE(parsed->dump().empty()) << c.what;
+    if (parsed) {
+      EXPECT_FALSE(parsed->dump().empty()) << c.what;
+    }
   }
 }
 
