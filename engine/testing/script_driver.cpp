@@ -44,6 +44,27 @@ bool effectivelyVisible(const DisplayObject& object) {
   return true;
 }
 
+// The first visible object of that name; screens kept in the tree under others
+// (scenes already visited) often reuse a name. Else the first of that name.
+std::shared_ptr<DisplayObject> findForTap(const Group& root, const std::string& name) {
+  std::shared_ptr<DisplayObject> first;
+  std::vector<const Group*> pending = {&root};
+  while (!pending.empty()) {
+    const Group* group = pending.back();
+    pending.pop_back();
+    const auto& children = group->children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+      if ((*it)->kind() == ObjectKind::Group) pending.push_back(static_cast<const Group*>(it->get()));
+    }
+    for (const auto& child : children) {
+      if (child->name != name) continue;
+      if (effectivelyVisible(*child)) return child;
+      if (!first) first = child;
+    }
+  }
+  return first;
+}
+
 }  // namespace
 
 ScriptDriver::ScriptDriver(App& app, TextInput* textInput) : app_(app), textInput_(textInput) {}
@@ -105,7 +126,7 @@ std::optional<std::string> ScriptDriver::execute(const std::string& rawLine) {
       tapAt(*number(parts[0]), *number(parts[1]));
       return std::nullopt;
     }
-    const auto object = app_.display().stage().findByName(rest);
+    const auto object = findForTap(app_.display().stage(), rest);
     if (!object) return "tap: no object named '" + rest + "'";
     if (!effectivelyVisible(*object)) return "tap: '" + rest + "' is not visible";
     const Bounds b = object->contentBounds();

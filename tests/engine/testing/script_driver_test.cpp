@@ -110,6 +110,25 @@ TEST_F(ScriptDriverTest, HiddenObjectsCannotBeTappedByName) {
   EXPECT_EQ(played, 0);
 }
 
+TEST_F(ScriptDriverTest, ANameReusedByAHiddenScreenTapsTheVisibleObject) {
+  // A screen visited before stays in the tree, hidden, with buttons of the same names.
+  auto hiddenScreen = harness.display().newGroup();
+  hiddenScreen->isVisible = false;
+  hiddenScreen->toBack();
+  int hiddenTaps = 0;
+  PushButtonOptions b;
+  b.name = "play";
+  b.x = 160;
+  b.y = 200;
+  b.width = 120;
+  b.height = 40;
+  b.onRelease = [&](const TouchEvent&) { ++hiddenTaps; };
+  PushButton::create(harness.app(), hiddenScreen.get(), b);
+  EXPECT_EQ(run("tap play\n"), 0) << messages.str();
+  EXPECT_EQ(played, 1);
+  EXPECT_EQ(hiddenTaps, 0);
+}
+
 TEST_F(ScriptDriverTest, HiddenTouchZonesAreTappedByName) {
   auto zone = harness.display().newRect(nullptr, 160, 400, 100, 44);
   zone->name = "zone";
