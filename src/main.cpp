@@ -179,7 +179,6 @@ int main(int argc, char** argv) {
     }
   }
   engine::App engineApp(app);
-  engine::SceneLibrary sceneLibrary(engineApp.loop(), engineApp.display(), engineApp.transitions());
   engine::UnavailablePush push(engineApp.loop());
   // No social network on the desktop: its log-ins fail (the simulator signs in with its account).
   engine::UnavailableSocialNetwork socialNetwork(engineApp.loop());
@@ -193,10 +192,12 @@ int main(int argc, char** argv) {
   services.http = &engineApp.http();
   services.app = &engineApp;
   services.textInput = &engineApp.textInput();
-  services.sceneLibrary = &sceneLibrary;
   services.audio = &engineApp.audio();
   services.native = &engineApp.native();
   vantrel::ScopedServices installed(services);
+  // The scenes hold the services they were handed: they go first.
+  engine::SceneLibrary sceneLibrary(engineApp.loop(), engineApp.display(), engineApp.transitions());
+  services.sceneLibrary = &sceneLibrary;
   // The avatar widget draws codes through the run's rendered-copy cache.
   vantrel::installAvatarPictures();
 

@@ -5,6 +5,10 @@
 #include "core/scenes.hpp"
 #include "core/services.hpp"
 #include "engine/app.hpp"
+#include "scenes/create_account.hpp"
+#include "scenes/login.hpp"
+#include "scenes/menu.hpp"
+#include "scenes/password.hpp"
 #include "scenes/tutorial.hpp"
 #include "ui/layout/screens.hpp"
 
@@ -25,6 +29,13 @@ void installScenes(Services& s, engine::Analytics& analytics) {
     return std::make_unique<Tutorial>(
         Tutorial::Context{uiContextOf(s), *s.files, *s.localStorage, *s.scenes, analytics});
   });
+  // The start menu and the sign-in forms, on one context.
+  scenes.setFactory(Menu::kName, [&s, &analytics] { return std::make_unique<Menu>(menuContextOf(s, analytics)); });
+  scenes.setFactory(Login::kName, [&s, &analytics] { return std::make_unique<Login>(menuContextOf(s, analytics)); });
+  scenes.setFactory(CreateAccount::kName,
+                    [&s, &analytics] { return std::make_unique<CreateAccount>(menuContextOf(s, analytics)); });
+  scenes.setFactory(Password::kName,
+                    [&s, &analytics] { return std::make_unique<Password>(menuContextOf(s, analytics)); });
 }
 
 }  // namespace vantrel

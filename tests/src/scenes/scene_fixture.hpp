@@ -96,6 +96,11 @@ class SceneFixture : public UiFixture {
     shown.clear();
   }
 
+  // The scene of that name becomes a probe (a test of the screen that leads to it).
+  void probe(const std::string& name) {
+    services_.scenes->setFactory(name, [this, name] { return std::make_unique<ProbeScene>(shown, name); });
+  }
+
   Scenes& scenes() { return *services_.scenes; }
   engine::SceneLibrary& library() { return *library_; }
   std::filesystem::path documents() const { return harness_->documents(); }

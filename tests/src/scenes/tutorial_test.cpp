@@ -17,6 +17,11 @@ namespace fs = std::filesystem;
 
 class TutorialTest : public SceneFixture {
  protected:
+  // The menu is a probe here: what it is shown with is what the tutorial hands on.
+  void startScenes() {
+    SceneFixture::startScenes();
+    probe("menu");
+  }
   // As start-up opens it on a first run.
   void openTutorial() {
     ASSERT_TRUE(scenes().switchScene("tutorial", 0, Value{{"stepTuto", 1}}));
