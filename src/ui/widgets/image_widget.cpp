@@ -106,14 +106,15 @@ void ImageWidget::refresh(const Value& data) {
     return;
   }
   // Same picture: only its display properties change, and only when they differ.
+  // The frame's `w` and `h` are layout geometry, not properties of the picture: on
+  // tablets the picture keeps its own size, which the layout's scaled size is not.
   engine::DisplayObject* shown = image_.get();
   for (auto it = data.begin(); it != data.end(); ++it) {
     if (it.key() == "path") continue;
     frame_[it.key()] = *it;
     if (!shown || !(it->is_number() || it->is_boolean())) continue;
-    const std::string key = it.key() == "w" ? "width" : it.key() == "h" ? "height" : it.key();
-    if (auto now = shown->getProperty(key); now && it->is_number() && *now == it->get<double>()) continue;
-    shown->setProperty(key, *it);
+    if (auto now = shown->getProperty(it.key()); now && it->is_number() && *now == it->get<double>()) continue;
+    shown->setProperty(it.key(), *it);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "engine/display/bitmap.hpp"
 #include "engine/display/image.hpp"
 #include "engine/testing/fake_http.hpp"
+#include "ui/layout/scene_filler.hpp"
 #include "ui/widgets/image_widget.hpp"
 #include "ui/widgets/picture_names.hpp"
 #include "ui_fixture.hpp"
@@ -145,6 +146,46 @@ TEST_F(ImageTest, RefreshRebuildsOnlyForAnotherPath) {
   EXPECT_EQ(image->builds(), 2);
   EXPECT_EQ(shownWidth(*image), 7);
   EXPECT_EQ(root_->numChildren(), 1u);
+}
+
+// On a tablet a picture takes its tablet variant's own size; a refresh that keeps
+// the path hands it the layout's scaled geometry, which must not resize it.
+class TabletImageTest : public UiFixture {
+ protected:
+  void SetUp() override {
+    start("ipad");
+    picture("img/pic_iPad.png", 64, 32);
+    picture("img/pic.png", 10, 10);
+  }
+};
+
+TEST_F(TabletImageTest, SamePathRefreshKeepsThePictureSize) {
+  writeLayout("pics", "iphone5",
+              {{"content", {{{"_name", "pic"}, {"_type", "image"}, {"path", "img/pic.png"}, {"w", 40}, {"h", 40}}}}});
+  Value* frames = screens().getFrameGroup("pics");
+  ASSERT_TRUE(frames);
+  ASSERT_EQ((*frames)[0]["w"], 68);  // the layout's own size, scaled for the tablet
+  SceneFiller filler(ui(), frames, &harness().stage());
+  filler.createElements();
+  engine::DisplayObject* shown = filler.getElement("pic");
+  ASSERT_TRUE(shown);
+  struct Case {
+    const char* what;
+    Value data;
+  } cases[] = {{"the filler's refresh", Value::object()},
+               {"own path and sizes", {{"path", "img/pic.png"}, {"w", 68}, {"h", 68}, {"alpha", 0.5}}},
+               {"tweened sizes", {{"w", 12}, {"h", 90}}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.data.empty())
+      filler.refresh();
+    else
+      dynamic_cast<ImageWidget&>(*filler.getElementClass("pic")->widget).refresh(c.data);
+    ASSERT_EQ(filler.getElement("pic"), shown) << "not rebuilt";
+    EXPECT_DOUBLE_EQ(shown->width(), 64);
+    EXPECT_DOUBLE_EQ(shown->height(), 32);
+  }
+  EXPECT_DOUBLE_EQ(shown->alpha, 0.5) << "display properties still change";
 }
 
 }  // namespace
