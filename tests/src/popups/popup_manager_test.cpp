@@ -145,7 +145,8 @@ TEST_F(PopupManagerTest, SwitchIsRefusedWhileTransitingAndWaitsForTheFade) {
   EXPECT_TRUE(second.calls.empty());
   EXPECT_TRUE(first.calls.empty()) << "the refused switch left the first one alone";
 
-  Popup* before = manager->currentPopup();
+  // Held weakly: the freed card's address may well be reused by the next one.
+  std::weak_ptr<Popup> before = manager->currentPopup()->weak_from_this();
   ASSERT_TRUE(manager->switchPopup("probe", {}, second.callback()));
   harness().advance(240);
   ASSERT_EQ(first.calls.size(), 1u);
@@ -153,7 +154,7 @@ TEST_F(PopupManagerTest, SwitchIsRefusedWhileTransitingAndWaitsForTheFade) {
   EXPECT_EQ(manager->currentPopup(), nullptr) << "the next one opens only after fade + 50 ms";
   harness().advance(20);
   ASSERT_NE(manager->currentPopup(), nullptr);
-  EXPECT_NE(manager->currentPopup(), before);
+  EXPECT_NE(manager->currentPopup(), before.lock().get()) << "a new card, not the first one again";
 }
 
 TEST_F(PopupManagerTest, SwitchAfterASlowHideShowsTheNextOverTheLeavingCard) {
