@@ -363,7 +363,7 @@ void SceneFiller::createElements(const Value& data) {
         if (field(other, "_name") == source) {
           if (&other != &frame) {
             const Value from = other;
-            miniExtend(frame, from);
+            copyFrameKeys(frame, from);
           }
           break;
         }

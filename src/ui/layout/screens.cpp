@@ -129,6 +129,44 @@ void preProcessRecord(Value& record, const Value& frames, const std::string& whe
   if (isObject && !holdsHash) record["_processed"] = true;
 }
 
+// Keys the store writes into frames for itself; they describe the record they were
+// written on and never travel with a copy.
+constexpr std::array<std::string_view, 1> kBookkeepingKeys = {"_processed"};
+
+bool isBookkeeping(const std::string& key) {
+  return std::find(kBookkeepingKeys.begin(), kBookkeepingKeys.end(), key) != kBookkeepingKeys.end();
+}
+
+Value withoutBookkeeping(const Value& node) {
+  if (node.is_array()) {
+    Value out = Value::array();
+    for (const auto& child : node) out.push_back(withoutBookkeeping(child));
+    return out;
+  }
+  if (!node.is_object()) return node;
+  Value out = Value::object();
+  for (auto it = node.begin(); it != node.end(); ++it) {
+    if (!isBookkeeping(it.key())) out[it.key()] = withoutBookkeeping(it.value());
+  }
+  return out;
+}
+
+// After a copy: a record marked free of placeholders that now holds one of its
+// own (a copied text) is filled at fill time again.
+void unmarkWherePlaceholders(Value& record) {
+  const bool isObject = record.is_object();
+  bool holdsHash = false;
+  for (auto it = record.begin(); it != record.end(); ++it) {
+    if (isObject && it.key() == "animations") continue;
+    Value& v = it.value();
+    if (v.is_structured())
+      unmarkWherePlaceholders(v);
+    else if (v.is_string() && v.get_ref<const std::string&>().find('#') != std::string::npos)
+      holdsHash = true;
+  }
+  if (isObject && holdsHash) record.erase("_processed");
+}
+
 void fillRecord(Value& record, const Value& data, const Value& frames, const std::string& where) {
   const bool isObject = record.is_object();
   const bool processed = isObject && presentAndNotFalse(record, "_processed");
@@ -206,6 +244,11 @@ void scaleForTablet(Value& node, double scale) {
     else if (v.is_number() && isScaledKey(it.key()))
       v = number(roundHalfUp(v.get<double>() * scale));
   }
+}
+
+void copyFrameKeys(Value& frame, const Value& source) {
+  miniExtend(frame, withoutBookkeeping(source));
+  unmarkWherePlaceholders(frame);
 }
 
 Value& processFrame(Value& record, const Value& data, const Value& frames, const std::string& where) {

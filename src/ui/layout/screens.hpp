@@ -25,6 +25,11 @@ void sceneFillerKeywords(Value& frames, const Value& symbols);
 // the scale, rounding halves up.
 void scaleForTablet(Value& node, double scale);
 
+// `_copy`: fills into the frame every key it lacks or holds as false from the
+// source, at any depth, except the store's own bookkeeping (`_processed`); a record
+// that receives a text with a data placeholder is filled at fill time.
+void copyFrameKeys(Value& frame, const Value& source);
+
 // Fill-time substitution of one frame copy in place: #{data}, :references: and
 // !{expressions}, skipping records marked `_processed` and `text_to_display`.
 // `where` names the screen and frame for the log line of a malformed expression.

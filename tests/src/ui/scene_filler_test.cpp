@@ -407,6 +407,38 @@ TEST_F(Filler, CopyFillsMissingKeysIntoTheFrames) {
   EXPECT_EQ(frames[2].size(), 2u);
 }
 
+// Frames loaded through the store carry its `_processed` marks; a copy must not
+// take a mark that stops its own or its copied placeholders from being filled.
+TEST_F(Filler, CopiedFramesFillTheirPlaceholders) {
+  struct Case {
+    const char* name;
+    Value base;
+    Value twin;
+    Value::json_pointer where;
+  } cases[] = {
+      {"own_text", {{"label", "plain"}}, {{"label", "#{v}"}}, Value::json_pointer("/label")},
+      {"copied_text", {{"label", "#{v}"}}, {{"x", 5}}, Value::json_pointer("/label")},
+      {"own_sub_record", {{"sub", {{"a", "plain"}}}}, {{"sub", {{"b", "#{v}"}}}}, Value::json_pointer("/sub/b")},
+      {"copied_sub_record", {{"sub", {{"a", "#{v}"}}}}, {{"sub", {{"b", 1}}}}, Value::json_pointer("/sub/a")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Value base = {{"_name", "base"}, {"_type", "spec_btn"}};
+    base.update(c.base);
+    Value twin = {{"_name", "twin"}, {"_copy", "base"}};
+    twin.update(c.twin);
+    Value* frames = screen(std::string("copies_") + c.name, Value::array({base, twin}));
+    ASSERT_TRUE(frames);
+    SceneFiller f(ui(), frames, &root());
+    f.createElements({{"v", "filled"}});
+    ASSERT_TRUE(fake(f, "twin"));
+    EXPECT_EQ(fake(f, "twin")->built[c.where], "filled");
+    f.refresh({{"v", "again"}});
+    ASSERT_FALSE(fake(f, "twin")->refreshes.empty());
+    EXPECT_EQ(fake(f, "twin")->refreshes.back()[c.where], "again");
+  }
+}
+
 TEST_F(Filler, KeyboardMovesFollowYKeyboard) {
   Value* frames = screen("form", {{{"_name", "fields"}, {"_type", "group"}, {"y", 300}, {"y_keyboard", 100}},
                                   {{"_name", "plain"}, {"_type", "group"}, {"y", 50}}});
