@@ -140,10 +140,10 @@ std::shared_ptr<Text> Display::newText(Group* parent, const TextOptions& options
   return text;
 }
 
-std::shared_ptr<Mask> Display::newMask(const std::string& name, Folder folder) {
+std::shared_ptr<Mask> Display::newMask(const std::string& name, Folder folder, double scale) {
   auto bitmap = loadBitmap(name, folder);
   if (!bitmap) return nullptr;
-  return std::make_shared<Mask>(bitmap);
+  return std::make_shared<Mask>(bitmap, scale);
 }
 
 }  // namespace engine

@@ -264,9 +264,8 @@ Element SceneFiller::build(const std::string& type, Value& frame, engine::Group*
     e.element = uiKit::createText(ui_, text, frame, holder, parent, fontSize);
   } else if (type == "mask") {
     engine::DisplayObject* target = getElement(textOf(frame, "_masked"));
-    std::string path = textOf(frame, "path");
-    if (presentAndNotFalse(ui_.config, "tablet")) path = addImageSuffix(path, "_iPad");
-    auto mask = target ? ui_.app.display().newMask(path, engine::Folder::Resource) : nullptr;
+    const std::string path = textOf(frame, "path");
+    auto mask = target ? uiKit::createMask(ui_, path) : nullptr;
     if (!target) {
       log("SCENEFILLER", where(frame) + ": no element \"" + textOf(frame, "_masked") + "\" to mask", 3);
     } else if (!mask) {

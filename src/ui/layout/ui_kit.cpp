@@ -7,6 +7,7 @@
 #include "core/custom_text.hpp"
 #include "core/font_distributor.hpp"
 #include "core/log.hpp"
+#include "core/numbers.hpp"
 #include "core/text_source.hpp"
 #include "engine/app.hpp"
 #include "ui/layout/image_size_cache.hpp"
@@ -108,6 +109,14 @@ ImageResult createImage(const UiContext& ui, Value& frame, engine::Group* parent
   image.y = num(frame, "y").value_or(0);
   applyCommon(image, frame, true);
   return result;
+}
+
+std::shared_ptr<engine::Mask> createMask(const UiContext& ui, const std::string& path) {
+  engine::Display& display = ui.app.display();
+  if (!presentAndNotFalse(ui.config, "tablet")) return display.newMask(path, engine::Folder::Resource);
+  if (auto tablet = display.newMask(addImageSuffix(path, "_iPad"), engine::Folder::Resource)) return tablet;
+  const double scale = field(ui.config, "tabletScale").is_number() ? ui.config["tabletScale"].get<double>() : 1.7;
+  return display.newMask(path, engine::Folder::Resource, scale);
 }
 
 std::shared_ptr<engine::Group> createGroup(const UiContext& ui, const Value& frame, engine::Group* parent) {

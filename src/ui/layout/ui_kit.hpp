@@ -26,6 +26,11 @@ struct ImageResult {
 // On tablets the picture's own size replaces the frame's `w` and `h` (the frame is changed).
 ImageResult createImage(const UiContext& ui, Value& frame, engine::Group* parent = nullptr);
 
+// A layout's mask picture from the resources: on tablets its "_iPad" variant;
+// without one the base picture stands in, scaled up as the layout's sizes are (as a
+// picture without a tablet variant is drawn at the scaled size). Null when missing.
+std::shared_ptr<engine::Mask> createMask(const UiContext& ui, const std::string& path);
+
 // A group that hands touches turning into drags on to its parent's takeFocus.
 std::shared_ptr<engine::Group> createGroup(const UiContext& ui, const Value& frame, engine::Group* parent);
 

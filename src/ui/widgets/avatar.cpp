@@ -14,6 +14,15 @@
 
 namespace vantrel {
 
+namespace {
+
+// The avatar's own pictures keep the sizes worked out from its `w` and `h`, also on
+// tablets, where a picture otherwise takes its tablet variant's size: the round mask
+// is scaled to `w`, and a badge at its art's size would cover the avatar.
+constexpr const char* kKeepSize = "_ignoreImageResize";
+
+}  // namespace
+
 std::shared_ptr<AvatarPictures>& avatarPictures() {
   static std::shared_ptr<AvatarPictures> installed;
   return installed;
@@ -41,7 +50,8 @@ void Avatar::mask(engine::DisplayObject& picture, double scale) {
   engine::Group* group = group_.get();
   if (!group) return;
   if (!(field(frame_, "outline") == false)) {
-    Value ring = {{"path", kRingPath}, {"x", 0}, {"y", 0}, {"w", field(frame_, "w")}, {"h", field(frame_, "h")}};
+    Value ring = {{"path", kRingPath},       {"x", 0},         {"y", 0}, {"w", field(frame_, "w")},
+                  {"h", field(frame_, "h")}, {kKeepSize, true}};
     outline_ = uiKit::createImage(ui_, ring, group).image;
   }
   if (auto a = widgetValues::number(frame_, "alpha")) group->alpha = *a;
@@ -86,6 +96,7 @@ void Avatar::build() {
     Value p = copy;
     p["path"] = kPlaceholderPath;
     p["dir"] = "rsc";
+    p[kKeepSize] = true;
     auto picture = uiKit::createImage(ui_, p, group_.get()).image;
     image_ = picture;
     mask(*picture, w / 200);
@@ -131,7 +142,8 @@ void Avatar::addBadge(const Value& badgeIn, bool left) {
                  {"x", (left ? -1 : 1) * std::round(0.4 * w)},
                  {"y", std::round(h / 3)},
                  {"w", std::round(0.4 * w)},
-                 {"h", std::round(0.4 * h)}};
+                 {"h", std::round(0.4 * h)},
+                 {kKeepSize, true}};
   if (badgeIn.is_object()) extend(badge, badgeIn);
   Value groupFrame = {{"x", field(frame_, "x")}, {"y", field(frame_, "y")}, {"alpha", 1}};
   auto group = uiKit::createGroup(ui_, groupFrame, masterGroup_.get());

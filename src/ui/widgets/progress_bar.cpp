@@ -21,9 +21,7 @@ std::shared_ptr<ProgressBar> ProgressBar::create(const UiContext& ui, const Valu
   self->frame_ = frame.is_object() ? frame : Value::object();
   const Value& f = self->frame_;
   const Value& maskFrame = field(f, "mask");
-  std::string maskPath = widgetValues::text(maskFrame, "path");
-  if (presentAndNotFalse(ui.config, "tablet")) maskPath = addImageSuffix(maskPath, "_iPad");
-  auto mask = ui.app.display().newMask(maskPath, engine::Folder::Resource);
+  auto mask = uiKit::createMask(ui, widgetValues::text(maskFrame, "path"));
   log("PROGRSS BAR ", f.dump(), 1);
 
   auto outer = uiKit::createGroup(ui, f, parent);

@@ -69,6 +69,17 @@ TEST_F(DisplayFixture, MissingFilesAreReportedNotThrown) {
   EXPECT_EQ(display.stage().numChildren(), 0u);
 }
 
+TEST_F(DisplayFixture, ScaledMaskCoversItsPictureScaledUp) {
+  Display display = make("iphone5", {{"@2x", 1.2}});
+  auto mask = display.newMask("assets/plain.png", Folder::Resource, 2);  // 7 pixels wide
+  ASSERT_TRUE(mask);
+  EXPECT_DOUBLE_EQ(mask->width(), 14);
+  const double inside = mask->coverage(6.5, 0), outside = mask->coverage(7.5, 0);
+  EXPECT_GT(inside, 0);
+  EXPECT_DOUBLE_EQ(inside, mask->coverage(0, 0)) << "the edge pixel still reads the picture";
+  EXPECT_DOUBLE_EQ(outside, 0);
+}
+
 TEST_F(DisplayFixture, NaturalSizeImagesAndSheets) {
   Display display = make("iphone5", {{"@2x", 1.2}});
   auto img = display.newImage(nullptr, "download_1.png", Folder::Temporary);

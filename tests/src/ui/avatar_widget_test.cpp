@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/numbers.hpp"
 #include "engine/display/bitmap.hpp"
 #include "engine/display/shapes.hpp"
 #include "engine/testing/fake_http.hpp"
@@ -157,6 +158,37 @@ TEST_F(AvatarTest, BadgeDefaultsFollowTheAvatarSize) {
   EXPECT_DOUBLE_EQ(badge->height(), 40);
   a->destroy();
   EXPECT_EQ(root_->numChildren(), 0u);
+}
+
+// On a tablet every picture of the layouts takes its tablet variant's size; the
+// avatar's own pictures keep the sizes worked out from its `w` and `h`.
+class TabletAvatarTest : public UiFixture {
+ protected:
+  void SetUp() override {
+    start("ipad");
+    picture(Avatar::kMaskPath, 200, 200);
+    for (const char* name : {Avatar::kRingPath, Avatar::kPlaceholderPath, Avatar::kBadgePath}) {
+      picture(name, 20, 20);
+      picture(addImageSuffix(name, "_iPad"), 140, 140);
+    }
+  }
+};
+
+TEST_F(TabletAvatarTest, PictureRingAndBadgeFollowTheAvatarSize) {
+  auto root = harness().display().newGroup(&harness().stage());
+  auto a = Avatar::create(
+      ui(),
+      {{"avatar", "placeholder"}, {"x", 60}, {"y", 60}, {"w", 95}, {"h", 95}, {"badge", {{"right", {{"text", "12"}}}}}},
+      root.get());
+  ASSERT_TRUE(a->image());
+  EXPECT_DOUBLE_EQ(a->image()->width(), 95);
+  ASSERT_TRUE(a->outline());
+  EXPECT_DOUBLE_EQ(a->outline()->width(), 95);
+  ASSERT_EQ(a->badges().size(), 1u);
+  auto* badge = a->badges()[0]->childAt(0).get();
+  EXPECT_DOUBLE_EQ(badge->width(), 38);
+  EXPECT_DOUBLE_EQ(badge->height(), 38);
+  EXPECT_DOUBLE_EQ(badge->x, 38);
 }
 
 TEST_F(AvatarTest, SaveMeWritesTheRoundPictureAfterItsDelay) {

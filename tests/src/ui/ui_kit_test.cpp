@@ -4,6 +4,8 @@
 
 #include "engine/display/bitmap.hpp"
 #include "engine/display/image.hpp"
+#include "ui/layout/scene_filler.hpp"
+#include "ui/widgets/progress_bar.hpp"
 #include "ui_fixture.hpp"
 
 namespace vantrel::testing {
@@ -42,6 +44,40 @@ TEST_F(Kit, TabletImagesTakeThePictureSizeUnlessTold) {
   Value temporary = {{"path", "img/pic.png"}, {"w", 40}, {"h", 40}, {"dir", "tmp"}};
   EXPECT_DOUBLE_EQ(uiKit::createImage(ui(), temporary).image->width(), 40);
   EXPECT_EQ(temporary["w"], 40);
+}
+
+// Layout masks (a mask element, a gauge's window) take the "_iPad" variant on
+// tablets; without one the base picture stands in at the tablet scale.
+TEST_F(Kit, TabletMasksFallBackToTheBasePictureScaledUp) {
+  struct Case {
+    const char* what;
+    const char* device;
+    bool tabletVariant;
+    double width;  // of the mask, in content units
+  } cases[] = {{"phone", "iphone5", true, 20},
+               {"tablet variant", "ipad", true, 40},
+               {"tablet without a variant", "ipad", false, 34}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    start(c.device);
+    picture("img/window.png", 20, 10);
+    picture("img/bar.png", 20, 10);
+    if (c.tabletVariant) picture("img/window_iPad.png", 40, 20);
+    Value frames = {{{"_name", "art"}, {"_type", "rect"}, {"w", 10}, {"h", 10}},
+                    {{"_name", "window"}, {"_type", "mask"}, {"_masked", "art"}, {"path", "img/window.png"}}};
+    SceneFiller filler(ui(), &frames, &harness().stage());
+    filler.createElements();
+    ASSERT_TRUE(filler.getElement("art"));
+    ASSERT_TRUE(filler.getElement("art")->mask());
+    EXPECT_DOUBLE_EQ(filler.getElement("art")->mask()->width(), c.width) << "mask element";
+
+    auto bar = ProgressBar::create(ui(), {{"background", "img/bar.png"}, {"mask", {{"path", "img/window.png"}}}},
+                                   &harness().stage());
+    auto* barGroup = dynamic_cast<engine::Group*>(bar->element())->childAt(0).get();
+    ASSERT_TRUE(barGroup->mask());
+    EXPECT_DOUBLE_EQ(barGroup->mask()->width(), c.width) << "progress bar";
+    EXPECT_DOUBLE_EQ(barGroup->mask()->height(), c.width / 2);
+  }
 }
 
 TEST_F(Kit, MissingPicturesShowAStandIn) {

@@ -67,8 +67,8 @@ class Display {
   // Points in parent coordinates.
   std::shared_ptr<Line> newLine(Group* parent, const std::vector<Point>& points);
   std::shared_ptr<Text> newText(Group* parent, const TextOptions& options, double x, double y);
-  // A mask picture (no suffix selection); null when missing.
-  std::shared_ptr<Mask> newMask(const std::string& name, Folder folder);
+  // A mask picture (no suffix selection), `scale` units to its pixel; null when missing.
+  std::shared_ptr<Mask> newMask(const std::string& name, Folder folder, double scale = 1);
 
  private:
   void place(Group* parent, const std::shared_ptr<DisplayObject>& object);

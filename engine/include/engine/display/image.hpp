@@ -44,8 +44,10 @@ class Image : public DisplayObject {
 // The picture of a mask: its luminance decides what shows.
 class Mask {
  public:
-  explicit Mask(std::shared_ptr<Bitmap> bitmap) : bitmap_(std::move(bitmap)) {}
+  // scale: units per pixel of the picture (a picture standing in for a larger variant).
+  explicit Mask(std::shared_ptr<Bitmap> bitmap, double scale = 1) : bitmap_(std::move(bitmap)), scale_(scale) {}
   const std::shared_ptr<Bitmap>& bitmap() const { return bitmap_; }
+  double scale() const { return scale_; }
   double width() const;
   double height() const;
   // 0..1 at a point of the mask's own frame (centred on the mask); 0 outside.
@@ -53,6 +55,7 @@ class Mask {
 
  private:
   std::shared_ptr<Bitmap> bitmap_;
+  double scale_ = 1;
 };
 
 }  // namespace engine
