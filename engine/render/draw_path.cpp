@@ -6,6 +6,7 @@
 #include "engine/display/image.hpp"
 #include "engine/display/shapes.hpp"
 #include "engine/display/text.hpp"
+#include "resample.hpp"
 #include "tessellate.hpp"
 
 namespace engine {
@@ -498,7 +499,9 @@ void DrawPath::drawTexture(const Texture& texture, const Bitmap* bitmap, const A
     SDL_SetTextureAlphaMod(texture.texture, 255);
     return;
   }
-  if (software_ && bitmap && blend == SDL_BLENDMODE_BLEND && rotateCopy(*bitmap, m, local, source, color)) return;
+  // SDL's software geometry samples the nearest texel with hard edges: turned
+  // pictures are resampled here instead.
+  if (software_ && bitmap && filteredCopy(*bitmap, m, local, source, color)) return;
   const float tw = static_cast<float>(texture.width), th = static_cast<float>(texture.height);
   const float u0 = source.x / tw, v0 = source.y / th, u1 = (source.x + source.w) / tw, v1 = (source.y + source.h) / th;
   const SDL_FPoint uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
@@ -513,25 +516,28 @@ void DrawPath::drawTexture(const Texture& texture, const Bitmap* bitmap, const A
   indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
 }
 
-bool DrawPath::rotateCopy(const Bitmap& bitmap, const Affine& m, const Bounds& local, const SDL_Rect& source,
-                          SDL_Color color) {
-  // Only rotation and scale (no mirror, no shear) maps onto a rotated copy.
-  const double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
-  if (m.determinant() <= 0 || std::abs(m.a * m.c + m.b * m.d) > 1e-6 * sx * sy) return false;
-  if (local.width() * sx > kMaxTargetSide || local.height() * sy > kMaxTargetSide) return false;
-  const int w = static_cast<int>(std::lround(local.width() * sx)),
-            h = static_cast<int>(std::lround(local.height() * sy));
-  if (w <= 0 || h <= 0) return true;
-  const Texture* variant = variantFor(bitmap, source, w, h, color, 0);
-  if (!variant) return false;
-  const Point centre = m.apply({(local.xMin + local.xMax) / 2, (local.yMin + local.yMax) / 2});
-  const SDL_Rect dst{static_cast<int>(std::lround(centre.x - w / 2.0)),
-                     static_cast<int>(std::lround(centre.y - h / 2.0)), w, h};
-  const SDL_Rect whole{0, 0, w, h};
+bool DrawPath::filteredCopy(const Bitmap& bitmap, const Affine& m, const Bounds& local, const SDL_Rect& source,
+                            SDL_Color color) {
+  const SDL_Rect view = target_.clip.value_or(SDL_Rect{0, 0, target_.width, target_.height});
+  // A pixel more all round takes in the outline's partly covered pixels.
+  const Bounds b = transformBounds(m, local);
+  const SDL_Rect box = intersect(view, pixelRect({b.xMin - 1, b.yMin - 1, b.xMax + 1, b.yMax + 1}));
+  if (box.w <= 0 || box.h <= 0) return true;
+  if (static_cast<long>(box.w) * box.h > 2048L * 2048L) return false;
+  // Shrunk pictures are averaged down to the size they land at first, so every
+  // output pixel needs one bilinear sample.
+  const double across = local.width() * std::hypot(m.a, m.b), down = local.height() * std::hypot(m.c, m.d);
+  if (!(across < kMaxTargetSide) || !(down < kMaxTargetSide)) return false;
+  const resample::Prepared& picture =
+      preparedFor(bitmap, source, static_cast<int>(std::ceil(across)), static_cast<int>(std::ceil(down)));
+  const std::vector<std::uint32_t> pixels = resample::transformed(picture, m, local, box, color);
   flush();
-  SDL_SetTextureBlendMode(variant->texture, SDL_BLENDMODE_BLEND);
-  SDL_RenderCopyEx(renderer_, variant->texture, &whole, &dst, std::atan2(m.b, m.a) * 180 / M_PI, nullptr,
-                   SDL_FLIP_NONE);
+  SDL_Texture* layer = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, box.w, box.h);
+  if (!layer) return false;
+  SDL_UpdateTexture(layer, nullptr, pixels.data(), box.w * 4);
+  SDL_SetTextureBlendMode(layer, SDL_BLENDMODE_BLEND);
+  SDL_RenderCopy(renderer_, layer, nullptr, &box);
+  SDL_DestroyTexture(layer);
   return true;
 }
 
@@ -724,6 +730,15 @@ const DrawPath::Texture* DrawPath::variantFor(const Bitmap& bitmap, const SDL_Re
   return &entry->second.texture;
 }
 
+const resample::Prepared& DrawPath::preparedFor(const Bitmap& bitmap, const SDL_Rect& source, int w, int h) {
+  const VariantKey key{bitmap.id(), source.x, source.y, source.w, source.h, w, h, 0, 0};
+  auto it = prepared_.find(key);
+  if (it == prepared_.end())
+    it = prepared_.emplace(key, PreparedPicture{resample::prepare(bitmap, source, w, h)}).first;
+  it->second.lastFrame = frame_;
+  return it->second.picture;
+}
+
 void DrawPath::sweepTextures() {
   for (auto it = roundedShapes_.begin(); it != roundedShapes_.end();) {
     if (it->second.lastFrame + 120 < frame_)
@@ -734,6 +749,12 @@ void DrawPath::sweepTextures() {
   for (auto it = triangulations_.begin(); it != triangulations_.end();) {
     if (it->second.polygon.expired())
       it = triangulations_.erase(it);
+    else
+      ++it;
+  }
+  for (auto it = prepared_.begin(); it != prepared_.end();) {
+    if (it->second.lastFrame + 1 < frame_)
+      it = prepared_.erase(it);
     else
       ++it;
   }

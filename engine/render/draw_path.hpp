@@ -12,6 +12,7 @@
 
 #include "engine/display/device.hpp"
 #include "engine/display/display_object.hpp"
+#include "resample.hpp"
 
 namespace engine {
 
@@ -76,9 +77,9 @@ class DrawPath {
   void drawTexture(const Texture& texture, const Bitmap* bitmap, const Affine& m, const Bounds& local,
                    const SDL_Rect& source, SDL_Color color);
   void fillRect(const Affine& m, const Bounds& local, SDL_Color color);
-  // Translucent pictures turned by a plain rotation: SDL's software rotated
-  // blit is several times faster than its blended textured triangles.
-  bool rotateCopy(const Bitmap& bitmap, const Affine& m, const Bounds& local, const SDL_Rect& source, SDL_Color color);
+  // Turned or sheared pictures on the software renderer, filtered; false: too large.
+  bool filteredCopy(const Bitmap& bitmap, const Affine& m, const Bounds& local, const SDL_Rect& source,
+                    SDL_Color color);
 
   // Geometry of the current primitive, sent by flush().
   void use(SDL_Texture* texture, SDL_BlendMode blend);
@@ -112,6 +113,13 @@ class DrawPath {
     std::uint64_t lastFrame = 0;
   };
   const Texture* variantFor(const Bitmap& bitmap, const SDL_Rect& source, int w, int h, SDL_Color color, int flip);
+  // Pictures turned on the software renderer, premultiplied at the size they are drawn at.
+  struct PreparedPicture {
+    resample::Prepared picture;
+    std::uint64_t lastFrame = 0;
+  };
+  std::unordered_map<VariantKey, PreparedPicture, VariantHash> prepared_;
+  const resample::Prepared& preparedFor(const Bitmap& bitmap, const SDL_Rect& source, int w, int h);
   void sweepTextures();
 
   SDL_Renderer* renderer_;

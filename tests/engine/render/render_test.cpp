@@ -443,6 +443,38 @@ TEST(RenderImage, TurnedImagesKeepTheirPictureOpaqueOrTranslucent) {
   }
 }
 
+// Turned pictures: filtered, so edges are smooth, and on premultiplied colour, so
+// clear texels (transparent black in most picture files) never darken an edge.
+TEST(RenderImage, TurnedPicturesHaveSmoothEdgesWithoutADarkOutline) {
+  struct Case {
+    const char* what;
+    std::shared_ptr<Bitmap> picture;
+  } cases[] = {{"opaque square", solid(16, 16, 0xff0000ff)}, {"square on clear black texels", solid(16, 16, 0)}};
+  paint(*cases[1].picture, 4, 4, 8, 8, 0xff0000ff);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene scene;
+    auto paper = scene.add(Rect::create(100, 100));
+    paper->x = paper->y = 50;
+    auto image = scene.add(Image::create(c.picture, {0, 0, 16, 16}, 48, 48));
+    image->x = image->y = 50;
+    image->rotation = 30;
+    auto b = scene.draw();
+    ASSERT_TRUE(b);
+    EXPECT_TRUE(scene.atContent(*b, 50, 50).nearRgb(kRed, 1)) << scene.atContent(*b, 50, 50);
+    int darkened = 0, partial = 0;
+    for (int y = 0; y < b->height(); ++y) {
+      for (int x = 0; x < b->width(); ++x) {
+        const Rgba p = at(*b, x, y);
+        darkened += p.r < 245;  // red over white keeps its red channel whole
+        partial += p.g > 40 && p.g < 215;
+      }
+    }
+    EXPECT_EQ(darkened, 0);
+    EXPECT_GT(partial, 100) << "edges step from red to white with nothing between";
+  }
+}
+
 TEST(RenderText, TextDrawsInsideItsBoundsInItsFillColour) {
   FontRegistry fonts;
   Scene scene;
