@@ -3,6 +3,7 @@
 #include "core/log.hpp"
 #include "core/services.hpp"
 #include "engine/app.hpp"
+#include "engine/scene/scene_library.hpp"
 #include "ui/layout/screens.hpp"
 
 namespace vantrel {
@@ -10,6 +11,7 @@ namespace vantrel {
 SplashScreenPopup::SplashScreenPopup(const UiContext& ui, engine::Group* parentGroup) : ui_(ui) { create(parentGroup); }
 
 SplashScreenPopup::~SplashScreenPopup() {
+  stopWatching();
   sceneFiller.reset();
   if (group && !group->isRemoved()) group->removeSelf();
 }
@@ -37,12 +39,17 @@ bool SplashScreenPopup::show() {
   active = true;
   ui_.app.transitions().cancel(group.get());
   group->alpha = 1;
+  drawnAt_.reset();
+  leaving_ = false;
+  watchFrames();
   return true;
 }
 
 bool SplashScreenPopup::hide() {
   if (!active) return false;
   active = false;
+  leaving_ = false;
+  stopWatching();
   engine::TransitionParams fade;
   fade.time = kFadeMs;
   fade.properties["alpha"] = 0;
@@ -50,10 +57,39 @@ bool SplashScreenPopup::hide() {
   return true;
 }
 
+bool SplashScreenPopup::hideWhenReady() {
+  if (!active || leaving_) return false;
+  leaving_ = true;
+  return true;
+}
+
+// Start-up asks the splash to go as soon as the first scene is chosen, before
+// that scene (or even the splash) has reached the screen; the frames tell when
+// both have.
+void SplashScreenPopup::watchFrames() {
+  if (frames_) return;
+  frames_ = ui_.app.loop().addFrameListener([this](const engine::FrameEvent&) {
+    const double now = ui_.app.loop().now();
+    if (!drawnAt_) drawnAt_ = now;  // this frame draws it
+    if (!leaving_ || now - *drawnAt_ < kMinimumMs || (sceneReady && !sceneReady())) return;
+    hide();
+  });
+}
+
+void SplashScreenPopup::stopWatching() {
+  if (!frames_) return;
+  ui_.app.loop().removeFrameListener(frames_);
+  frames_ = 0;
+}
+
 void installSplashScreen(Services& s) {
   // Without layouts start-up keeps its own splash.
   if (!s.screens || !s.app) return;
-  s.shell.splash = std::make_shared<SplashScreenHooks>(std::make_shared<SplashScreenPopup>(uiContextOf(s)));
+  auto splash = std::make_shared<SplashScreenPopup>(uiContextOf(s));
+  if (engine::SceneLibrary* library = s.sceneLibrary) {
+    splash->sceneReady = [library] { return !library->currentSceneName().empty() && !library->isTransitioning(); };
+  }
+  s.shell.splash = std::make_shared<SplashScreenHooks>(std::move(splash));
 }
 
 }  // namespace vantrel

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/shell_hooks.hpp"
 #include "engine/display/display_object.hpp"
@@ -16,6 +18,8 @@ struct Services;
 class SplashScreenPopup {
  public:
   static constexpr double kFadeMs = 200;
+  // The shortest time it is on screen when start-up lets it go, as for the loading overlay.
+  static constexpr double kMinimumMs = 200;
 
   explicit SplashScreenPopup(const UiContext& ui, engine::Group* parentGroup = nullptr);
   ~SplashScreenPopup();
@@ -27,13 +31,25 @@ class SplashScreenPopup {
   bool show();
   // False when not shown.
   bool hide();
+  // Start-up's hide: the splash first waits until the first scene is on screen and
+  // it has itself been drawn for kMinimumMs, then fades. False when not shown or
+  // already waiting.
+  bool hideWhenReady();
 
   std::shared_ptr<engine::Group> group;
   std::unique_ptr<SceneFiller> sceneFiller;
   bool active = false;
+  // Whether the first scene is on screen; none: nothing to wait for.
+  std::function<bool()> sceneReady;
 
  private:
+  void watchFrames();
+  void stopWatching();
+
   UiContext ui_;
+  engine::ListenerId frames_ = 0;
+  std::optional<double> drawnAt_;  // the first frame drawn since show
+  bool leaving_ = false;
 };
 
 // What start-up sees of the splash.
@@ -41,7 +57,7 @@ class SplashScreenHooks final : public SplashHooks {
  public:
   explicit SplashScreenHooks(std::shared_ptr<SplashScreenPopup> splash) : splash_(std::move(splash)) {}
   void show() override { splash_->show(); }
-  void hide() override { splash_->hide(); }
+  void hide() override { splash_->hideWhenReady(); }
   bool isVisible() const override { return splash_->active; }
   SplashScreenPopup& splash() { return *splash_; }
 

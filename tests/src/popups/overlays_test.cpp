@@ -5,6 +5,7 @@
 #include "../game_resources.hpp"
 #include "engine/app.hpp"
 #include "engine/display/text.hpp"
+#include "engine/scene/scene_library.hpp"
 #include "popup_fixture.hpp"
 #include "ui/anim/animation.hpp"
 #include "ui/popup/loading_popup.hpp"
@@ -271,6 +272,41 @@ TEST_F(Overlays, SplashShowsAtOnceAndFades) {
   auto* title = dynamic_cast<engine::Text*>(splash.sceneFiller->getElement("splash_title"));
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->text(), "Vantrel");
+}
+
+// Start-up asks the splash to go before anything is on screen: it stays until the
+// first scene has arrived and it has been drawn for its minimum time, then fades.
+TEST_F(Overlays, StartUpHideHoldsTheSplashUntilTheFirstSceneIsOnScreen) {
+  struct Case {
+    const char* what;
+    double sceneAfter;  // ms from the hide to the first scene's switch
+    double heldUntil;   // ms from the hide during which it is fully shown
+  } cases[] = {{"scene switched to at once", 0, SplashScreenPopup::kMinimumMs - 20},
+               {"scene still being chosen", 1000, 1000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    startPopups("iphone5", kResources);
+    engine::SceneLibrary library(harness().loop(), harness().display(), harness().app().transitions());
+    library.registerScene("first", [] { return std::make_unique<engine::Scene>(); });
+    services().sceneLibrary = &library;
+    installSplashScreen(services());
+    SplashHooks& hooks = *services().shell.splash;
+    SplashScreenPopup& splash = dynamic_cast<SplashScreenHooks&>(hooks).splash();
+    hooks.show();
+    hooks.hide();
+    if (c.sceneAfter == 0) library.gotoScene("first");
+    harness().advance(c.heldUntil);
+    EXPECT_DOUBLE_EQ(splash.group->alpha, 1);
+    EXPECT_TRUE(hooks.isVisible());
+    if (c.sceneAfter > 0) library.gotoScene("first");
+    harness().advance(100);
+    EXPECT_LT(splash.group->alpha, 1) << "fading";
+    harness().advance(SplashScreenPopup::kMinimumMs + SplashScreenPopup::kFadeMs);
+    EXPECT_DOUBLE_EQ(splash.group->alpha, 0);
+    EXPECT_FALSE(hooks.isVisible());
+    services().shell.splash.reset();
+    services().sceneLibrary = nullptr;
+  }
 }
 
 }  // namespace
