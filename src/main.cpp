@@ -13,14 +13,16 @@
 #include "core/services.hpp"
 #include "core/startup.hpp"
 #include "engine/app.hpp"
-#include "engine/plugins/analytics.hpp"
-#include "engine/plugins/push.hpp"
+#include "engine/plugins/local_analytics.hpp"
+#include "engine/plugins/local_push.hpp"
 #include "engine/plugins/social_network.hpp"
 #include "engine/scene/scene_library.hpp"
 #include "engine/testing/script_driver.hpp"
 #include "model/achievements_manager.hpp"
 #include "model/player.hpp"
+#include "online/analytics.hpp"
 #include "online/fb_manager.hpp"
+#include "online/notifications_manager.hpp"
 #include "online/server_api.hpp"
 #include "popups/achievement_notification.hpp"
 #include "popups/popup_classes.hpp"
@@ -179,11 +181,12 @@ int main(int argc, char** argv) {
     }
   }
   engine::App engineApp(app);
-  engine::UnavailablePush push(engineApp.loop());
+  // The desktop's push service grants a device token kept in the documents folder.
+  engine::LocalPush push(engineApp.loop(), engineApp.files());
   // No social network on the desktop: its log-ins fail (the simulator signs in with its account).
   engine::UnavailableSocialNetwork socialNetwork(engineApp.loop());
-  // No analytics service on the desktop yet: the screens' events are dropped.
-  engine::UnavailableAnalytics analytics;
+  // The desktop's analytics service: events as JSON lines of a documents file.
+  engine::LocalAnalytics analytics(engineApp.files());
 
   vantrel::Services services;
   services.loop = &engineApp.loop();
@@ -198,6 +201,10 @@ int main(int argc, char** argv) {
   // The scenes hold the services they were handed: they go first.
   engine::SceneLibrary sceneLibrary(engineApp.loop(), engineApp.display(), engineApp.transitions());
   services.sceneLibrary = &sceneLibrary;
+  // Made after the log it reports to, so it leaves first.
+  std::unique_ptr<vantrel::AnalyticsErrorReporter> analyticsReporter;
+  // The home screen registers through it after each refresh.
+  std::unique_ptr<vantrel::NotificationsManager> notificationsManager;
   // The avatar widget draws codes through the run's rendered-copy cache.
   vantrel::installAvatarPictures();
 
@@ -234,10 +241,26 @@ int main(int argc, char** argv) {
     s.screens->create();
   };
   startupOptions.steps.scenes = [&analytics](vantrel::Services& s) { vantrel::installScenes(s, analytics); };
+  startupOptions.steps.analytics = [&analytics, &analyticsReporter](vantrel::Services& s) {
+    const vantrel::Value& deviceId = vantrel::field(s.config, "deviceId");
+    analyticsReporter =
+        vantrel::initAnalytics(analytics, s.config, *s.log, deviceId.is_string() ? deviceId.get<std::string>() : "");
+  };
   startupOptions.steps.achievements = [](vantrel::Services& s) {
     s.shell.achievements =
         std::make_shared<vantrel::AchievementsManager>([&s](const vantrel::Value& data, std::function<void()> onEnd) {
           return showBanner(s, data, std::move(onEnd));
+        });
+  };
+  startupOptions.steps.pushRegistration = [&push, &notificationsManager](vantrel::Services& s) {
+    notificationsManager = std::make_unique<vantrel::NotificationsManager>(
+        push, *s.loop, *s.files, s.config, *s.log,
+        [&s](const std::string& token, vantrel::NotificationsManager::Answer answer) {
+          // The player's registration: the device with the signed-in user's id.
+          const auto player = std::dynamic_pointer_cast<vantrel::Player>(s.shell.player);
+          const std::string userId =
+              player && player->profile && player->profile->objectId ? *player->profile->objectId : "";
+          if (s.serverAPI) s.serverAPI->registerNotifications(token, userId, std::move(answer));
         });
   };
   startupOptions.steps.popupManager = vantrel::installPopups;
