@@ -6,10 +6,10 @@
 #include <atomic>
 
 #include "auth/password_hasher.hpp"
-#include "auth/social_verifier.hpp"
 #include "http/router.hpp"
 #include "http/routes.hpp"
 #include "services.hpp"
+#include "social/social_service.hpp"
 #include "util/outbox.hpp"
 #include "util/random_ids.hpp"
 
@@ -46,11 +46,11 @@ Server::Server(Settings settings, std::shared_ptr<Store> store, std::shared_ptr<
     : settings_(std::move(settings)), store_(std::move(store)), clock_(std::move(clock)) {
   initCrypto();
   addBuiltinFunctions(functions_);
-  social_ = std::make_unique<TestAccountVerifier>(settings_.testSocialAccounts);
+  social_ = std::make_unique<social::SocialService>(*clock_, settings_.testSocialAccounts);
   hasher_ = std::make_unique<PasswordHasher>(settings_.passwordCost);
   outbox_ = std::make_unique<Outbox>(settings_.dataDir / "outbox");
-  services_ =
-      std::make_unique<Services>(Services{settings_, *store_, *clock_, functions_, *social_, *hasher_, *outbox_});
+  services_ = std::make_unique<Services>(
+      Services{settings_, *store_, *clock_, functions_, social_->verifier(), *hasher_, *outbox_});
   router_ = std::make_unique<Router>();
   addAllRoutes(*router_);
   http_ = std::make_unique<httplib::Server>();
@@ -79,6 +79,7 @@ int Server::start() {
   auto handle = [this](const httplib::Request& req, httplib::Response& res) {
     writeReply(router_->dispatch(toHttpRequest(req), *services_), res);
   };
+  social_->mount(http);
   http.Get(".*", handle);
   http.Post(".*", handle);
   http.Put(".*", handle);

@@ -19,8 +19,10 @@ namespace backend {
 class Router;
 class Outbox;
 class PasswordHasher;
-class SocialVerifier;
 struct Services;
+namespace social {
+class SocialService;
+}
 
 // The HTTP front: owns the routes and the services, serves on a pool of workers.
 class Server {
@@ -48,7 +50,7 @@ class Server {
   std::shared_ptr<Store> store_;
   std::shared_ptr<Clock> clock_;
   FunctionRegistry functions_;
-  std::unique_ptr<SocialVerifier> social_;
+  std::unique_ptr<social::SocialService> social_;  // the social network stand-in, whose tokens sign in
   std::unique_ptr<PasswordHasher> hasher_;
   std::unique_ptr<Outbox> outbox_;
   std::unique_ptr<Services> services_;
