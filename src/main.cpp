@@ -12,10 +12,12 @@
 #include "core/display_settings.hpp"
 #include "core/services.hpp"
 #include "core/startup.hpp"
+#include "core/text_source.hpp"
 #include "engine/app.hpp"
+#include "engine/plugins/drawn_login_dialog.hpp"
+#include "engine/plugins/graph_social_network.hpp"
 #include "engine/plugins/local_analytics.hpp"
 #include "engine/plugins/local_push.hpp"
-#include "engine/plugins/social_network.hpp"
 #include "engine/scene/scene_library.hpp"
 #include "engine/testing/script_driver.hpp"
 #include "model/achievements_manager.hpp"
@@ -183,8 +185,9 @@ int main(int argc, char** argv) {
   engine::App engineApp(app);
   // The desktop's push service grants a device token kept in the documents folder.
   engine::LocalPush push(engineApp.loop(), engineApp.files());
-  // No social network on the desktop: its log-ins fail (the simulator signs in with its account).
-  engine::UnavailableSocialNetwork socialNetwork(engineApp.loop());
+  // The desktop's social network is the local backend's stand-in, signed in through an engine-drawn dialog.
+  engine::DrawnLoginDialog socialLogin(engineApp);
+  std::unique_ptr<engine::GraphSocialNetwork> socialNetwork;
   // The desktop's analytics service: events as JSON lines of a documents file.
   engine::LocalAnalytics analytics(engineApp.files());
 
@@ -217,22 +220,28 @@ int main(int argc, char** argv) {
   vantrel::MessageErrorPresenter errorPresenter(services.shell, engineApp.loop());
   vantrel::LoadingOverlayCloser loadingCloser(services.shell);
   // The player's loading step builds the backend client and the social client with it.
-  startupOptions.steps.player = [&errorPresenter, &loadingCloser, &socialNetwork](vantrel::Services& s) {
+  startupOptions.steps.player = [&errorPresenter, &loadingCloser, &socialNetwork, &socialLogin](vantrel::Services& s) {
     s.serverAPI = std::make_shared<vantrel::ServerAPI>(s);
     s.serverAPI->hooks.errors = &errorPresenter;
     s.serverAPI->hooks.loading = &loadingCloser;
     s.serverAPI->init();
+    socialNetwork = std::make_unique<engine::GraphSocialNetwork>(*s.loop, *s.http,
+                                                                 vantrel::FBManager::graphUrl(s.config), socialLogin);
+    auto social =
+        std::make_shared<vantrel::FBManager>(*socialNetwork, *s.loop, s.config, *s.log, [&s](const std::string& key) {
+          if (!s.texts) return key;
+          return s.texts->find(key).value_or(key);
+        });
     // Reads its save file, answers lost sessions and starts the lives countdown.
-    s.shell.player = std::make_shared<vantrel::Player>(
-        vantrel::PlayerServices{.loop = *s.loop,
-                                .clock = *s.wallClock,
-                                .files = *s.files,
-                                .config = s.config,
-                                .log = *s.log,
-                                .backend = s.serverAPI.get(),
-                                .settings = s.localStorage.get(),
-                                .scenes = s.scenes.get(),
-                                .social = std::make_shared<vantrel::FBManager>(socialNetwork, *s.loop)});
+    s.shell.player = std::make_shared<vantrel::Player>(vantrel::PlayerServices{.loop = *s.loop,
+                                                                               .clock = *s.wallClock,
+                                                                               .files = *s.files,
+                                                                               .config = s.config,
+                                                                               .log = *s.log,
+                                                                               .backend = s.serverAPI.get(),
+                                                                               .settings = s.localStorage.get(),
+                                                                               .scenes = s.scenes.get(),
+                                                                               .social = social});
     s.shell.backend = std::make_shared<ServerApiBackend>(*s.serverAPI);
   };
   // The layout store, which the popups and the splash draw from.

@@ -36,10 +36,18 @@ void UnavailableSocialNetwork::logout() {
   send(e);
 }
 
-void UnavailableSocialNetwork::request(const std::string&, const std::string&, const Json&) {
-  send(failure("request"));
+SocialCallId UnavailableSocialNetwork::request(const std::string&, const std::string&, const Json&) {
+  SocialEvent e = failure("request");
+  e.callId = ++lastCall_;
+  send(e);
+  return e.callId;
 }
 
-void UnavailableSocialNetwork::showDialog(const std::string&, const Json&) { send(failure("dialog")); }
+SocialCallId UnavailableSocialNetwork::showDialog(const std::string&, const Json&) {
+  SocialEvent e = failure("dialog");
+  e.callId = ++lastCall_;
+  send(e);
+  return e.callId;
+}
 
 }  // namespace engine

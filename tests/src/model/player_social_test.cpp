@@ -13,7 +13,7 @@ class PlayerSocialTest : public ModelFixture {
  protected:
   PlayerSocialTest()
       : network(loop_),
-        social(std::make_shared<FBManager>(network, loop_)),
+        social(std::make_shared<FBManager>(network, loop_, config(), *services_.log)),
         player(std::make_unique<Player>(playerServices(social))) {
     player->country = "FR";
     player->profile->picture = kAvatar;

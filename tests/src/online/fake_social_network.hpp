@@ -20,9 +20,10 @@ class FakeSocialNetwork final : public engine::SocialNetwork {
   explicit FakeSocialNetwork(engine::Loop& loop) : loop_(loop) {}
 
   struct Sent {
-    std::string path;
+    std::string path;  // or the dialog's name
     std::string method;
     engine::Json params;
+    engine::SocialCallId id = 0;
   };
 
   // What log-ins answer: nothing when absent (the dialog never comes back).
@@ -34,6 +35,9 @@ class FakeSocialNetwork final : public engine::SocialNetwork {
   std::vector<std::string> appIds;
   std::vector<std::vector<std::string>> permissions;
   std::vector<Sent> requests;
+  std::vector<Sent> dialogs;
+  // What dialogs answer (the response text), by name; a dialog without one never answers.
+  std::map<std::string, std::optional<std::string>> dialogAnswers;
   int logouts = 0;
 
   static engine::SocialEvent success() {
@@ -60,19 +64,39 @@ class FakeSocialNetwork final : public engine::SocialNetwork {
     if (loginAnswer) deliver(*loginAnswer);
   }
   void logout() override { ++logouts; }
-  void request(const std::string& path, const std::string& method, const engine::Json& params) override {
-    requests.push_back({path, method, params});
-    if (const auto it = answers.find(path); it != answers.end()) answer(it->second);
-    if (const auto it = failures.find(path); it != failures.end()) answer(it->second, true);
+  engine::SocialCallId request(const std::string& path, const std::string& method,
+                               const engine::Json& params) override {
+    const engine::SocialCallId id = ++lastCall_;
+    requests.push_back({path, method, params, id});
+    if (const auto it = answers.find(path); it != answers.end()) answer(id, it->second);
+    if (const auto it = failures.find(path); it != failures.end()) answer(id, it->second, true);
+    return id;
   }
-  void showDialog(const std::string&, const engine::Json&) override {}
+  engine::SocialCallId showDialog(const std::string& name, const engine::Json& params) override {
+    const engine::SocialCallId id = ++lastCall_;
+    dialogs.push_back({name, "", params, id});
+    if (const auto it = dialogAnswers.find(name); it != dialogAnswers.end()) answerDialog(id, it->second);
+    return id;
+  }
 
-  // Sends a request answer now (on the next turn), as a late one would come.
-  void answer(const std::string& response, bool isError = false) {
+  // Sends the answer of one call now (on the next turn), as a late one would come.
+  void answer(engine::SocialCallId id, const std::string& response, bool isError = false) {
     engine::SocialEvent e;
     e.type = "request";
+    e.callId = id;
     e.isError = isError;
     e.response = response;
+    deliver(e);
+  }
+  // Answers the latest request.
+  void answer(const std::string& response, bool isError = false) {
+    answer(requests.empty() ? 0 : requests.back().id, response, isError);
+  }
+  void answerDialog(engine::SocialCallId id, std::optional<std::string> response) {
+    engine::SocialEvent e;
+    e.type = "dialog";
+    e.callId = id;
+    e.response = std::move(response);
     deliver(e);
   }
   void deliver(const engine::SocialEvent& event) {
@@ -84,6 +108,7 @@ class FakeSocialNetwork final : public engine::SocialNetwork {
  private:
   engine::Loop& loop_;
   Listener listener_;
+  engine::SocialCallId lastCall_ = 0;
 };
 
 }  // namespace vantrel::testing

@@ -44,15 +44,16 @@ class MenuFixture : public SceneFixture {
     services_.serverAPI->init();
     network = std::make_unique<FakeSocialNetwork>(app.loop());
     network->answers["me"] = R"({"id": "10205", "name": "Ann"})";
-    player = std::make_shared<Player>(PlayerServices{.loop = app.loop(),
-                                                     .clock = app.wallClock(),
-                                                     .files = app.files(),
-                                                     .config = config(),
-                                                     .log = *services_.log,
-                                                     .backend = services_.serverAPI.get(),
-                                                     .settings = services_.localStorage.get(),
-                                                     .scenes = services_.scenes.get(),
-                                                     .social = std::make_shared<FBManager>(*network, app.loop())});
+    player = std::make_shared<Player>(
+        PlayerServices{.loop = app.loop(),
+                       .clock = app.wallClock(),
+                       .files = app.files(),
+                       .config = config(),
+                       .log = *services_.log,
+                       .backend = services_.serverAPI.get(),
+                       .settings = services_.localStorage.get(),
+                       .scenes = services_.scenes.get(),
+                       .social = std::make_shared<FBManager>(*network, app.loop(), config(), *services_.log)});
     services_.shell.player = player;
     services_.keysManager = std::make_shared<KeysManager>(app.loop());
     registerPopupClasses();

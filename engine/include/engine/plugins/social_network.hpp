@@ -12,8 +12,12 @@
 
 namespace engine {
 
+// Which request() or showDialog() call an event answers; 0 for session events.
+using SocialCallId = std::uint64_t;
+
 struct SocialEvent {
-  std::string type;   // "session", "request" or "dialog"
+  std::string type;  // "session", "request" or "dialog"
+  SocialCallId callId = 0;
   std::string phase;  // for a session: "login" or "logout"
   bool isError = false;
   std::string errorMessage;
@@ -25,7 +29,8 @@ struct SocialEvent {
 
 // The social network's client: log-in with permissions, graph requests and
 // dialogs. Every event, whatever call caused it, goes to the listener given
-// at the last log-in, on a later loop turn.
+// at the last log-in, on a later loop turn; a request's or a dialog's event
+// carries the id that the call returned, so concurrent calls can be told apart.
 class SocialNetwork {
  public:
   using Listener = std::function<void(const SocialEvent&)>;
@@ -34,9 +39,9 @@ class SocialNetwork {
   virtual void login(const std::string& appId, Listener listener, const std::vector<std::string>& permissions) = 0;
   virtual void logout() = 0;
   // method "GET", "POST" or "DELETE"; params go to the graph as they are.
-  virtual void request(const std::string& path, const std::string& method, const Json& params) = 0;
+  virtual SocialCallId request(const std::string& path, const std::string& method, const Json& params) = 0;
   // name: "apprequests", "feed", ...
-  virtual void showDialog(const std::string& name, const Json& params) = 0;
+  virtual SocialCallId showDialog(const std::string& name, const Json& params) = 0;
 };
 
 // Where no social network exists: log-ins, requests and dialogs fail through
@@ -48,11 +53,13 @@ class UnavailableSocialNetwork final : public SocialNetwork {
 
   void login(const std::string& appId, Listener listener, const std::vector<std::string>& permissions) override;
   void logout() override;
-  void request(const std::string& path, const std::string& method, const Json& params) override;
-  void showDialog(const std::string& name, const Json& params) override;
+  SocialCallId request(const std::string& path, const std::string& method, const Json& params) override;
+  SocialCallId showDialog(const std::string& name, const Json& params) override;
 
  private:
   void send(SocialEvent event);
+
+  SocialCallId lastCall_ = 0;
 
   Loop& loop_;
   Listener listener_;

@@ -1,0 +1,165 @@
+// The social network's whole road on loopback: the backend in-process with its
+// stand-in graph, the engine's HTTP social plug-in with a scripted log-in dialog,
+// the game's social client, and the backend's social sign-in with the issued token.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+
+#include "core/log.hpp"
+#include "engine/core/clock.hpp"
+#include "engine/core/loop.hpp"
+#include "engine/io/curl_http.hpp"
+#include "engine/plugins/graph_social_network.hpp"
+#include "http/server.hpp"
+#include "online/fb_manager.hpp"
+#include "online/parse_rest_client.hpp"
+#include "store/sqlite_store.hpp"
+
+namespace vantrel {
+namespace {
+
+// Types what the test queued, and records what the dialog was told.
+class ScriptedDialog final : public engine::SocialLoginDialog {
+ public:
+  std::deque<std::optional<engine::SocialCredentials>> entries;
+  std::vector<std::string> messages;
+  int closes = 0;
+
+  void ask(const std::string& message, std::function<void(std::optional<engine::SocialCredentials>)> done) override {
+    messages.push_back(message);
+    if (entries.empty()) return;  // the player has not typed yet
+    auto entry = entries.front();
+    entries.pop_front();
+    done(entry);
+  }
+  void close() override { ++closes; }
+};
+
+class SocialSignInLoopbackTest : public ::testing::Test {
+ protected:
+  SocialSignInLoopbackTest() {
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(name);
+    static std::atomic<int> counter{0};
+    dataDir_ = std::filesystem::temp_directory_path() /
+               ("vantrel-social-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::create_directories(dataDir_);
+    backend::Settings settings;
+    settings.port = 0;
+    settings.dataDir = dataDir_;
+    settings.workers = 8;
+    settings.passwordCost = backend::PasswordCost::Fast;
+    server_ = std::make_unique<backend::Server>(settings, std::make_shared<backend::SqliteStore>(dataDir_ / "db.sqlite"),
+                                                std::make_shared<backend::RealClock>());
+    const int port = server_->start();
+    EXPECT_GT(port, 0);
+    const std::string origin = "http://127.0.0.1:" + std::to_string(port);
+    config_["parse"]["serverUrl"] = origin + "/parse";
+    config_["facebook"]["prod"] = {{"id", "app-1"}, {"namespace", "vantrel"}};
+    config_["debug"] = true;
+    network_ = std::make_unique<engine::GraphSocialNetwork>(loop_, http_, FBManager::graphUrl(config_), dialog_);
+    client_ = std::make_unique<FBManager>(*network_, loop_, config_, log_);
+    rest_.initialize(settings.appId, settings.restKey);
+  }
+  ~SocialSignInLoopbackTest() override {
+    client_.reset();
+    network_.reset();
+    server_.reset();
+    std::filesystem::remove_all(dataDir_);
+  }
+
+  // Runs the loop until done() holds; the only wait is on curl's sockets.
+  void until(const std::function<bool()>& done) {
+    for (int i = 0; i < 4000 && !done(); ++i) {
+      http_.waitForActivity(5);
+      loop_.runFrame();
+    }
+    ASSERT_TRUE(done()) << "no answer";
+  }
+  ParseAnswer signIn(const std::string& id, const std::string& token) {
+    std::optional<ParseAnswer> answer;
+    rest_.logIn({{"authData",
+                  {{"facebook", {{"id", id}, {"access_token", token}, {"expiration_date", "2030-01-01T00:00:00Z"}}}}}},
+                [&](ParseAnswer a) { answer = std::move(a); });
+    until([&] { return answer.has_value(); });
+    return answer.value_or(ParseAnswer{});
+  }
+
+  std::filesystem::path dataDir_;
+  std::unique_ptr<backend::Server> server_;
+  engine::VirtualClock clock_;
+  engine::Loop loop_{clock_};
+  engine::CurlHttp http_{loop_};
+  Value config_ = Value::object();
+  std::vector<std::string> lines_;
+  Log log_{config_, loop_, [this](const std::string& line) { lines_.push_back(line); }};
+  ScriptedDialog dialog_;
+  std::unique_ptr<engine::GraphSocialNetwork> network_;
+  std::unique_ptr<FBManager> client_;
+  ParseRestClient rest_{loop_, http_, config_};
+};
+
+TEST_F(SocialSignInLoopbackTest, TheIssuedTokenSignsInItsOwnAccountOnly) {
+  dialog_.entries = {engine::SocialCredentials{"ada", "wrong"}, engine::SocialCredentials{"ada", "ada-social"}};
+  std::optional<bool> loginFailed;
+  std::string token;
+  client_->login([&](bool isError, const engine::SocialEvent& event) {
+    loginFailed = isError;
+    token = event.token;
+  });
+  until([&] { return loginFailed.has_value(); });
+  ASSERT_FALSE(*loginFailed);
+  EXPECT_EQ(dialog_.messages, (std::vector<std::string>{"", "Wrong name or password."})) << "a refused try asks again";
+  EXPECT_EQ(dialog_.closes, 1);
+  EXPECT_EQ(client_->status(), FBManager::Status::CONNECTED);
+
+  Value profile;
+  client_->getProfile([&](const Value& p) { profile = p; });
+  std::optional<Value> invitable;
+  client_->getInvitableFriends([&](bool isError, const Value& list) {
+    EXPECT_FALSE(isError) << list.dump();
+    invitable = list;
+  });
+  until([&] { return profile.is_object() && invitable.has_value(); });
+  EXPECT_EQ(profile["id"], "100001");
+  EXPECT_EQ(invitable->size(), 63u) << "every page: ben, cleo, dan and the sixty who never played";
+
+  std::optional<Value> invited;
+  client_->inviteFriends(Value{(*invitable)[0]["id"], (*invitable)[1]["id"]}, {{"title", "t"}, {"message", "m"}},
+                         [&](const engine::SocialEvent& event, const Value& ids) {
+                           EXPECT_FALSE(event.isError) << event.errorMessage;
+                           invited = ids;
+                         });
+  until([&] { return invited.has_value(); });
+  EXPECT_EQ(invited->size(), 2u);
+
+  const ParseAnswer mine = signIn("100001", token);
+  ASSERT_FALSE(mine.error) << *mine.error;
+  EXPECT_TRUE(mine.response.contains("objectId"));
+  const ParseAnswer theirs = signIn("100002", token);
+  ASSERT_TRUE(theirs.error) << "ada's token does not sign in as ben";
+  EXPECT_EQ(theirs.code, 101);
+
+  for (const auto& line : lines_) EXPECT_EQ(line.find(token), std::string::npos) << line;
+
+  // After a log-out the token is dead on the backend too.
+  client_->logout();
+  until([&] { return client_->status() == FBManager::Status::DISCONNECTED; });
+  EXPECT_TRUE(signIn("100001", token).error);
+}
+
+TEST_F(SocialSignInLoopbackTest, ACancelledDialogFailsTheLogInAndTheRequestsBehindIt) {
+  dialog_.entries = {std::nullopt};
+  Value failure;
+  client_->getProfile([](const Value&) { FAIL() << "no profile without an account"; },
+                      [&](const Value& f) { failure = f; });
+  until([&] { return failure.is_object(); });
+  EXPECT_EQ(failure["isError"], true);
+  EXPECT_EQ(dialog_.closes, 1);
+}
+
+}  // namespace
+}  // namespace vantrel
