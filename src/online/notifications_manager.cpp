@@ -52,11 +52,10 @@ void NotificationsManager::registerDevice() {
 }
 
 void NotificationsManager::onEvent(const engine::PushEvent& event) {
-  log_.write("NOTIFICATIONS", "Event " + Value{{"type", event.type},
-                                               {"isError", event.isError},
-                                               {"name", event.name},
-                                               {"custom", event.custom}}
-                                             .dump());
+  log_.write(
+      "NOTIFICATIONS",
+      "Event " + Value{{"type", event.type}, {"isError", event.isError}, {"name", event.name}, {"custom", event.custom}}
+                     .dump());
   cancelTimer();
   if (event.isError) {
     removeInstallation();
@@ -91,8 +90,7 @@ void NotificationsManager::createInstallation(const std::string& token) {
 void NotificationsManager::removeInstallation() {
   log_.write("NOTIFS", "Remove parse installation");
   // Only read: the backend's installation stays.
-  if (const auto text = files_.read(kCookieFile, engine::Folder::Documents))
-    (void)engine::parseJson(*text);
+  if (const auto text = files_.read(kCookieFile, engine::Folder::Documents)) (void)engine::parseJson(*text);
 }
 
 }  // namespace vantrel

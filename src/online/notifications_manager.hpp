@@ -29,8 +29,8 @@ class NotificationsManager {
   using RegisterDevice = std::function<void(const std::string& deviceToken, Answer answer)>;
 
   // Listens to the push service's events from now on; everything handed in must outlive it.
-  NotificationsManager(engine::Push& push, engine::Loop& loop, const engine::Files& files, const Value& config, Log& log,
-                       RegisterDevice registerDevice);
+  NotificationsManager(engine::Push& push, engine::Loop& loop, const engine::Files& files, const Value& config,
+                       Log& log, RegisterDevice registerDevice);
   ~NotificationsManager();
   NotificationsManager(const NotificationsManager&) = delete;
   NotificationsManager& operator=(const NotificationsManager&) = delete;

@@ -33,7 +33,9 @@ class AnalyticsTest : public OnlineFixture {
     text << in.rdbuf();
     return text.str();
   }
-  std::unique_ptr<AnalyticsErrorReporter> start() { return initAnalytics(analytics, config(), *services_.log, "dev-1"); }
+  std::unique_ptr<AnalyticsErrorReporter> start() {
+    return initAnalytics(analytics, config(), *services_.log, "dev-1");
+  }
 
   engine::LocalAnalytics analytics;
 };

@@ -52,8 +52,9 @@ class SocialSignInLoopbackTest : public ::testing::Test {
     settings.dataDir = dataDir_;
     settings.workers = 8;
     settings.passwordCost = backend::PasswordCost::Fast;
-    server_ = std::make_unique<backend::Server>(settings, std::make_shared<backend::SqliteStore>(dataDir_ / "db.sqlite"),
-                                                std::make_shared<backend::RealClock>());
+    server_ =
+        std::make_unique<backend::Server>(settings, std::make_shared<backend::SqliteStore>(dataDir_ / "db.sqlite"),
+                                          std::make_shared<backend::RealClock>());
     const int port = server_->start();
     EXPECT_GT(port, 0);
     const std::string origin = "http://127.0.0.1:" + std::to_string(port);

@@ -1,0 +1,94 @@
+#include "online/socializer.hpp"
+
+#include "core/log.hpp"
+#include "engine/io/json.hpp"
+
+namespace vantrel {
+
+namespace {
+
+constexpr const char* kTag = "SOCIALIZER";
+
+std::string text(const Value& v) { return v.is_string() ? v.get<std::string>() : std::string(); }
+
+}  // namespace
+
+Socializer::Socializer(FBManager& social, const Value& config, Log& log, std::function<bool()> isConnected,
+                       std::function<Executor()> connectStep)
+    : social_(social), log_(log), isConnected_(std::move(isConnected)), connectStep_(std::move(connectStep)) {
+  const bool dev = field(config, "parseServer") == "dev";
+  const Value& settings = field(field(config, "facebook"), dev ? "dev" : "prod");
+  ogRoot_ = text(field(settings, "og_root"));
+  ogFile_ = text(field(settings, "og_file"));
+}
+
+std::string Socializer::storyAddress(const std::string& type,
+                                     const std::vector<std::pair<std::string, std::string>>& ids) const {
+  std::string address = ogRoot_ + ogFile_ + "?type=" + type;
+  for (const auto& [key, value] : ids) address += "&" + key + "=" + value;
+  return address;
+}
+
+void Socializer::publish(const std::string& type, const std::vector<std::pair<std::string, std::string>>& ids,
+                         const std::string& action, const std::string& objectKey) {
+  const std::string page = storyAddress(type, ids);
+  createStory(action, {{objectKey, page}, {"url", page}}, [this](bool isError, const Value& answer) {
+    log_.write(kTag, std::string(isError ? "Story failed: " : "Story answer: ") + answer.dump());
+  });
+}
+
+void Socializer::winMatch(const std::string& gameId, const std::string& userId, bool won) {
+  publish(won ? "wongame" : "playedgame", {{"gameId", gameId}, {"userId", userId}}, won ? "win" : "play", "game");
+}
+
+void Socializer::levelUp(const std::string& userId) { publish("reachedlevel", {{"userId", userId}}, "reach", "level"); }
+
+void Socializer::launchPlaylist(const std::string& roundId, const std::string& userId) {
+  publish("playedround", {{"roundId", roundId}, {"userId", userId}}, "play", "playlist");
+}
+
+void Socializer::createStory(const std::string& storyName, Value object, FBManager::StoryCallback callback,
+                             const std::string& friendName) {
+  log_.write(kTag, "Create story");
+  if (!object.is_object()) object = Value::object();
+  if (!friendName.empty()) log_.write(kTag, "Friend: " + friendName + " tags: " + field(object, "tags").dump());
+  object["fb:explicitly_shared"] = "true";
+  if (isConnected_ && isConnected_()) {
+    social_.customStory(storyName, object, std::move(callback));
+    return;
+  }
+  if (!connectStep_) return;
+  // A player who declines to link the account publishes nothing, and hears nothing.
+  Promise(connectStep_())
+      .and_then([this, storyName, object, callback = std::move(callback)](Deferred deferred, const Values&) {
+        social_.customStory(storyName, object, callback);
+        deferred.success();
+      });
+}
+
+void Socializer::yourTurn(const std::string& socialId) {
+  if (!isConnected_ || !isConnected_()) return;
+  social_.inviteFriends(Value::array({socialId}),
+                        {{"title", "send_lives"}, {"message", "fb_send_live_message"}, {"action_type", "turn"}},
+                        [this](const engine::SocialEvent& event, const Value& ids) {
+                          log_.write(kTag, "Your turn sent to " + ids.dump() + (event.isError ? " (failed)" : ""));
+                        });
+}
+
+Executor Socializer::fetchTaggableFriends() {
+  return [this](Deferred deferred, const Values&) {
+    social_.request("me/taggable_friends", [this, deferred](const engine::SocialEvent& event) {
+      fetchedTaggableFriends_ = true;
+      if (event.response) {
+        const Value answer = engine::parseJson(*event.response).value_or(Value());
+        for (const Value& entry : field(answer, "data").is_array() ? answer["data"] : Value::array()) {
+          const std::string name = text(field(entry, "name")), id = text(field(entry, "id"));
+          if (!name.empty() && !id.empty()) taggableFriends_[name] = id;
+        }
+      }
+      deferred.success();
+    });
+  };
+}
+
+}  // namespace vantrel
