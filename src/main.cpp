@@ -16,12 +16,14 @@
 #include "engine/app.hpp"
 #include "engine/plugins/drawn_login_dialog.hpp"
 #include "engine/plugins/graph_social_network.hpp"
+#include "engine/plugins/local_ads.hpp"
 #include "engine/plugins/local_analytics.hpp"
 #include "engine/plugins/local_push.hpp"
 #include "engine/scene/scene_library.hpp"
 #include "engine/testing/script_driver.hpp"
 #include "model/achievements_manager.hpp"
 #include "model/player.hpp"
+#include "online/ads_manager.hpp"
 #include "online/analytics.hpp"
 #include "online/fb_manager.hpp"
 #include "online/notifications_manager.hpp"
@@ -188,6 +190,8 @@ int main(int argc, char** argv) {
   // The desktop's social network is the local backend's stand-in, signed in through an engine-drawn dialog.
   engine::DrawnLoginDialog socialLogin(engineApp);
   std::unique_ptr<engine::GraphSocialNetwork> socialNetwork;
+  // The desktop's ads: the game's own interstitial, drawn by the engine.
+  engine::LocalAds ads(engineApp);
   // The desktop's analytics service: events as JSON lines of a documents file.
   engine::LocalAnalytics analytics(engineApp.files());
 
@@ -208,6 +212,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<vantrel::AnalyticsErrorReporter> analyticsReporter;
   // The home screen registers through it after each refresh.
   std::unique_ptr<vantrel::NotificationsManager> notificationsManager;
+  // Made with the screens, which initialise it and show its ads.
+  std::unique_ptr<vantrel::AdsManager> adsManager;
   // The avatar widget draws codes through the run's rendered-copy cache.
   vantrel::installAvatarPictures();
 
@@ -249,7 +255,10 @@ int main(int argc, char** argv) {
     s.screens = std::make_shared<vantrel::Screens>(*s.files, s.config);
     s.screens->create();
   };
-  startupOptions.steps.scenes = [&analytics](vantrel::Services& s) { vantrel::installScenes(s, analytics); };
+  startupOptions.steps.scenes = [&analytics, &ads, &adsManager](vantrel::Services& s) {
+    adsManager = std::make_unique<vantrel::AdsManager>(ads, s.config, *s.log);
+    vantrel::installScenes(s, analytics);
+  };
   startupOptions.steps.analytics = [&analytics, &analyticsReporter](vantrel::Services& s) {
     const vantrel::Value& deviceId = vantrel::field(s.config, "deviceId");
     analyticsReporter =

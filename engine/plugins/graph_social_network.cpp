@@ -80,7 +80,8 @@ void GraphSocialNetwork::call(const std::string& method, const std::string& path
   });
 }
 
-void GraphSocialNetwork::login(const std::string& appId, Listener listener, const std::vector<std::string>& permissions) {
+void GraphSocialNetwork::login(const std::string& appId, Listener listener,
+                               const std::vector<std::string>& permissions) {
   listener_ = std::move(listener);
   appId_ = appId;
   asked_ = permissions;

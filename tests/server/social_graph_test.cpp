@@ -19,15 +19,15 @@ class SocialGraphTest : public ServerTest {
   }
   // A log-in through the stand-in, as the game's log-in dialog makes it.
   std::string logIn(const std::string& username, const std::string& password, const std::string& scope = "") {
-    const Reply reply = graph(
-        "POST", "oauth/access_token", {{"username", username}, {"password", password}, {"client_id", "app"}, {"scope", scope}});
+    const Reply reply = graph("POST", "oauth/access_token",
+                              {{"username", username}, {"password", password}, {"client_id", "app"}, {"scope", scope}});
     EXPECT_EQ(reply.status, 200) << reply.body.dump();
     return reply.body.value("access_token", "");
   }
   Reply socialSignIn(const std::string& id, const std::string& token) {
-    return post("/users", {{"authData",
-                            {{"facebook",
-                              {{"id", id}, {"access_token", token}, {"expiration_date", "2030-01-01T00:00:00Z"}}}}}});
+    return post("/users",
+                {{"authData",
+                  {{"facebook", {{"id", id}, {"access_token", token}, {"expiration_date", "2030-01-01T00:00:00Z"}}}}}});
   }
 };
 
@@ -63,8 +63,8 @@ TEST_F(SocialGraphTest, SignInNeedsATokenTheStandInIssuedToThatVeryAccount) {
   const Value stolen = {{"facebook", {{"id", "100002"}, {"access_token", ada}}}};
   EXPECT_EQ(put("/users/" + player.id, {{"authData", stolen}}, player.token).body["code"], 101);
   const std::string ben = logIn("ben", "ben-social");
-  const Reply linked = put("/users/" + player.id, {{"authData", {{"facebook", {{"id", "100002"}, {"access_token", ben}}}}}},
-                           player.token);
+  const Reply linked = put("/users/" + player.id,
+                           {{"authData", {{"facebook", {{"id", "100002"}, {"access_token", ben}}}}}}, player.token);
   EXPECT_EQ(linked.status, 200) << linked.body.dump();
 
   // A token ends with a log-out, and by itself after its lifetime.
@@ -103,7 +103,8 @@ TEST_F(SocialGraphTest, AppRequestsReachFriendsOnly) {
   const std::string ada = logIn("ada", "ada-social");
   const std::string ben = logIn("ben", "ben-social");
   const Reply sent =
-      graph("POST", "me/apprequests", {{"to", "100002,inv-200007"}, {"message", "a life for you"}, {"data", "invite_friends"}}, ada);
+      graph("POST", "me/apprequests",
+            {{"to", "100002,inv-200007"}, {"message", "a life for you"}, {"data", "invite_friends"}}, ada);
   ASSERT_EQ(sent.status, 200) << sent.body.dump();
   EXPECT_EQ(sent.body["to"], (Value{"100002", "inv-200007"}));
   const Value received = graph("GET", "me/apprequests", {}, ben).body["data"];

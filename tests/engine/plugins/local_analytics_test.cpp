@@ -34,8 +34,10 @@ TEST_F(LocalAnalyticsTest, EventsAreLinesOfTheKnownFieldsOnceStarted) {
   analytics.newEvent("purchase", {{"event_id", "unknown kind"}});
   const auto all = lines();
   ASSERT_EQ(all.size(), 2u);
-  EXPECT_EQ(Json::parse(all[0]),
-            (Json{{"kind", "error"}, {"build", "1.4"}, {"message", "disk full"}, {"severity", "critical"}, {"area", "MAIN"}}));
+  EXPECT_EQ(
+      Json::parse(all[0]),
+      (Json{
+          {"kind", "error"}, {"build", "1.4"}, {"message", "disk full"}, {"severity", "critical"}, {"area", "MAIN"}}));
   EXPECT_EQ(Json::parse(all[1]), (Json{{"kind", "design"}, {"build", "1.4"}, {"event_id", "Statistics"}}));
   for (const auto& line : all) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
 }

@@ -12,8 +12,8 @@ namespace {
 class RecordingConnectionUi final : public ConnectionUi {
  public:
   std::vector<std::string> calls;
-  Value popupAnswer;       // what the "connection" popup closes with
-  bool keepOpen = false;   // the player has not decided yet
+  Value popupAnswer;      // what the "connection" popup closes with
+  bool keepOpen = false;  // the player has not decided yet
   std::function<void(const Value&)> close;
   Value shownError;
 
@@ -35,10 +35,10 @@ class RecordingConnectionUi final : public ConnectionUi {
 class SocialStepsTest : public OnlineFixture {
  protected:
   SocialStepsTest() : network(loop_) {
-    config()["facebook"]["prod"] = {{"id", "app-1"}, {"namespace", "vantrel"}, {"og_root", "https://og.prod/"},
-                                    {"og_file", "vtl.php"}};
-    config()["facebook"]["dev"] = {{"id", "app-2"}, {"namespace", "vantrel"}, {"og_root", "https://og.dev/"},
-                                   {"og_file", "dev.php"}};
+    config()["facebook"]["prod"] = {
+        {"id", "app-1"}, {"namespace", "vantrel"}, {"og_root", "https://og.prod/"}, {"og_file", "vtl.php"}};
+    config()["facebook"]["dev"] = {
+        {"id", "app-2"}, {"namespace", "vantrel"}, {"og_root", "https://og.dev/"}, {"og_file", "dev.php"}};
     client = std::make_unique<FBManager>(network, loop_, config(), *services_.log);
     client->login([](bool, const engine::SocialEvent&) {});
     settle();
@@ -48,13 +48,15 @@ class SocialStepsTest : public OnlineFixture {
   std::string runStep(bool connected) {
     std::string outcome = "pending";
     Promise(facebookConnect([connected] { return connected; }, ui, *services_.log))
-        .and_then([&](Deferred, const Values&) { outcome = "success"; }, [&](Deferred, const Values&) { outcome = "fail"; });
+        .and_then([&](Deferred, const Values&) { outcome = "success"; },
+                  [&](Deferred, const Values&) { outcome = "fail"; });
     settle();
     return outcome;
   }
   Socializer socializer(bool connected) {
-    return Socializer(*client, config(), *services_.log, [this, connected] { return connected || linked; },
-                      [this] { return facebookConnect([this] { return linked; }, ui, *services_.log); });
+    return Socializer(
+        *client, config(), *services_.log, [this, connected] { return connected || linked; },
+        [this] { return facebookConnect([this] { return linked; }, ui, *services_.log); });
   }
   const FakeSocialNetwork::Sent* story() const {
     for (const auto& r : network.requests)
@@ -80,7 +82,9 @@ TEST_F(SocialStepsTest, TheConnectionStepLinksTheAccountOrFails) {
   const Case cases[] = {
       {"linked in the popup", Value(), "success", {"showLoading", "connection", "hideLoading"}},
       {"linked, answered false", false, "success", {"showLoading", "connection", "hideLoading"}},
-      {"account of someone else", {{"code", 208}, {"error", "taken"}}, "fail",
+      {"account of someone else",
+       {{"code", 208}, {"error", "taken"}},
+       "fail",
        {"showLoading", "connection", "hideLoading", "showError fbConnect 12"}},
       {"closed by the player", {{"code", 101}}, "fail", {"showLoading", "connection", "hideLoading"}}};
   for (const Case& c : cases) {
@@ -101,15 +105,14 @@ TEST_F(SocialStepsTest, EachStoryKindPostsItsPageAndAction) {
     std::string key;
     std::string page;
   };
-  const Case cases[] = {
-      {"won match", [](Socializer& s) { s.winMatch("g1", "u1", true); }, "me/vantrel:win", "game",
-       "https://og.prod/vtl.php?type=wongame&gameId=g1&userId=u1"},
-      {"lost match", [](Socializer& s) { s.winMatch("g1", "u1", false); }, "me/vantrel:play", "game",
-       "https://og.prod/vtl.php?type=playedgame&gameId=g1&userId=u1"},
-      {"level", [](Socializer& s) { s.levelUp("u1"); }, "me/vantrel:reach", "level",
-       "https://og.prod/vtl.php?type=reachedlevel&userId=u1"},
-      {"round", [](Socializer& s) { s.launchPlaylist("r7", "u1"); }, "me/vantrel:play", "playlist",
-       "https://og.prod/vtl.php?type=playedround&roundId=r7&userId=u1"}};
+  const Case cases[] = {{"won match", [](Socializer& s) { s.winMatch("g1", "u1", true); }, "me/vantrel:win", "game",
+                         "https://og.prod/vtl.php?type=wongame&gameId=g1&userId=u1"},
+                        {"lost match", [](Socializer& s) { s.winMatch("g1", "u1", false); }, "me/vantrel:play", "game",
+                         "https://og.prod/vtl.php?type=playedgame&gameId=g1&userId=u1"},
+                        {"level", [](Socializer& s) { s.levelUp("u1"); }, "me/vantrel:reach", "level",
+                         "https://og.prod/vtl.php?type=reachedlevel&userId=u1"},
+                        {"round", [](Socializer& s) { s.launchPlaylist("r7", "u1"); }, "me/vantrel:play", "playlist",
+                         "https://og.prod/vtl.php?type=playedround&roundId=r7&userId=u1"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     network.requests.clear();
