@@ -65,11 +65,11 @@ class SocialSignInLoopbackTest : public ::testing::Test {
     client_ = std::make_unique<FBManager>(*network_, loop_, config_, log_);
     rest_.initialize(settings.appId, settings.restKey);
   }
+  // The client's connections close before the server stops (members go in reverse
+  // order): a server stopping under an open keep-alive connection waits it out.
   ~SocialSignInLoopbackTest() override {
     client_.reset();
     network_.reset();
-    server_.reset();
-    std::filesystem::remove_all(dataDir_);
   }
 
   // Runs the loop until done() holds; the only wait is on curl's sockets.
@@ -89,7 +89,13 @@ class SocialSignInLoopbackTest : public ::testing::Test {
     return answer.value_or(ParseAnswer{});
   }
 
-  std::filesystem::path dataDir_;
+  // Removes the server's folder once everything else has gone.
+  struct Folder {
+    std::filesystem::path path;
+    ~Folder() { std::filesystem::remove_all(path); }
+  };
+  Folder folder_;
+  std::filesystem::path& dataDir_ = folder_.path;
   std::unique_ptr<backend::Server> server_;
   engine::VirtualClock clock_;
   engine::Loop loop_{clock_};
