@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "app/services.hpp"
 #include "avatar/avatar_pictures_adapter.hpp"
 #include "core/config.hpp"
 #include "core/display_settings.hpp"
-#include "core/services.hpp"
+#include "core/force_update.hpp"
 #include "core/startup.hpp"
 #include "core/text_source.hpp"
 #include "engine/app.hpp"
@@ -204,7 +205,6 @@ int main(int argc, char** argv) {
   services.textInput = &engineApp.textInput();
   services.audio = &engineApp.audio();
   services.native = &engineApp.native();
-  vantrel::ScopedServices installed(services);
   // The scenes hold the services they were handed: they go first.
   engine::SceneLibrary sceneLibrary(engineApp.loop(), engineApp.display(), engineApp.transitions());
   services.sceneLibrary = &sceneLibrary;
@@ -214,8 +214,6 @@ int main(int argc, char** argv) {
   std::unique_ptr<vantrel::NotificationsManager> notificationsManager;
   // Made with the screens, which initialise it and show its ads.
   std::unique_ptr<vantrel::AdsManager> adsManager;
-  // The avatar widget draws codes through the run's rendered-copy cache.
-  vantrel::installAvatarPictures();
 
   vantrel::StartupOptions startupOptions;
   startupOptions.device = *device;
@@ -226,8 +224,13 @@ int main(int argc, char** argv) {
   vantrel::MessageErrorPresenter errorPresenter(services.shell, engineApp.loop());
   vantrel::LoadingOverlayCloser loadingCloser(services.shell);
   // The player's loading step builds the backend client and the social client with it.
-  startupOptions.steps.player = [&errorPresenter, &loadingCloser, &socialNetwork, &socialLogin](vantrel::Services& s) {
-    s.serverAPI = std::make_shared<vantrel::ServerAPI>(s);
+  // The steps build into the whole app's set (start-up hands them the shell's part of it).
+  vantrel::Services& s = services;
+  startupOptions.steps.player = [&s, &errorPresenter, &loadingCloser, &socialNetwork,
+                                 &socialLogin](vantrel::CoreServices&) {
+    s.serverAPI = std::make_shared<vantrel::ServerAPI>(
+        vantrel::ServerApiContext{*s.loop, *s.http, s.config, s.files, s.random, *s.log, s.shell,
+                                  [&s] { vantrel::forceUpdate(vantrel::forceUpdateContextOf(s)); }});
     s.serverAPI->hooks.errors = &errorPresenter;
     s.serverAPI->hooks.loading = &loadingCloser;
     s.serverAPI->init();
@@ -239,38 +242,46 @@ int main(int argc, char** argv) {
           return s.texts->find(key).value_or(key);
         });
     // Reads its save file, answers lost sessions and starts the lives countdown.
-    s.shell.player = std::make_shared<vantrel::Player>(vantrel::PlayerServices{.loop = *s.loop,
-                                                                               .clock = *s.wallClock,
-                                                                               .files = *s.files,
-                                                                               .config = s.config,
-                                                                               .log = *s.log,
-                                                                               .backend = s.serverAPI.get(),
-                                                                               .settings = s.localStorage.get(),
-                                                                               .scenes = s.scenes.get(),
-                                                                               .social = social});
+    s.shell.player = std::make_shared<vantrel::Player>(
+        vantrel::PlayerServices{.loop = *s.loop,
+                                .clock = *s.wallClock,
+                                .files = *s.files,
+                                .config = s.config,
+                                .log = *s.log,
+                                .random = s.random,
+                                .downloads = *s.downloads,
+                                .texts = s.texts,
+                                .backend = s.serverAPI.get(),
+                                .settings = s.localStorage.get(),
+                                .scenes = s.scenes.get(),
+                                .social = social,
+                                .forceUpdate = [&s] { vantrel::forceUpdate(vantrel::forceUpdateContextOf(s)); }});
     s.shell.backend = std::make_shared<ServerApiBackend>(*s.serverAPI);
   };
-  // The layout store, which the popups and the splash draw from.
-  startupOptions.steps.screens = [](vantrel::Services& s) {
-    s.screens = std::make_shared<vantrel::Screens>(*s.files, s.config);
+  // The layout store, which the popups and the splash draw from, and the avatar pictures:
+  // the avatar widget draws codes through the run's rendered-copy cache.
+  startupOptions.steps.screens = [&s](vantrel::CoreServices&) {
+    s.screens = std::make_shared<vantrel::Screens>(*s.files, s.config, *s.log, s.random);
     s.screens->create();
+    s.avatarPictures = vantrel::makeAvatarPictures(*s.app, *s.log);
   };
-  startupOptions.steps.scenes = [&analytics, &ads, &adsManager](vantrel::Services& s) {
+  startupOptions.steps.scenes = [&s, &analytics, &ads, &adsManager](vantrel::CoreServices&) {
     adsManager = std::make_unique<vantrel::AdsManager>(ads, s.config, *s.log);
     vantrel::installScenes(s, analytics);
   };
-  startupOptions.steps.analytics = [&analytics, &analyticsReporter](vantrel::Services& s) {
+  startupOptions.steps.analytics = [&analytics, &analyticsReporter](vantrel::CoreServices& s) {
     const vantrel::Value& deviceId = vantrel::field(s.config, "deviceId");
     analyticsReporter =
         vantrel::initAnalytics(analytics, s.config, *s.log, deviceId.is_string() ? deviceId.get<std::string>() : "");
   };
-  startupOptions.steps.achievements = [](vantrel::Services& s) {
+  startupOptions.steps.achievements = [&s](vantrel::CoreServices&) {
     s.shell.achievements =
-        std::make_shared<vantrel::AchievementsManager>([&s](const vantrel::Value& data, std::function<void()> onEnd) {
-          return showBanner(s, data, std::move(onEnd));
-        });
+        std::make_shared<vantrel::AchievementsManager>(*s.loop, *s.files, *s.wallClock, *s.log, s.scenes.get(),
+                                                       [&s](const vantrel::Value& data, std::function<void()> onEnd) {
+                                                         return showBanner(s, data, std::move(onEnd));
+                                                       });
   };
-  startupOptions.steps.pushRegistration = [&push, &notificationsManager](vantrel::Services& s) {
+  startupOptions.steps.pushRegistration = [&s, &push, &notificationsManager](vantrel::CoreServices&) {
     notificationsManager = std::make_unique<vantrel::NotificationsManager>(
         push, *s.loop, *s.files, s.config, *s.log,
         [&s](const std::string& token, vantrel::NotificationsManager::Answer answer) {
@@ -281,8 +292,8 @@ int main(int argc, char** argv) {
           if (s.serverAPI) s.serverAPI->registerNotifications(token, userId, std::move(answer));
         });
   };
-  startupOptions.steps.popupManager = vantrel::installPopups;
-  startupOptions.steps.splash = vantrel::installSplashScreen;
+  startupOptions.steps.popupManager = [&s](vantrel::CoreServices&) { vantrel::installPopups(s); };
+  startupOptions.steps.splash = [&s](vantrel::CoreServices&) { vantrel::installSplashScreen(s); };
   vantrel::Startup startup(services, std::move(startupOptions));
   startup.run();
   if (options.headless) {

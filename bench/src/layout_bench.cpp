@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "app/services.hpp"
 #include "core/config.hpp"
 #include "core/log.hpp"
-#include "core/services.hpp"
 #include "engine/testing/harness.hpp"
 #include "engine/widgets/text_input.hpp"
 #include "ui/layout/scene_filler.hpp"
@@ -30,7 +30,7 @@ Value demoData() {
 
 // One headless app with a fresh service set for a device class.
 struct Bench {
-  explicit Bench(const std::string& device) : scoped(services) {
+  explicit Bench(const std::string& device) {
     engine::testing::HarnessOptions o;
     o.device = device;
     o.resourceFolders = {VANTREL_ART_DIR, std::filesystem::path(VANTREL_SOURCE_DIR) / "res"};
@@ -43,7 +43,7 @@ struct Bench {
     services.textInput = textInput.get();
     services.config = vantrel::makeConfig(*engine::findDeviceProfile(device), "1.0");
     services.log = std::make_unique<vantrel::Log>(services.config, app.loop(), [](const std::string&) {});
-    services.screens = std::make_shared<vantrel::Screens>(app.files(), services.config);
+    services.screens = std::make_shared<vantrel::Screens>(app.files(), services.config, *services.log, services.random);
   }
   ~Bench() {
     services.screens.reset();
@@ -56,7 +56,6 @@ struct Bench {
   std::unique_ptr<engine::testing::Harness> harness;
   std::unique_ptr<engine::TextInput> textInput;
   vantrel::Services services;
-  vantrel::ScopedServices scoped;
 };
 
 void BM_Load(benchmark::State& state) {

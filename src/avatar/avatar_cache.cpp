@@ -1,7 +1,6 @@
 #include "avatar/avatar_cache.hpp"
 
 #include "core/log.hpp"
-#include "core/services.hpp"
 #include "engine/app.hpp"
 #include "ui/layout/picture_capture.hpp"
 #include "ui/widgets/picture_names.hpp"
@@ -12,14 +11,13 @@ std::string AvatarCache::copyName(const std::string& key) { return "cached_avata
 
 const Value& AvatarCache::frames() {
   if (!frames_) {
-    engine::App& app = *services().app;
-    frames_ = avatarFiles::loadFrames(app.files(), app.display().device());
+    frames_ = avatarFiles::loadFrames(app_.files(), app_.display().device(), log_);
   }
   return *frames_;
 }
 
 AvatarView& AvatarCache::view() {
-  if (!view_) view_.emplace(avatarFiles::editorScale(frames()));
+  if (!view_) view_.emplace(app_.display(), log_, avatarFiles::editorScale(frames()));
   return *view_;
 }
 
@@ -48,10 +46,10 @@ std::shared_ptr<engine::DisplayObject> AvatarCache::getAvatar(std::string_view c
 }
 
 std::shared_ptr<engine::DisplayObject> AvatarCache::loadCopy(const std::string& key) {
-  engine::Display& display = services().app->display();
+  engine::Display& display = app_.display();
   auto bitmap = display.loadBitmap(copyName(key), engine::Folder::Temporary);
   if (!bitmap) {
-    log("AVATAR", "Cannot load " + copyName(key) + ", drawing the layers", 2);
+    log_.write("AVATAR", "Cannot load " + copyName(key) + ", drawing the layers", 2);
     return nullptr;
   }
   auto image =
@@ -62,7 +60,7 @@ std::shared_ptr<engine::DisplayObject> AvatarCache::loadCopy(const std::string& 
 }
 
 void AvatarCache::startCopy(std::string_view code, const std::string& key) {
-  engine::App& app = *services().app;
+  engine::App& app = app_;
   auto copy = view().getAvatarFromCode(code, 1);
   if (!copy) return;
   // Half size, top-left at the origin, behind everything the player sees.
@@ -80,7 +78,7 @@ void AvatarCache::startCopy(std::string_view code, const std::string& key) {
     engine::Group* picture = handle.get();
     if (!self || !picture) return;
     const bool saved = self->saveCopy(*picture, key);
-    services().app->loop().performWithDelay(kCopyDelay, [weak, handle, key, generation, saved] {
+    self->app_.loop().performWithDelay(kCopyDelay, [weak, handle, key, generation, saved] {
       if (auto* p = handle.get()) p->removeSelf();
       auto again = weak.lock();
       // A copy that was not written, or that a forced refresh made stale, is never used.
@@ -91,9 +89,9 @@ void AvatarCache::startCopy(std::string_view code, const std::string& key) {
 
 bool AvatarCache::saveCopy(const engine::DisplayObject& picture, const std::string& key) {
   const std::string name = copyName(key);
-  if (!captureToTemporary(*services().app, picture, name, "AVATAR")) return false;
+  if (!captureToTemporary(app_, log_, picture, name, "AVATAR")) return false;
   // A picture of that name drawn before is stale now.
-  services().app->display().forgetBitmap(name, engine::Folder::Temporary);
+  app_.display().forgetBitmap(name, engine::Folder::Temporary);
   return true;
 }
 

@@ -9,7 +9,13 @@
 #include "avatar/avatar_view.hpp"
 #include "core/value.hpp"
 
+namespace engine {
+class App;
+}
+
 namespace vantrel {
+
+class Log;
 
 // Where and how large getAvatar puts a picture.
 struct AvatarFrame {
@@ -26,7 +32,9 @@ class AvatarCache : public std::enable_shared_from_this<AvatarCache> {
   // Between placing the copy and saving it, and between saving and using it.
   static constexpr double kCopyDelay = 100;
 
-  AvatarCache() = default;
+  // Draws in the app's display and writes its copies with the app's renderer; the app
+  // and the log must outlive the cache (and its copies in flight).
+  AvatarCache(engine::App& app, Log& log) : app_(app), log_(log) {}
 
   // "cached_avatar_" + the safe form of the key + ".png", in the temporary folder.
   static std::string copyName(const std::string& key);
@@ -54,6 +62,8 @@ class AvatarCache : public std::enable_shared_from_this<AvatarCache> {
   void startCopy(std::string_view code, const std::string& key);
   bool saveCopy(const engine::DisplayObject& picture, const std::string& key);
 
+  engine::App& app_;
+  Log& log_;
   std::optional<Value> frames_;
   std::optional<AvatarView> view_;
   std::map<std::string, bool> cached_;

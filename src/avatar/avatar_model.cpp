@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <charconv>
 
-#include "core/services.hpp"
-
 namespace vantrel {
 namespace {
 
@@ -174,11 +172,6 @@ RandomAvatar AvatarModel::getRandomAvatar(std::mt19937_64& random, std::optional
   }
   result.code = getCodeFromList(result.list);
   return result;
-}
-
-RandomAvatar AvatarModel::getRandomAvatar(std::optional<bool> allItems, std::optional<int> genderIndex,
-                                          int level) const {
-  return getRandomAvatar(services().random, allItems, genderIndex, level);
 }
 
 bool AvatarModel::isValidCode(const Value& code) const {

@@ -66,9 +66,6 @@ class AvatarModel {
   // from the level.
   RandomAvatar getRandomAvatar(std::mt19937_64& random, std::optional<bool> allItems = std::nullopt,
                                std::optional<int> genderIndex = std::nullopt, int level = 11) const;
-  // The same, drawn from the app's generator.
-  RandomAvatar getRandomAvatar(std::optional<bool> allItems = std::nullopt,
-                               std::optional<int> genderIndex = std::nullopt, int level = 11) const;
 
   // Only texts can be codes.
   bool isValidCode(const Value& code) const;

@@ -19,10 +19,8 @@ std::shared_ptr<engine::DisplayObject> AvatarPicturesAdapter::getAvatar(const st
   return cache_->getAvatar(code, &group, placed, objectId);
 }
 
-std::shared_ptr<AvatarCache> installAvatarPictures() {
-  auto cache = std::make_shared<AvatarCache>();
-  avatarPictures() = std::make_shared<AvatarPicturesAdapter>(cache);
-  return cache;
+std::shared_ptr<AvatarPicturesAdapter> makeAvatarPictures(engine::App& app, Log& log) {
+  return std::make_shared<AvatarPicturesAdapter>(std::make_shared<AvatarCache>(app, log));
 }
 
 }  // namespace vantrel

@@ -24,8 +24,8 @@ class AvatarPicturesAdapter final : public AvatarPictures {
   std::shared_ptr<AvatarCache> cache_;
 };
 
-// Installs the pictures into the widget's slot; the cache they use, which other
-// screens share (through the installed adapter).
-std::shared_ptr<AvatarCache> installAvatarPictures();
+// The run's avatar pictures over a new cache drawing in the app, which other screens
+// share through the adapter (the composition root keeps it in the app's set).
+std::shared_ptr<AvatarPicturesAdapter> makeAvatarPictures(engine::App& app, Log& log);
 
 }  // namespace vantrel

@@ -2,7 +2,6 @@
 
 #include "core/config.hpp"
 #include "core/log.hpp"
-#include "core/services.hpp"
 #include "engine/app.hpp"
 #include "engine/display/display.hpp"
 #include "engine/io/files.hpp"
@@ -16,12 +15,12 @@ std::string frameFileName(const engine::DeviceProfile& device) {
   return "conf_" + deviceClassOf(device).buffer + ".json";
 }
 
-Value loadFrames(const engine::Files& files, const engine::DeviceProfile& device) {
+Value loadFrames(const engine::Files& files, const engine::DeviceProfile& device, Log& log) {
   const std::string name = std::string(kFramesFolder) + frameFileName(device);
   const auto path = files.pathFor(name, engine::Folder::Resource);
   auto frames = path ? engine::readJsonFile(*path) : std::nullopt;
   if (!frames || !frames->is_object()) {
-    log("AVATAR", "No avatar frames in " + name + ", pictures keep scale 1", 2);
+    log.write("AVATAR", "No avatar frames in " + name + ", pictures keep scale 1", 2);
     return Value::object();
   }
   return std::move(*frames);
@@ -125,11 +124,11 @@ std::vector<AvatarLayer> AvatarView::layersOf(std::string_view code) const {
 std::shared_ptr<engine::Group> AvatarView::getAvatarFromCode(std::string_view code, std::optional<double> scale) {
   const auto layers = layersOf(code);
   if (layers.empty()) {
-    log("AVATAR", "Not an avatar code: " + std::string(code), 2);
+    log_.write("AVATAR", "Not an avatar code: " + std::string(code), 2);
     return nullptr;
   }
   const double s = scale.value_or(defaultScale_);
-  engine::Display& display = services().app->display();
+  engine::Display& display = display_;
   auto group = display.newGroup(nullptr);
   group->name = "avatar";
   std::shared_ptr<engine::Group> composed;
@@ -148,7 +147,7 @@ std::shared_ptr<engine::Group> AvatarView::getAvatarFromCode(std::string_view co
     }
     auto image = display.newImageRect(parent, layer.path, engine::Folder::Resource, kWidth, kWidth);
     if (!image) {
-      log("AVATAR", "Missing avatar picture " + layer.path, 2);
+      log_.write("AVATAR", "Missing avatar picture " + layer.path, 2);
       continue;
     }
     image->name = layer.name;

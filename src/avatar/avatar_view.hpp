@@ -12,10 +12,13 @@
 #include "engine/display/image.hpp"
 
 namespace engine {
+class Display;
 class Files;
-}
+}  // namespace engine
 
 namespace vantrel {
+
+class Log;
 
 // Where the layer pictures and the per-device frame files live.
 namespace avatarFiles {
@@ -30,7 +33,7 @@ inline constexpr const char* kEditorElement = "ui";
 std::string frameFileName(const engine::DeviceProfile& device);
 // The device's frame file under the frames folder; an empty object when it is
 // missing or not a JSON object.
-Value loadFrames(const engine::Files& files, const engine::DeviceProfile& device);
+Value loadFrames(const engine::Files& files, const engine::DeviceProfile& device, Log& log);
 // The editor's "ui" scale of a frame file; 1 when it gives none.
 double editorScale(const Value& frames);
 }  // namespace avatarFiles
@@ -49,8 +52,9 @@ class AvatarView {
   // The width of a picture at scale 1.
   static constexpr double kWidth = 380;
 
-  // defaultScale: the frame file's editor scale.
-  explicit AvatarView(double defaultScale = 1) : defaultScale_(defaultScale) {}
+  // Draws on the display; defaultScale: the frame file's editor scale.
+  explicit AvatarView(engine::Display& display, Log& log, double defaultScale = 1)
+      : display_(display), log_(log), defaultScale_(defaultScale) {}
 
   AvatarModel avatar_model;
   // The background of the last picture built.
@@ -69,6 +73,8 @@ class AvatarView {
   static std::string stemOf(std::string_view item);
 
  private:
+  engine::Display& display_;
+  Log& log_;
   double defaultScale_;
 };
 

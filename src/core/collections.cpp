@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "core/log.hpp"
-#include "core/services.hpp"
 #include "core/utf8.hpp"
 
 namespace vantrel {
@@ -42,14 +41,6 @@ void mergeInto(Value& slot, const Value& source, bool fillOnly) {
   for (std::size_t i = 0; i < source.size(); ++i) {
     if (i >= slot.size()) slot.push_back(nullptr);
     mergeInto(slot[i], source[i], fillOnly);
-  }
-}
-
-void consolePrint(const std::string& text) {
-  if (hasServices() && services().log) {
-    services().log->print(text);
-  } else {
-    std::fputs((text + "\n").c_str(), stdout);
   }
 }
 
@@ -141,13 +132,13 @@ std::optional<std::pair<Value, Value>> findkey(const Value& record, const std::s
 
 std::size_t getLength(const Value& record) { return isRecord(record) ? record.size() : 0; }
 
-Value merge(const Value& a, const Value& b) {
-  log("TABLE", "Merge " + std::to_string(getLength(a)) + " " + std::to_string(getLength(b)));
+Value merge(Log& log, const Value& a, const Value& b) {
+  log.write("TABLE", "Merge " + std::to_string(getLength(a)) + " " + std::to_string(getLength(b)));
   Value out = Value::array();
   for (const Value* list : {&a, &b}) {
     if (list->is_array()) out.insert(out.end(), list->begin(), list->end());
   }
-  log("TABLE", "Merge end " + std::to_string(out.size()));
+  log.write("TABLE", "Merge end " + std::to_string(out.size()));
   return out;
 }
 
@@ -167,8 +158,6 @@ Value& shuffle(Value& list, std::mt19937_64& random) {
   }
   return list;
 }
-
-Value& shuffle(Value& list) { return shuffle(list, services().random); }
 
 std::vector<std::string> split(std::string_view text, std::optional<std::string_view> separators) {
   const std::string_view set = separators ? *separators : std::string_view(" \t\n\r\v\f");
@@ -218,8 +207,8 @@ Value exportObject(const Value& object) {
   return out;
 }
 
-bool print_content(const Value& record, const Value& options, const std::string& prefix, int level) {
-  const Value& config = services().config;
+bool print_content(Log& log, const Value& record, const Value& options, const std::string& prefix, int level) {
+  const Value& config = log.config();
   if (!truthy(field(config, "debug"))) return false;
   const Value& depthValue = field(options, "depth");
   const int depth = depthValue.is_number() ? depthValue.get<int>() : 2;
@@ -236,9 +225,9 @@ bool print_content(const Value& record, const Value& options, const std::string&
       text += ":";
       if (level + 1 < depth) {
         // Keep the console order: what came before goes out before the nested dump.
-        consolePrint(text);
+        log.print(text);
         text.clear();
-        print_content(value, options, "", level + 1);
+        print_content(log, value, options, "", level + 1);
       } else {
         text += " nope";
       }
@@ -258,7 +247,7 @@ bool print_content(const Value& record, const Value& options, const std::string&
   } else if (record.is_object()) {
     for (const auto& [key, value] : record.items()) entry(key, value);
   }
-  if (!text.empty()) consolePrint(text);
+  if (!text.empty()) log.print(text);
   return true;
 }
 

@@ -11,6 +11,8 @@
 
 namespace vantrel {
 
+class Log;
+
 // Literal forms, as the layout kit logs frames: val_to_str("a") is "a" in double
 // quotes, tostring of [1,"a"] is {1,"a"}, of {"x":true} is {x=true}.
 std::string val_to_str(const Value& value);
@@ -29,7 +31,7 @@ std::optional<std::pair<Value, Value>> findkey(const Value& record, const std::s
 // Number of entries, all keys counted.
 std::size_t getLength(const Value& record);
 // a's elements then b's, as a new list.
-Value merge(const Value& a, const Value& b);
+Value merge(Log& log, const Value& a, const Value& b);
 Value reverse(const Value& list);
 // A Value copy never shares records, so both copies are deep.
 inline Value shallowcopy(const Value& v) { return v; }
@@ -37,7 +39,6 @@ inline Value deepcopy(const Value& v) { return v; }
 
 // Fisher-Yates in place; returns the same list.
 Value& shuffle(Value& list, std::mt19937_64& random);
-Value& shuffle(Value& list);
 
 // The maximal runs of characters that are not separators (whitespace by default);
 // no empty fields. Works on whole UTF-8 characters.
@@ -52,9 +53,9 @@ void miniExtend(Value& target, const Value& source);
 // nested objects with their own "__exportData" are exported the same way.
 Value exportObject(const Value& object);
 
-// Debug console dump (options: depth 2, colorize true). Prints nothing and answers
-// false outside debug builds.
-bool print_content(const Value& record, const Value& options = Value::object(), const std::string& prefix = "",
-                   int level = 0);
+// Debug console dump through the log (options: depth 2, colorize true). Prints
+// nothing and answers false outside debug builds (the log's config).
+bool print_content(Log& log, const Value& record, const Value& options = Value::object(),
+                   const std::string& prefix = "", int level = 0);
 
 }  // namespace vantrel

@@ -4,15 +4,14 @@
 
 #include "core/collections.hpp"
 #include "core/file_utils.hpp"
-#include "core/services.hpp"
 #include "core/utf8.hpp"
 
 namespace vantrel {
 
 namespace {
 
-std::string defaultLanguage() {
-  const Value& lang = field(services().config, "defaultLang");
+std::string defaultLanguage(const Value& config) {
+  const Value& lang = field(config, "defaultLang");
   return lang.is_string() ? lang.get<std::string>() : "en";
 }
 
@@ -29,8 +28,9 @@ const std::string& Dictionary::japaneseParagraph() {
   return paragraph;
 }
 
-Value Dictionary::loadTextFile(const engine::Files& files, const std::string& language, const std::string& kind) {
-  const std::string fallback = defaultLanguage();
+Value Dictionary::loadTextFile(const engine::Files& files, const Value& config, const std::string& language,
+                               const std::string& kind) {
+  const std::string fallback = defaultLanguage(config);
   const std::string lang = language.empty() ? fallback : language;
   // A file that is there but does not decode counts as missing too.
   if (auto texts = loadJSON(files, "data/strings/" + kind + "_" + lang + ".json", engine::Folder::Resource)) {
@@ -44,19 +44,20 @@ Value Dictionary::loadTextFile(const engine::Files& files, const std::string& la
   return Value::object();
 }
 
-Value Dictionary::loadFiles(const engine::Files& files, const std::string& language) {
+Value Dictionary::loadFiles(const engine::Files& files, const Value& config, const std::string& language) {
   Value data = Value::object();
-  extend(data, loadTextFile(files, language, "strings"));
-  extend(data, loadTextFile(files, language, "achievements"));
+  extend(data, loadTextFile(files, config, language, "strings"));
+  extend(data, loadTextFile(files, config, language, "achievements"));
   return data;
 }
 
-Dictionary::Dictionary(const engine::Files& files, const std::string& language)
-    : language_(language.empty() ? defaultLanguage() : language), data_(loadFiles(files, language_)) {}
+Dictionary::Dictionary(const engine::Files& files, const Value& config, const std::string& language)
+    : config_(config),
+      language_(language.empty() ? defaultLanguage(config) : language),
+      data_(loadFiles(files, config, language_)) {}
 
 std::string Dictionary::getText(const Value& key) const {
-  const Value& config = services().config;
-  if (truthy(field(config, "troll"))) return "swag";
+  if (truthy(field(config_, "troll"))) return "swag";
   std::string text;
   if (key.is_number() && key.get<double>() == 0) {
     text = "";
@@ -67,7 +68,7 @@ std::string Dictionary::getText(const Value& key) const {
     const Value& entry = field(data_, name);
     text = entry.is_null() ? name : valueToText(entry);
   }
-  if (truthy(field(config, "jap"))) text = utf8Prefix(japaneseParagraph(), text.size());
+  if (truthy(field(config_, "jap"))) text = utf8Prefix(japaneseParagraph(), text.size());
   return text;
 }
 

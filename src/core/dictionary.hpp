@@ -17,12 +17,13 @@ namespace vantrel {
 // falls back to its default-language file on its own.
 class Dictionary final : public TextSource {
  public:
-  // An empty language means config defaultLang.
-  Dictionary(const engine::Files& files, const std::string& language);
+  // An empty language means config defaultLang. Reads the config's test modes at every lookup.
+  Dictionary(const engine::Files& files, const Value& config, const std::string& language);
 
   // The decoded file of one kind, the default language's when this one has none.
-  static Value loadTextFile(const engine::Files& files, const std::string& language, const std::string& kind);
-  static Value loadFiles(const engine::Files& files, const std::string& language);
+  static Value loadTextFile(const engine::Files& files, const Value& config, const std::string& language,
+                            const std::string& kind);
+  static Value loadFiles(const engine::Files& files, const Value& config, const std::string& language);
 
   // The text of a key: the key itself when unknown, "" for 0 and for no key. The
   // test modes of config apply: troll gives "swag", jap a Japanese text of the same
@@ -40,6 +41,7 @@ class Dictionary final : public TextSource {
   static const std::string& japaneseParagraph();
 
  private:
+  const Value& config_;
   std::string language_;
   Value data_;
 };

@@ -18,13 +18,16 @@ DownloadCallback settle(const Deferred& deferred) {
 
 }  // namespace
 
-Executor loadPromise(const std::string& url, const std::string& name, engine::Folder folder) {
-  return [url, name, folder](Deferred deferred, const Values&) { loadFile(name, folder, url, settle(deferred), 35); };
+Executor loadPromise(Downloads& downloads, const std::string& url, const std::string& name, engine::Folder folder) {
+  return [&downloads, url, name, folder](Deferred deferred, const Values&) {
+    downloads.loadFile(name, folder, url, settle(deferred), 35);
+  };
 }
 
-Executor downloadPromise(const std::string& url, const std::string& name, engine::Folder folder) {
-  return
-      [url, name, folder](Deferred deferred, const Values&) { downloadFile(url, 30, name, folder, settle(deferred)); };
+Executor downloadPromise(Downloads& downloads, const std::string& url, const std::string& name, engine::Folder folder) {
+  return [&downloads, url, name, folder](Deferred deferred, const Values&) {
+    downloads.downloadFile(url, 30, name, folder, settle(deferred));
+  };
 }
 
 }  // namespace vantrel

@@ -5,7 +5,6 @@
 
 #include "core/file_utils.hpp"
 #include "core/log.hpp"
-#include "core/services.hpp"
 #include "engine/core/loop.hpp"
 #include "engine/io/http.hpp"
 
@@ -19,7 +18,12 @@ constexpr double kCheckDelayMs = 10;
 
 Value networkError() { return {{"code", -4}}; }
 
-struct Download {
+}  // namespace
+
+struct Downloads::Download {
+  explicit Download(engine::Loop& loopIn) : loop(loopIn) {}
+
+  engine::Loop& loop;
   std::string name;
   engine::Folder folder;
   DownloadCallback callback;
@@ -38,7 +42,7 @@ struct Download {
   void finish(DownloadResult result) {
     if (done) return;
     done = true;
-    services().loop->cancel(watchdog);
+    loop.cancel(watchdog);
     if (!result.ok) removePart();
     callback(result);
   }
@@ -61,8 +65,8 @@ struct Download {
 };
 
 // Later turn, never inside the caller.
-void failLater(const std::string& name, engine::Folder folder, Value reason, DownloadCallback callback) {
-  services().loop->post([name, folder, reason = std::move(reason), callback = std::move(callback)] {
+void Downloads::failLater(const std::string& name, engine::Folder folder, Value reason, DownloadCallback callback) {
+  loop_.post([name, folder, reason = std::move(reason), callback = std::move(callback)] {
     DownloadResult r;
     r.name = name;
     r.folder = folder;
@@ -71,21 +75,20 @@ void failLater(const std::string& name, engine::Folder folder, Value reason, Dow
   });
 }
 
-void afterEnd(const std::shared_ptr<Download>& d) {
-  Services& s = services();
-  const Value& config = s.config;
-  if (!fileExists(d->name, d->folder)) {
-    log("NETWORK", "Corrupted file", 2);
+void Downloads::afterEnd(const std::shared_ptr<Download>& d) {
+  const Value& config = config_;
+  if (!fileExists(files_, config_, d->name, d->folder)) {
+    log_.write("NETWORK", "Corrupted file", 2);
     d->fail(networkError());
     return;
   }
   const Value& lag = field(field(config, "serverAPI"), "fakeLag");
   if (truthy(field(config, "debug")) && truthy(lag)) {
     const double lagMs = lag.is_number() ? lag.get<double>() : 0;
-    s.loop->performWithDelay(lagMs, [d] {
-      if (truthy(field(field(services().config, "tests"), "testServerFails"))) {
+    loop_.performWithDelay(lagMs, [this, d] {
+      if (truthy(field(field(config_, "tests"), "testServerFails"))) {
         // A test failure must not leave a file that would pass for cached.
-        if (auto path = services().files->pathFor(d->name, d->folder)) {
+        if (auto path = files_.pathFor(d->name, d->folder)) {
           std::error_code ec;
           fs::remove(*path, ec);
         }
@@ -99,28 +102,25 @@ void afterEnd(const std::shared_ptr<Download>& d) {
   d->succeed();
 }
 
-}  // namespace
-
-void downloadFile(const std::string& url, double timeoutSeconds, const std::string& name, engine::Folder folder,
-                  DownloadCallback callback) {
-  Services& s = services();
-  const auto target = s.files->pathFor(name, folder);
+void Downloads::downloadFile(const std::string& url, double timeoutSeconds, const std::string& name,
+                             engine::Folder folder, DownloadCallback callback) {
+  const auto target = files_.pathFor(name, folder);
   if (!target || url.empty()) {
     failLater(name, folder, url.empty() ? Value("nourl") : networkError(), std::move(callback));
     return;
   }
-  auto d = std::make_shared<Download>();
+  auto d = std::make_shared<Download>(loop_);
   d->name = name;
   d->folder = folder;
   d->callback = std::move(callback);
-  d->http = s.http;
+  d->http = &http_;
   d->partPath = *target;
-  d->partPath += ".part" + std::to_string(s.random() % 1000000000);
+  d->partPath += ".part" + std::to_string(random_() % 1000000000);
 
   const double timeoutMs = timeoutSeconds * 1000;
-  d->deadline = s.loop->now() + timeoutMs;
+  d->deadline = loop_.now() + timeoutMs;
   // Made before the request so that, due together, the watchdog decides first.
-  d->watchdog = s.loop->performWithDelay(timeoutMs, [d] {
+  d->watchdog = loop_.performWithDelay(timeoutMs, [d] {
     if (d->done) return;
     d->http->cancel(d->request);
     d->fail("timeout");
@@ -131,11 +131,11 @@ void downloadFile(const std::string& url, double timeoutSeconds, const std::stri
   request.url = url;
   request.timeoutMs = timeoutMs;
   request.downloadTo = d->partPath;
-  d->request = s.http->request(std::move(request), [d, target = *target](const engine::HttpResponse& response) {
+  d->request = http_.request(std::move(request), [this, d, target = *target](const engine::HttpResponse& response) {
     if (d->done) return;
     if (response.isError) {
       // A transport time-out at the deadline is the watchdog's "timeout".
-      d->fail(services().loop->now() >= d->deadline ? Value("timeout") : networkError());
+      d->fail(loop_.now() >= d->deadline ? Value("timeout") : networkError());
       return;
     }
     std::error_code ec;
@@ -149,15 +149,15 @@ void downloadFile(const std::string& url, double timeoutSeconds, const std::stri
       return;
     }
     // The watchdog has no say any more; the end is checked a moment later.
-    services().loop->cancel(d->watchdog);
-    services().loop->performWithDelay(kCheckDelayMs, [d] { afterEnd(d); });
+    loop_.cancel(d->watchdog);
+    loop_.performWithDelay(kCheckDelayMs, [this, d] { afterEnd(d); });
   });
 }
 
-void loadFile(const std::string& name, engine::Folder folder, const std::string& url, DownloadCallback callback,
-              double timeoutSeconds) {
-  if (fileExists(name, folder)) {
-    services().loop->performWithDelay(1, [name, folder, callback = std::move(callback)] {
+void Downloads::loadFile(const std::string& name, engine::Folder folder, const std::string& url,
+                         DownloadCallback callback, double timeoutSeconds) {
+  if (fileExists(files_, config_, name, folder)) {
+    loop_.performWithDelay(1, [name, folder, callback = std::move(callback)] {
       DownloadResult r;
       r.ok = true;
       r.name = name;

@@ -89,19 +89,21 @@ const std::map<std::string, ErrorSource>& errorCodes() {
   return table;
 }
 
-std::optional<std::string> findErrorKey(const std::string& sourceName, const std::string& family, const Value& code) {
+std::optional<std::string> findErrorKey(Log& log, const std::string& sourceName, const std::string& family,
+                                        const Value& code) {
   const auto source = errorCodes().find(sourceName);
   if (source == errorCodes().end() || !code.is_number()) return std::nullopt;
   const double number = code.get<double>();
   if (number != std::floor(number) || std::fabs(number) > 1e15) return std::nullopt;
   const auto whole = static_cast<long long>(number);
-  log("UTILS", "findErrorKey " + sourceName + " " + family + " " + valueToText(code));
+  log.write("UTILS", "findErrorKey " + sourceName + " " + family + " " + valueToText(code));
   if (auto key = lookup(source->second, family, whole)) return key;
   return lookup(source->second, "generic", whole);
 }
 
-ErrorMessage getErrorMessage(const Value& response, const std::string& family, const std::string& defaultKey) {
-  log("UTILS", "getErrorMessage " + val_to_str(response) + " " + family);
+ErrorMessage getErrorMessage(Log& log, const Value& response, const std::string& family,
+                             const std::string& defaultKey) {
+  log.write("UTILS", "getErrorMessage " + val_to_str(response) + " " + family);
   std::string source = "parse";
   Value decoded;
   const Value* error = &response;
@@ -114,15 +116,15 @@ ErrorMessage getErrorMessage(const Value& response, const std::string& family, c
       source = "vtl";
     }
   }
-  log("UTILS", "error used " + val_to_str(*error));
+  log.write("UTILS", "error used " + val_to_str(*error));
   const Value& codeField = field(*error, "code");
   const Value code = codeField.is_null() ? Value(0) : codeField;
-  log("UTILS", "code " + val_to_str(code));
+  log.write("UTILS", "code " + val_to_str(code));
 
   const std::string other = source == "parse" ? "vtl" : "parse";
-  auto key = findErrorKey(source, family, code);
-  if (!key) key = findErrorKey(other, family, code);
-  log("UTILS", key ? "found " + *key : "no entry found");
+  auto key = findErrorKey(log, source, family, code);
+  if (!key) key = findErrorKey(log, other, family, code);
+  log.write("UTILS", key ? "found " + *key : "no entry found");
 
   ErrorMessage message;
   message.error_code = code;

@@ -10,11 +10,11 @@ void Subscription::unsubscribe() const {
   if (const auto manager = bus.lock()) (*manager)->unsubscribe(name, id);
 }
 
-EventManager::EventManager() : self_(std::make_shared<EventManager*>(this)) {}
+EventManager::EventManager(std::mt19937_64& random) : random_(random), self_(std::make_shared<EventManager*>(this)) {}
 
 Subscription EventManager::subscribe(const std::string& name, Subscription::Callback callback) {
   Subscription subscription;
-  subscription.id = uuid();
+  subscription.id = uuid(random_);
   subscription.name = name;
   subscription.callback = std::move(callback);
   subscription.bus = self_;

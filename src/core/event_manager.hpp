@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "core/promise.hpp"
@@ -28,7 +29,8 @@ struct Subscription {
 // Publish/subscribe by topic name ("system" carries the app lifecycle events).
 class EventManager {
  public:
-  EventManager();
+  // Subscription ids are drawn from the random source, which must outlive the bus.
+  explicit EventManager(std::mt19937_64& random);
   EventManager(const EventManager&) = delete;
   EventManager& operator=(const EventManager&) = delete;
 
@@ -43,6 +45,7 @@ class EventManager {
 
  private:
   std::map<std::string, std::map<std::string, Subscription>> events_;
+  std::mt19937_64& random_;
   std::shared_ptr<EventManager*> self_;
 };
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/log.hpp"
-#include "core/services.hpp"
 
 namespace vantrel {
 
@@ -27,7 +26,7 @@ class Parser {
  public:
   static constexpr int kMaxDepth = 200;
 
-  explicit Parser(const std::string& text) : text_(text) {}
+  Parser(const std::string& text, std::mt19937_64& random) : text_(text), random_(random) {}
 
   double parse() {
     const double value = parseOr();
@@ -165,7 +164,7 @@ class Parser {
     return keep14(call(name, args));
   }
 
-  static double call(const std::string& name, const std::vector<double>& args) {
+  double call(const std::string& name, const std::vector<double>& args) {
     if (args.size() > 3) return 0;
     if (name == "random") return random(args);
     if (name == "sin" || name == "cos" || name == "tan") {
@@ -181,8 +180,8 @@ class Parser {
     return 0;  // unknown function
   }
 
-  static double random(const std::vector<double>& args) {
-    std::mt19937_64& rng = services().random;
+  double random(const std::vector<double>& args) {
+    std::mt19937_64& rng = random_;
     if (args.empty()) return std::uniform_real_distribution<double>(0, 1)(rng);
     const auto low = static_cast<long long>(args.size() == 1 ? 1 : std::floor(args[0]));
     const auto high = static_cast<long long>(std::floor(args.size() == 1 ? args[0] : args[1]));
@@ -191,6 +190,7 @@ class Parser {
   }
 
   const std::string& text_;
+  std::mt19937_64& random_;
   std::size_t pos_ = 0;
   int depth_ = 0;
 };
@@ -209,31 +209,31 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
   }
 }
 
-std::optional<double> evaluate(const std::string& text) {
+std::optional<double> evaluate(const ExpressionContext& context, const std::string& text) {
   try {
-    return Parser(text).parse();
+    return Parser(text, context.random).parse();
   } catch (const Malformed&) {
-    log("EVAL", "Cannot evaluate the expression \"" + text + "\"; 0 is used", 3);
+    context.log.write("EVAL", "Cannot evaluate the expression \"" + text + "\"; 0 is used", 3);
     return std::nullopt;
   }
 }
 
 }  // namespace
 
-std::optional<double> evaluateExpression(const std::string& expression) {
+std::optional<double> evaluateExpression(const std::string& expression, std::mt19937_64& random) {
   try {
-    return Parser(expression).parse();
+    return Parser(expression, random).parse();
   } catch (const Malformed&) {
     return std::nullopt;
   }
 }
 
-std::string evalMath(const std::string& text) {
-  const auto value = evaluate(text);
+std::string evalMath(const ExpressionContext& context, const std::string& text) {
+  const auto value = evaluate(context, text);
   return value ? numberToText(*value) : "0";
 }
 
-std::string evalString(const std::string& expression, const Value* variables) {
+std::string evalString(const ExpressionContext& context, const std::string& expression, const Value* variables) {
   std::string text = withoutSpaces(expression);
   if (variables) {
     std::string out;
@@ -251,22 +251,22 @@ std::string evalString(const std::string& expression, const Value* variables) {
   }
   replaceAll(text, "true", "1");
   replaceAll(text, "false", "0");
-  return evalMath(text);
+  return evalMath(context, text);
 }
 
-std::optional<long long> evaluateCode(const Value& value) {
+std::optional<long long> evaluateCode(const ExpressionContext& context, const Value& value) {
   if (!value.is_string()) return std::nullopt;
   const std::string& text = value.get_ref<const std::string&>();
   if (text.find("!{") == std::string::npos) return std::nullopt;
   // The whole value is one placeholder: "!{" and the closing "}" are dropped.
   if (text.size() < 3 || text.compare(0, 2, "!{") != 0 || text.back() != '}') {
-    log("EVAL", "The value \"" + text + "\" is not one whole expression; 0 is used", 3);
+    context.log.write("EVAL", "The value \"" + text + "\" is not one whole expression; 0 is used", 3);
     return 0;
   }
   const std::string inner = text.substr(2, text.size() - 3);
-  const double result = std::floor(std::strtod(evalString(inner).c_str(), nullptr) + 0.5);
+  const double result = std::floor(std::strtod(evalString(context, inner).c_str(), nullptr) + 0.5);
   if (!std::isfinite(result) || std::fabs(result) > 9e15) {
-    log("EVAL", "The expression \"" + inner + "\" is out of range; 0 is used", 3);
+    context.log.write("EVAL", "The expression \"" + inner + "\" is out of range; 0 is used", 3);
     return 0;
   }
   return static_cast<long long>(result);

@@ -1,6 +1,5 @@
 #include "core/font_distributor.hpp"
 
-#include "core/services.hpp"
 #include "engine/display/fonts.hpp"
 
 namespace vantrel {
@@ -13,8 +12,9 @@ constexpr const char* kLato = "/usr/share/fonts/truetype/lato/";
 constexpr const char* kSpartan = "/usr/share/fonts/opentype/league-spartan/";
 }  // namespace
 
-FontDistributor::FontDistributor(const std::string& deviceModel)
-    : device_(deviceModel.rfind("iP", 0) == 0 ? "apple" : "android"),
+FontDistributor::FontDistributor(const std::string& deviceModel, const Value& config)
+    : config_(config),
+      device_(deviceModel.rfind("iP", 0) == 0 ? "apple" : "android"),
       fonts_{
           {"cb", {"futuracb", "AvenirNextCondensed-Bold"}}, {"m", {"Montserrat-Regular", "Montserrat-Regular"}},
           {"h", {"Montserrat-Light", "Montserrat-Light"}},  {"b", {"Montserrat-Bold", "Montserrat-Bold"}},
@@ -22,8 +22,7 @@ FontDistributor::FontDistributor(const std::string& deviceModel)
       } {}
 
 std::string FontDistributor::getFont(const std::string& key) const {
-  const Value& config = services().config;
-  if (truthy(field(config, "android")) && truthy(field(config, "simulator"))) return "Arial";
+  if (truthy(field(config_, "android")) && truthy(field(config_, "simulator"))) return "Arial";
   auto it = fonts_.find(key);
   if (it == fonts_.end()) it = fonts_.find("m");
   return device_ == "apple" ? it->second.apple : it->second.android;

@@ -21,7 +21,8 @@ class FontDistributor {
   };
 
   // The device is "apple" when its model name begins with "iP", else "android".
-  explicit FontDistributor(const std::string& deviceModel);
+  // Reads the config's platform at every lookup.
+  FontDistributor(const std::string& deviceModel, const Value& config);
 
   // The font name of a layout key for this device ("Arial" for every key in the
   // Android simulator); an unknown key gives the regular font's name.
@@ -36,6 +37,7 @@ class FontDistributor {
   static void installFonts(engine::FontRegistry& registry);
 
  private:
+  const Value& config_;
   std::string device_;
   std::map<std::string, Names> fonts_;
 };

@@ -2,9 +2,10 @@
 
 #include <string>
 
+#include "core/core_services.hpp"
 #include "core/file_utils.hpp"
 #include "core/local_storage.hpp"
-#include "core/services.hpp"
+#include "core/shell_hooks.hpp"
 #include "core/text_source.hpp"
 #include "engine/native/native.hpp"
 
@@ -28,21 +29,24 @@ std::string androidPackage(const Value& config) {
 
 }  // namespace
 
-void resetCache() {
-  const Value& player = field(services().config, "player");
-  removeFile(configText(player, "profilePath", "player_profile.json"));
-  removeFile("playlists_list");
-  removeFile("scores_to_upload.json");
-  removeFile(configText(player, "cookiePath", "connection_cookie.json"));
+void resetCache(const engine::Files& files, const Value& config) {
+  const Value& player = field(config, "player");
+  removeFile(files, configText(player, "profilePath", "player_profile.json"));
+  removeFile(files, "playlists_list");
+  removeFile(files, "scores_to_upload.json");
+  removeFile(files, configText(player, "cookiePath", "connection_cookie.json"));
 }
 
-void forceUpdate() {
-  Services& s = services();
+ForceUpdateContext forceUpdateContextOf(const CoreServices& s) {
+  return ForceUpdateContext{*s.files, s.config, s.localStorage.get(), s.shell.popups.get(), s.native, s.texts};
+}
+
+void forceUpdate(const ForceUpdateContext& s) {
   const Value& version = field(s.config, "serverVersion");
   const long long next = (version.is_number() ? version.get<long long>() : 1) + 1;
-  if (s.localStorage) s.localStorage->setKey("serverVersion", next);
-  resetCache();
-  if (s.shell.popups) s.shell.popups->closeLoadingOverlay();
+  if (s.settings) s.settings->setKey("serverVersion", next);
+  resetCache(s.files, s.config);
+  if (s.popups) s.popups->closeLoadingOverlay();
   if (!s.native) return;
 
   engine::StoreOptions store;
@@ -50,7 +54,7 @@ void forceUpdate() {
   store.androidAppPackageName = androidPackage(s.config);
   store.supportedAndroidStores = {"google", "amazon"};
   engine::Native* native = s.native;
-  native->showAlert("Update", textFor("force_update"), {textFor("update_button")},
+  native->showAlert("Update", textFor(s.texts, "force_update"), {textFor(s.texts, "update_button")},
                     [native, store](const engine::AlertAnswer& answer) {
                       if (!answer.cancelled && answer.index == 0) native->showStorePage(store);
                     });

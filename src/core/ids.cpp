@@ -1,16 +1,12 @@
 #include "core/ids.hpp"
 
-#include "core/services.hpp"
-#include "engine/core/wall_clock.hpp"
-
 namespace vantrel {
 
-std::string guid() {
-  Services& s = services();
+std::string guid(std::mt19937_64& random, std::int64_t now) {
   std::uniform_int_distribution<int> letter(0, 25);
   std::string id;
-  for (int i = 0; i < 10; ++i) id += static_cast<char>('a' + letter(s.random));
-  return id + std::to_string(s.wallClock->now());
+  for (int i = 0; i < 10; ++i) id += static_cast<char>('a' + letter(random));
+  return id + std::to_string(now);
 }
 
 std::string uuid(std::mt19937_64& random) {
@@ -27,12 +23,10 @@ std::string uuid(std::mt19937_64& random) {
   return id;
 }
 
-std::string uuid() { return uuid(services().random); }
-
-Value randomElem(const Value& list) {
+Value randomElem(const Value& list, std::mt19937_64& random) {
   if (!list.is_array() || list.empty()) return nullptr;
   std::uniform_int_distribution<std::size_t> pick(0, list.size() - 1);
-  return list[pick(services().random)];
+  return list[pick(random)];
 }
 
 Value parsePointer(const std::string& className, const std::string& objectId) {

@@ -2,13 +2,14 @@
 
 #include "core/log.hpp"
 #include "core/scenes.hpp"
-#include "core/services.hpp"
+#include "core/shell_hooks.hpp"
 #include "engine/core/loop.hpp"
 
 namespace vantrel {
 
-KeysManager::KeysManager(engine::Loop& loop) : loop_(loop) {
-  const Value& config = services().config;
+KeysManager::KeysManager(engine::Loop& loop, const Value& config, Log& log, const ShellHooks& shell,
+                         const Scenes* scenes)
+    : loop_(loop), log_(log), shell_(shell), scenes_(scenes) {
   // Apple devices have no back key; the simulator stands in for every device.
   if (truthy(field(config, "android")) || truthy(field(config, "simulator"))) {
     listener_ = loop_.keyEvents.add([this](const engine::KeyEvent& event) { return onKey(event); });
@@ -28,9 +29,8 @@ void KeysManager::subscribe(const std::string& sceneName, Callback callback, std
 }
 
 bool KeysManager::onBackKey() {
-  Services& s = services();
-  if (s.shell.popups && s.shell.popups->backKey()) return true;
-  const std::string current = s.scenes ? s.scenes->currentScene() : std::string();
+  if (shell_.popups && shell_.popups->backKey()) return true;
+  const std::string current = scenes_ ? scenes_->currentScene() : std::string();
   // By index: a handler may register more handlers while we run.
   const std::size_t count = events_.size();
   for (std::size_t i = 0; i < count; ++i) {
@@ -45,9 +45,8 @@ bool KeysManager::onBackKey() {
 
 bool KeysManager::onKey(const engine::KeyEvent& event) {
   if ((event.keyName != "back" && event.keyName != "d") || event.phase != "up") return false;
-  log("ANDROID", "Back ", 1);
-  const Services& s = services();
-  if (s.scenes && s.scenes->transiting()) return true;
+  log_.write("ANDROID", "Back ", 1);
+  if (scenes_ && scenes_->transiting()) return true;
   onBackKey();
   return true;
 }

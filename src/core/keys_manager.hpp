@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/value.hpp"
 #include "engine/core/signal.hpp"
 
 namespace engine {
@@ -13,6 +14,10 @@ struct KeyEvent;
 }  // namespace engine
 
 namespace vantrel {
+
+class Log;
+class Scenes;
+struct ShellHooks;
 
 // The hardware back key: to the open popup first, else to every handler the
 // current scene registered. Registrations are never removed; one made with an
@@ -23,7 +28,9 @@ class KeysManager {
   using Callback = std::function<void()>;
 
   // Listens to the loop's keys on Android and in the simulator (config read now).
-  explicit KeysManager(engine::Loop& loop);
+  // The popups are asked through the shell's hooks as they stand at each key; the
+  // scenes may be missing (no handler then runs).
+  KeysManager(engine::Loop& loop, const Value& config, Log& log, const ShellHooks& shell, const Scenes* scenes);
   ~KeysManager();
   KeysManager(const KeysManager&) = delete;
   KeysManager& operator=(const KeysManager&) = delete;
@@ -47,6 +54,9 @@ class KeysManager {
   };
 
   engine::Loop& loop_;
+  Log& log_;
+  const ShellHooks& shell_;
+  const Scenes* scenes_;
   engine::ListenerId listener_ = 0;
   std::vector<Registration> events_;
 };

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "core/config.hpp"
-#include "core/services.hpp"
 #include "engine/core/call_stack.hpp"
 
 namespace vantrel {
@@ -114,15 +113,6 @@ void Log::write(std::string_view tag, std::string_view message, int level, int d
     }
   }
   sink_(line);
-}
-
-void log(std::string_view tag, std::string_view message, int level, int depth, std::source_location where) {
-  if (hasServices() && services().log) {
-    services().log->write(tag, message, level, depth, where);
-    return;
-  }
-  std::fprintf(stdout, "[%.*s] %.*s\n", static_cast<int>(tag.size()), tag.data(), static_cast<int>(message.size()),
-               message.data());
 }
 
 }  // namespace vantrel

@@ -40,6 +40,9 @@ class Log {
   // Raw console text (debug dumps), with secrets masked like log lines.
   void print(const std::string& text);
 
+  // The config it filters by (debug, platform), for helpers that print through it.
+  const Value& config() const { return config_; }
+
   // Nothing is forwarded while no reporter is set.
   void setReporter(ErrorReporter* reporter) { reporter_ = reporter; }
 
@@ -53,10 +56,5 @@ class Log {
   int sentInWindow_ = 0;
   engine::TimerId windowTimer_ = 0;
 };
-
-// log(tag, message, level, depth) through the installed services; printed plainly
-// when no logger exists yet.
-void log(std::string_view tag, std::string_view message, int level = 1, int depth = -1,
-         std::source_location where = std::source_location::current());
 
 }  // namespace vantrel

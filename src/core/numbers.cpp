@@ -8,11 +8,11 @@
 
 namespace vantrel {
 
-std::string spaceNumber(const Value& value, const std::optional<std::string>& separator) {
+std::string spaceNumber(const Value& value, const TextSource* texts, const std::optional<std::string>& separator) {
   std::string text = value.is_number()   ? numberToText(value.get<double>())
                      : value.is_string() ? value.get<std::string>()
                                          : "";
-  const std::string sep = separator ? *separator : textFor("numbers_separator");
+  const std::string sep = separator ? *separator : textFor(texts, "numbers_separator");
 
   std::string sign;
   if (!text.empty() && (text[0] == '-' || text[0] == '+')) {

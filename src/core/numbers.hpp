@@ -8,10 +8,13 @@
 
 namespace vantrel {
 
+class TextSource;
+
 // Digits grouped by three from the right (1234567 -> "1 234 567" with " "); the
 // separator defaults to the text "numbers_separator". A sign or a fraction stays
 // outside the groups.
-std::string spaceNumber(const Value& value, const std::optional<std::string>& separator = std::nullopt);
+std::string spaceNumber(const Value& value, const TextSource* texts,
+                        const std::optional<std::string>& separator = std::nullopt);
 
 // a + (b - a) * t, snapped to b (a) when t is within 0.01 of 1 (0).
 double lerp(double a, double b, double t);

@@ -22,7 +22,7 @@ std::optional<std::string> replacement(const Value& v) {
 
 }  // namespace
 
-std::optional<Value> replaceHashed(const std::string& text, const Value& values) {
+std::optional<Value> replaceHashed(const std::string& text, const Value& values, const TextSource* texts) {
   if (text.find('#') == std::string::npos) return std::nullopt;
   std::string out;
   std::optional<Value> record;
@@ -45,7 +45,7 @@ std::optional<Value> replaceHashed(const std::string& text, const Value& values)
         out += valueToText(value);
       }
     } else {
-      out += textFor(key);
+      out += textFor(texts, key);
     }
     at = close + 1;
   }
@@ -102,11 +102,11 @@ std::optional<Value> replaceReferences(const Value& textValue, const Value& valu
   return Value(out);
 }
 
-void findHashed(const std::string& text) {
+void findHashed(Log& log, const std::string& text) {
   for (auto open = text.find("#{"); open != std::string::npos; open = text.find("#{", open + 2)) {
     const auto close = text.find('}', open);
     if (close == std::string::npos) break;
-    log("HASH", text.substr(open, close - open + 1));
+    log.write("HASH", text.substr(open, close - open + 1));
     open = close - 1;
   }
 }

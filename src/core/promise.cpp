@@ -1,8 +1,5 @@
 #include "core/promise.hpp"
 
-#include <stdexcept>
-
-#include "core/services.hpp"
 #include "engine/core/loop.hpp"
 
 namespace vantrel {
@@ -31,12 +28,10 @@ namespace {
 constexpr int kMaxRetries = 3;
 constexpr double kRetryDelayMs = 1;
 
-std::shared_ptr<detail::PromiseState> makeStage(Executor executor) {
-  engine::Loop* loop = services().loop;
-  if (!loop) throw std::logic_error("promises need the loop");
+std::shared_ptr<detail::PromiseState> makeStage(engine::Loop& loop, Executor executor) {
   auto stage = std::make_shared<detail::PromiseState>();
   stage->deferred = std::make_shared<detail::DeferredState>();
-  stage->deferred->loop = loop;
+  stage->deferred->loop = &loop;
   stage->toExecute = std::move(executor);
   return stage;
 }
@@ -75,7 +70,8 @@ int Deferred::waitingSuccess() const { return state_->waitingSuccess; }
 
 int Deferred::waitingFail() const { return state_->waitingFail; }
 
-Promise::Promise(Executor executor, bool deferLaunch) : state_(makeStage(std::move(executor))) {
+Promise::Promise(engine::Loop& loop, Executor executor, bool deferLaunch)
+    : state_(makeStage(loop, std::move(executor))) {
   if (!deferLaunch) launch();
 }
 
@@ -87,13 +83,13 @@ Promise Promise::and_then(Executor onSuccess, Executor onFail) const {
 }
 
 Promise Promise::success(Executor executor) const {
-  Promise next(std::move(executor), true);
+  Promise next(*state_->deferred->loop, std::move(executor), true);
   state_->deferred->onSuccess = next.state_;
   return next;
 }
 
 Promise Promise::fail(Executor executor) const {
-  Promise next(std::move(executor), true);
+  Promise next(*state_->deferred->loop, std::move(executor), true);
   state_->deferred->onFail = next.state_;
   return next;
 }

@@ -64,8 +64,9 @@ class Deferred {
 // and_then's onFail hears only failures of the promise it is called on.
 class Promise {
  public:
-  // Makes a stage; unless deferLaunch, runs the executor at once with the new resolver.
-  explicit Promise(Executor executor, bool deferLaunch = false);
+  // Makes a first stage on the loop that retries unattached results; unless
+  // deferLaunch, runs the executor at once with the new resolver.
+  Promise(engine::Loop& loop, Executor executor, bool deferLaunch = false);
 
   // Runs the executor with (its resolver, values); a stage without one does nothing.
   void launch(const Values& values = {}) const;

@@ -1,17 +1,25 @@
 #include "core/scenes.hpp"
 
 #include "core/collections.hpp"
+#include "core/core_services.hpp"
 #include "core/local_storage.hpp"
 #include "core/log.hpp"
-#include "core/services.hpp"
+#include "core/shell_hooks.hpp"
 #include "engine/widgets/text_input.hpp"
 
 namespace vantrel {
 
-Scenes::Scenes(engine::Loop& loop, engine::SceneLibrary* library, Value registry)
-    : loop_(loop), library_(library), registry_(registry.is_object() ? std::move(registry) : Value::object()) {}
+Scenes::Scenes(engine::Loop& loop, engine::SceneLibrary* library, Value registry, Context context)
+    : loop_(loop),
+      library_(library),
+      context_(context),
+      registry_(registry.is_object() ? std::move(registry) : Value::object()) {}
 
 Scenes::~Scenes() { loop_.cancel(transTimer_); }
+
+Scenes::Context scenesContextOf(CoreServices& s) {
+  return Scenes::Context{s.config, *s.log, s.localStorage.get(), s.textInput, &s.shell};
+}
 
 void Scenes::setFactory(const std::string& name, Factory factory) { factories_[name] = std::move(factory); }
 
@@ -41,22 +49,22 @@ double Scenes::timeFor(const Value& time, const Value& config) {
 }
 
 Value Scenes::scenesSeen() const {
-  const Services& s = services();
-  if (s.localStorage) {
-    const Value& seen = s.localStorage->getKey("scenesSeen");
+  if (context_.settings) {
+    const Value& seen = context_.settings->getKey("scenesSeen");
     if (seen.is_array()) return seen;
   }
   return Value::array();
 }
 
 void Scenes::rememberSeen(const std::string& name) {
-  Services& s = services();
   Value seen = scenesSeen();
   if (isIn(seen, name)) return;
   seen.push_back(name);
   const std::size_t count = seen.size();
-  if (s.localStorage) s.localStorage->setKey("scenesSeen", std::move(seen));
-  if (count >= kTrotterCount && s.shell.achievements) s.shell.achievements->unlock("game_trotter");
+  if (context_.settings) context_.settings->setKey("scenesSeen", std::move(seen));
+  if (count >= kTrotterCount && context_.shell && context_.shell->achievements) {
+    context_.shell->achievements->unlock("game_trotter");
+  }
 }
 
 void Scenes::ensureFactory(const std::string& name) {
@@ -70,23 +78,22 @@ void Scenes::ensureFactory(const std::string& name) {
 
 bool Scenes::switchScene(const std::string& name, const Value& effect, const Value& params, const Value& time) {
   if (transiting_) return false;
-  Services& s = services();
   previousScene_ = currentScene_;
   const std::string effectName = effectFor(effect);
-  const double ms = timeFor(time, s.config);
+  const double ms = timeFor(time, context_.config);
 
-  if (s.textInput) s.textInput->setFocus(nullptr);
+  if (context_.textInput) context_.textInput->setFocus(nullptr);
 
   transiting_ = true;
   loop_.cancel(transTimer_);
   transTimer_ = loop_.performWithDelay(ms + kGuardExtraMs, [this] { transiting_ = false; });
 
-  log("self", "switch scene " + name + " - " + numberToText(ms));
+  context_.log.write("self", "switch scene " + name + " - " + numberToText(ms));
 
   if (!isRegistered(name)) return true;
   rememberSeen(name);
   currentScene_ = name;
-  if (s.shell.popups) s.shell.popups->closeCurrentPopup();
+  if (context_.shell && context_.shell->popups) context_.shell->popups->closeCurrentPopup();
   if (library_) {
     ensureFactory(name);
     engine::GotoOptions options;

@@ -9,7 +9,16 @@
 #include "engine/core/loop.hpp"
 #include "engine/scene/scene_library.hpp"
 
+namespace engine {
+class TextInput;
+}
+
 namespace vantrel {
+
+class LocalStorage;
+class Log;
+struct CoreServices;
+struct ShellHooks;
 
 // Every screen is opened by name. The registry "data/scenes.json" lists the names
 // (with their module paths, kept as data for the layouts); the code that builds a
@@ -23,8 +32,20 @@ class Scenes {
   static constexpr double kGuardExtraMs = 100;
   static constexpr std::size_t kTrotterCount = 18;
 
+  // What a switch reaches besides the library: config (the transition time), the
+  // settings store that keeps the scenes seen, the text input whose focus a switch
+  // drops and the shell's popups and achievements as they stand at each switch.
+  // Every pointer may be missing.
+  struct Context {
+    const Value& config;
+    Log& log;
+    LocalStorage* settings = nullptr;
+    engine::TextInput* textInput = nullptr;
+    const ShellHooks* shell = nullptr;
+  };
+
   // The registry is the one utils read; the library may be missing in a test.
-  Scenes(engine::Loop& loop, engine::SceneLibrary* library, Value registry);
+  Scenes(engine::Loop& loop, engine::SceneLibrary* library, Value registry, Context context);
   ~Scenes();
   Scenes(const Scenes&) = delete;
   Scenes& operator=(const Scenes&) = delete;
@@ -63,6 +84,7 @@ class Scenes {
 
   engine::Loop& loop_;
   engine::SceneLibrary* library_;
+  Context context_;
   Value registry_;
   std::map<std::string, Factory> factories_;
   FallbackFactory fallback_;
@@ -71,6 +93,10 @@ class Scenes {
   bool transiting_ = false;
   engine::TimerId transTimer_ = 0;
 };
+
+// For composition roots: what a switch reaches, over the shell's set (its settings
+// store and text input as they are now, its hooks as they stand at each switch).
+Scenes::Context scenesContextOf(CoreServices& shell);
 
 // A module path without its "scripts.<folder>." prefix, which is what a scene's
 // layout is named after: "scripts.scenes.statsEnd" -> "statsEnd".

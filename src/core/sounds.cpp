@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "core/log.hpp"
-#include "core/services.hpp"
+#include "core/shell_hooks.hpp"
 #include "engine/io/files.hpp"
 #include "engine/io/json.hpp"
 
@@ -20,8 +20,8 @@ const SoundEffect kSoundEffects[8] = {
     {"texteSims", "texte_sims.mp3"},
 };
 
-Sounds::Sounds(engine::Loop& loop, engine::Audio* audio, const engine::Files& files)
-    : loop_(loop), audio_(audio), files_(files) {
+Sounds::Sounds(engine::Loop& loop, engine::Audio* audio, const engine::Files& files, Log& log)
+    : loop_(loop), audio_(audio), files_(files), log_(log) {
   timer_ = loop_.performWithDelay(kLoadDelayMs, [this] { loadAll(); });
 }
 
@@ -45,7 +45,7 @@ bool Sounds::addSound(const std::string& name, const std::string& file) {
 void Sounds::loadAll() {
   bool allLoaded = true;
   for (const SoundEffect& effect : kSoundEffects) allLoaded = addSound(effect.name, effect.file) && allLoaded;
-  if (!allLoaded) log("SOUNDS", "There was a fail loading the sounds :( false", 4);
+  if (!allLoaded) log_.write("SOUNDS", "There was a fail loading the sounds :( false", 4);
 }
 
 std::optional<engine::SoundHandle> Sounds::handle(const std::string& name) const {
@@ -54,8 +54,7 @@ std::optional<engine::SoundHandle> Sounds::handle(const std::string& name) const
   return it->second;
 }
 
-void internetFail(std::function<void()> callback) {
-  Services& s = services();
+void internetFail(PopupHooks* popups, std::function<void()> callback) {
   const Value data = {
       {"popup_logo", "assets/popups/small_popup/connexion/illu_connexion.png"},
       {"popup_txt", "error_no_internet"},
@@ -65,11 +64,11 @@ void internetFail(std::function<void()> callback) {
   auto onHidden = [callback = std::move(callback)](const Values&) {
     if (callback) callback();
   };
-  if (s.shell.popups) s.shell.popups->open("message", data, std::move(onHidden));
+  if (popups) popups->open("message", data, std::move(onHidden));
 }
 
-std::optional<Value> loadFile(const std::string& path) {
-  const auto text = services().files->read(path, engine::Folder::Resource);
+std::optional<Value> loadFile(const engine::Files& files, const std::string& path) {
+  const auto text = files.read(path, engine::Folder::Resource);
   if (!text) return std::nullopt;
   return engine::parseJson(*text);
 }

@@ -15,6 +15,9 @@ class Files;
 
 namespace vantrel {
 
+class Log;
+class PopupHooks;
+
 // The sound effects by name, loaded from "assets/sounds/" 10 ms after start (the
 // first frames find none yet) and kept for the whole run.
 class Sounds {
@@ -22,7 +25,7 @@ class Sounds {
   static constexpr double kLoadDelayMs = 10;
 
   // Audio may be missing (no device): every effect then fails to load.
-  Sounds(engine::Loop& loop, engine::Audio* audio, const engine::Files& files);
+  Sounds(engine::Loop& loop, engine::Audio* audio, const engine::Files& files, Log& log);
   ~Sounds();
   Sounds(const Sounds&) = delete;
   Sounds& operator=(const Sounds&) = delete;
@@ -39,6 +42,7 @@ class Sounds {
   engine::Loop& loop_;
   engine::Audio* audio_;
   const engine::Files& files_;
+  Log& log_;
   engine::TimerId timer_ = 0;
   std::map<std::string, engine::SoundHandle> sounds_;
 };
@@ -50,10 +54,11 @@ struct SoundEffect {
 };
 extern const SoundEffect kSoundEffects[8];
 
-// Opens the "message" popup saying the internet can't be reached; callback runs once it closes.
-void internetFail(std::function<void()> callback);
+// Opens the "message" popup saying the internet can't be reached; callback runs once
+// it closes. Nothing opens (and the callback never runs) without popups.
+void internetFail(PopupHooks* popups, std::function<void()> callback);
 
 // The decoded JSON of a resource file; nothing when it is missing or not JSON.
-std::optional<Value> loadFile(const std::string& path);
+std::optional<Value> loadFile(const engine::Files& files, const std::string& path);
 
 }  // namespace vantrel

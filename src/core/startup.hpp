@@ -14,22 +14,24 @@ class Push;
 
 namespace vantrel {
 
-struct Services;
+class Log;
+struct CoreServices;
 
-// The loader steps that build services of later folders. An empty step leaves
-// the start-up's own minimal view of that service (core/startup_views.hpp).
+// The loader steps that build services of later folders (the composition root
+// that makes them holds the whole app's set). An empty step leaves the start-up's
+// own minimal view of that service (core/startup_views.hpp).
 struct StartupSteps {
-  std::function<void(Services&)> screens;  // the layout store
-  std::function<void(Services&)> abTester;
-  std::function<void(Services&)> scenes;           // the scene factories, once scene navigation exists
-  std::function<void(Services&)> player;           // with the backend client and the social client
-  std::function<void(Services&)> backendSelfTest;  // only with config debug and tests.runTests
-  std::function<void(Services&)> analytics;        // sets the log's reporter and config userID
-  std::function<void(Services&)> achievements;
-  std::function<void(Services&)> popupManager;
-  std::function<void(Services&)> matchCreation;
-  std::function<void(Services&)> pushRegistration;
-  std::function<void(Services&)> splash;
+  std::function<void(CoreServices&)> screens;  // the layout store
+  std::function<void(CoreServices&)> abTester;
+  std::function<void(CoreServices&)> scenes;           // the scene factories, once scene navigation exists
+  std::function<void(CoreServices&)> player;           // with the backend client and the social client
+  std::function<void(CoreServices&)> backendSelfTest;  // only with config debug and tests.runTests
+  std::function<void(CoreServices&)> analytics;        // sets the log's reporter and config userID
+  std::function<void(CoreServices&)> achievements;
+  std::function<void(CoreServices&)> popupManager;
+  std::function<void(CoreServices&)> matchCreation;
+  std::function<void(CoreServices&)> pushRegistration;
+  std::function<void(CoreServices&)> splash;
 };
 
 struct StartupOptions {
@@ -43,11 +45,12 @@ struct StartupOptions {
 
 // The program's entry: builds every app-wide service in its fixed order, wires the
 // lifecycle and unhandled-error events, shows the splash and picks the first scene.
-// The services must be installed and hold the engine pieces (loop, files, app,
-// scene library, audio, native) before run().
+// The set must hold the engine pieces (loop, files, app, scene library, audio,
+// native) before run(); start-up is a composition root: it reads the set and hands
+// each object it builds what that object uses.
 class Startup {
  public:
-  Startup(Services& services, StartupOptions options);
+  Startup(CoreServices& services, StartupOptions options);
   ~Startup();
   Startup(const Startup&) = delete;
   Startup& operator=(const Startup&) = delete;
@@ -58,12 +61,12 @@ class Startup {
   void loadLibraries();
 
   // The push handler given to the push service.
-  static void didReceiveRemoteNotification(const Value& notification, const Value& data);
+  static void didReceiveRemoteNotification(Log& log, const Value& notification, const Value& data);
 
  private:
   void onSystemEvent(const std::string& type);
 
-  Services& services_;
+  CoreServices& services_;
   StartupOptions options_;
   engine::ListenerId systemListener_ = 0;
   engine::ListenerId errorListener_ = 0;
@@ -76,6 +79,6 @@ class Startup {
 // logs in again in the background ("home", or "menu" on any failure); the tutorial
 // marker opens "menu"; anyone else gets "tutorial" at step 1. A session file that
 // does not decode or lacks objectId or sessionToken counts as absent and is removed.
-Executor reconnectDecision();
+Executor reconnectDecision(CoreServices& services);
 
 }  // namespace vantrel

@@ -6,7 +6,6 @@
 #include "core/file_utils.hpp"
 #include "core/font_distributor.hpp"
 #include "core/log.hpp"
-#include "core/services.hpp"
 #include "engine/app.hpp"
 
 namespace vantrel {
@@ -22,7 +21,7 @@ std::string configText(const Value& record, const char* key) {
 
 // ---- player -----------------------------------------------------------------
 
-std::string StartupPlayer::deviceLanguage() {
+std::string StartupPlayer::deviceLanguage(const Value& config) {
   for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* value = std::getenv(variable);
     if (!value || !*value) continue;
@@ -34,14 +33,15 @@ std::string StartupPlayer::deviceLanguage() {
     }
     break;  // "C", "POSIX": no language
   }
-  const std::string fallback = configText(services().config, "defaultLang");
+  const std::string fallback = configText(config, "defaultLang");
   return fallback.empty() ? "en" : fallback;
 }
 
-StartupPlayer::StartupPlayer() : lang_(deviceLanguage()) {
-  const Value& player = field(services().config, "player");
+StartupPlayer::StartupPlayer(engine::Loop& loop, const engine::Files& files, const Value& config)
+    : loop_(loop), config_(config), lang_(deviceLanguage(config)) {
+  const Value& player = field(config, "player");
   const std::string path = configText(player, "profilePath");
-  if (const auto saved = loadJSON(path.empty() ? "player_profile.json" : path)) {
+  if (const auto saved = loadJSON(files, path.empty() ? "player_profile.json" : path)) {
     if (const Value& lang = field(*saved, "lang"); lang.is_string() && !lang.get<std::string>().empty()) {
       lang_ = lang.get<std::string>();
     }
@@ -50,8 +50,8 @@ StartupPlayer::StartupPlayer() : lang_(deviceLanguage()) {
 }
 
 Executor StartupPlayer::facebookLogin() {
-  return [](Deferred deferred, const Values&) {
-    const Value& config = services().config;
+  return [this](Deferred deferred, const Values&) {
+    const Value& config = config_;
     if (truthy(field(config, "simulator"))) {
       const Value& account = field(config, "simulatorAccount");
       deferred.success(Value{{"username", field(account, "username")}, {"password", field(account, "password")}},
@@ -59,7 +59,7 @@ Executor StartupPlayer::facebookLogin() {
       return;
     }
     // No social-network client on this platform yet: a refused log-in.
-    services().loop->post([deferred] { deferred.fail(Value{{"isError", true}, {"type", "login"}}); });
+    loop_.post([deferred] { deferred.fail(Value{{"isError", true}, {"type", "login"}}); });
   };
 }
 
@@ -68,29 +68,27 @@ Executor StartupPlayer::facebookLogin() {
 Executor StartupBackend::checkToken(const std::string& sessionToken, const std::string& objectId) {
   hasToken_ = !sessionToken.empty();
   userId_ = objectId;
-  return [](Deferred deferred, const Values&) {
-    services().loop->performWithDelay(1, [deferred] { deferred.success(); });
-  };
+  return [this](Deferred deferred, const Values&) { loop_.performWithDelay(1, [deferred] { deferred.success(); }); };
 }
 
 void StartupBackend::promiseRequest(Deferred deferred, const std::string& name, const Value&) {
-  log("SERVER", "No backend client yet for the request " + name, 2);
-  services().loop->post([deferred] { deferred.fail(Value{{"code", -4}, {"error", "no backend client"}}); });
+  log_.write("SERVER", "No backend client yet for the request " + name, 2);
+  loop_.post([deferred] { deferred.fail(Value{{"code", -4}, {"error", "no backend client"}}); });
 }
 
 // ---- popups -----------------------------------------------------------------
 
 void StartupPopups::open(const std::string& name, const Value&, std::function<void(const Values&)>) {
-  log("POPUP", "No popup manager yet to open " + name, 2);
+  log_.write("POPUP", "No popup manager yet to open " + name, 2);
 }
 
 void StartupPopups::showError(const Value&, const std::string&, const std::string& fallbackText) {
-  log("POPUP", "No popup manager yet to show: " + fallbackText, 2);
+  log_.write("POPUP", "No popup manager yet to show: " + fallbackText, 2);
 }
 
 // ---- splash -----------------------------------------------------------------
 
-StartupSplash::StartupSplash(engine::App& app) : app_(app) {}
+StartupSplash::StartupSplash(engine::App& app, const Value& config) : app_(app), config_(config) {}
 
 StartupSplash::~StartupSplash() {
   if (group_ && !group_->isRemoved()) group_->removeSelf();
@@ -110,7 +108,7 @@ void StartupSplash::show() {
   backdrop->addTouchListener([](const engine::TouchEvent&) { return true; });
   backdrop->addTapListener([](const engine::TapEvent&) { return true; });
   engine::TextOptions title;
-  title.text = configText(services().config, "appName");
+  title.text = configText(config_, "appName");
   title.font = "Montserrat-Bold";
   title.fontSize = 34;
   auto text = display.newText(group_.get(), title, w / 2, h / 2);
@@ -135,7 +133,7 @@ void StartupSplash::hide() {
 // ---- scenes -----------------------------------------------------------------
 
 void NameScene::create(const engine::SceneEvent&) {
-  engine::Display& display = services().app->display();
+  engine::Display& display = display_;
   const double w = display.contentWidth();
   const double h = display.contentHeight();
   auto background = display.newRect(view.get(), w / 2, h / 2, w, h);

@@ -15,9 +15,14 @@
 
 namespace engine {
 class App;
-}
+class Display;
+class Files;
+class Loop;
+}  // namespace engine
 
 namespace vantrel {
+
+class Log;
 
 // Start-up's view of the player: its language, its backend id and the social
 // flag, read from "player_profile.json"; nothing is saved. The social log-in
@@ -25,7 +30,7 @@ namespace vantrel {
 // social-network client).
 class StartupPlayer final : public PlayerHooks {
  public:
-  StartupPlayer();
+  StartupPlayer(engine::Loop& loop, const engine::Files& files, const Value& config);
   std::string lang() const override { return lang_; }
   bool isFacebookConnected() const override { return facebookConnected_; }
   void setFacebookConnected(bool connected) override { facebookConnected_ = connected; }
@@ -39,9 +44,11 @@ class StartupPlayer final : public PlayerHooks {
 
   // The device language: the first two letters of LANG when they are letters, else
   // config defaultLang.
-  static std::string deviceLanguage();
+  static std::string deviceLanguage(const Value& config);
 
  private:
+  engine::Loop& loop_;
+  const Value& config_;
   std::string lang_;
   bool facebookConnected_ = false;
   bool useFacebookPicture_ = false;
@@ -53,6 +60,7 @@ class StartupPlayer final : public PlayerHooks {
 // on trust (as the real client does) and answers every request with a network error.
 class StartupBackend final : public BackendHooks {
  public:
+  StartupBackend(engine::Loop& loop, Log& log) : loop_(loop), log_(log) {}
   void setUserId(const std::string& objectId) override { userId_ = objectId; }
   Executor checkToken(const std::string& sessionToken, const std::string& objectId) override;
   void promiseRequest(Deferred deferred, const std::string& name, const Value& payload) override;
@@ -61,6 +69,8 @@ class StartupBackend final : public BackendHooks {
   bool hasToken() const { return hasToken_; }
 
  private:
+  engine::Loop& loop_;
+  Log& log_;
   std::optional<std::string> userId_;
   bool hasToken_ = false;
 };
@@ -69,11 +79,15 @@ class StartupBackend final : public BackendHooks {
 // open; what would open one is logged.
 class StartupPopups final : public PopupHooks {
  public:
+  explicit StartupPopups(Log& log) : log_(log) {}
   bool backKey() override { return false; }
   void closeCurrentPopup() override {}
   void open(const std::string& name, const Value& data, std::function<void(const Values&)> onHidden) override;
   void showError(const Value& error, const std::string& family, const std::string& fallbackText) override;
   void closeLoadingOverlay() override {}
+
+ private:
+  Log& log_;
 };
 
 // Start-up's view of the achievements when none are built: nothing moves.
@@ -87,7 +101,7 @@ class StartupAchievements final : public AchievementHooks {
 class StartupSplash final : public SplashHooks {
  public:
   static constexpr double kFadeMs = 200;
-  explicit StartupSplash(engine::App& app);
+  StartupSplash(engine::App& app, const Value& config);
   ~StartupSplash() override;
   void show() override;
   void hide() override;
@@ -95,6 +109,7 @@ class StartupSplash final : public SplashHooks {
 
  private:
   engine::App& app_;
+  const Value& config_;
   std::shared_ptr<engine::Group> group_;
   bool hiding_ = false;
 };
@@ -102,11 +117,12 @@ class StartupSplash final : public SplashHooks {
 // Until its real screen exists, a scene name opens a scene that shows the name.
 class NameScene final : public engine::Scene {
  public:
-  explicit NameScene(std::string name) : name_(std::move(name)) {}
+  NameScene(std::string name, engine::Display& display) : name_(std::move(name)), display_(display) {}
   void create(const engine::SceneEvent& event) override;
 
  private:
   std::string name_;
+  engine::Display& display_;
 };
 
 // The four black bars outside the content area, in front of everything.

@@ -13,7 +13,7 @@ class TextSource {
   virtual std::optional<std::string> find(const std::string& key) const = 0;
 };
 
-// The dictionary text of a key, or the key itself when there is no dictionary or no such entry.
-std::string textFor(const std::string& key);
+// The text of a key, or the key itself when there are no texts (yet) or no such entry.
+std::string textFor(const TextSource* texts, const std::string& key);
 
 }  // namespace vantrel

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "core/services.hpp"
 #include "engine/core/wall_clock.hpp"
 
 namespace vantrel {
@@ -37,7 +36,7 @@ std::optional<int> toField(const std::string& digits) {
 
 }  // namespace
 
-std::int64_t isoToTime(std::string_view text) {
+std::int64_t isoToTime(std::string_view text, std::int64_t now) {
   for (std::size_t at = 0; at < text.size(); ++at) {
     if (!isDigit(text[at])) continue;
     const auto groups = matchAt(text, at);
@@ -54,9 +53,9 @@ std::int64_t isoToTime(std::string_view text) {
     f.sec = *sec;
     return engine::WallClock::fromUtc(f);
   }
-  return services().wallClock->now() - kUnreadableAge;
+  return now - kUnreadableAge;
 }
 
-std::int64_t serverTimeAge(std::string_view isoText) { return services().wallClock->now() - isoToTime(isoText); }
+std::int64_t serverTimeAge(std::string_view isoText, std::int64_t now) { return now - isoToTime(isoText, now); }
 
 }  // namespace vantrel

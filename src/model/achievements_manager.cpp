@@ -5,7 +5,6 @@
 #include "core/file_utils.hpp"
 #include "core/log.hpp"
 #include "core/scenes.hpp"
-#include "core/services.hpp"
 #include "engine/core/wall_clock.hpp"
 
 namespace vantrel {
@@ -18,8 +17,6 @@ constexpr const char* kTag = "ACHIEVEMENTS";
 
 // ---- pace of rounds ------------------------------------------------------------
 
-void AddictAchievement::finishRound() { finishRound(services().wallClock->now()); }
-
 void AddictAchievement::finishRound(std::int64_t nowSeconds) {
   std::erase_if(lastGamesFinished, [&](std::int64_t t) { return nowSeconds - t >= kWindowSeconds; });
   lastGamesFinished.push_back(nowSeconds);
@@ -28,36 +25,40 @@ void AddictAchievement::finishRound(std::int64_t nowSeconds) {
 
 // ---- manager -------------------------------------------------------------------
 
-AchievementsManager::AchievementsManager(AchievementBannerFactory banners)
+AchievementsManager::AchievementsManager(engine::Loop& loop, const engine::Files& files,
+                                         const engine::WallClock& wallClock, Log& log, const Scenes* scenes,
+                                         AchievementBannerFactory banners)
     : addictAchievement([this](const std::string& name) { return unlock(name); }),
       banners_(std::move(banners)),
-      loop_(services().loop) {
+      loop_(loop),
+      files_(files),
+      wallClock_(wallClock),
+      log_(log),
+      scenes_(scenes) {
   loadAchievements();
   loadData();
-  if (loop_) {
-    std::weak_ptr<bool> alive = alive_;
-    playTimeTimer_ = loop_->performWithDelay(kPlayTimeCheckMs, [this, alive] {
-      if (alive.expired()) return;
-      playTimeTimer_ = 0;
-      unlock("nolife");
-    });
-  }
+  std::weak_ptr<bool> alive = alive_;
+  playTimeTimer_ = loop_.performWithDelay(kPlayTimeCheckMs, [this, alive] {
+    if (alive.expired()) return;
+    playTimeTimer_ = 0;
+    unlock("nolife");
+  });
 }
 
 AchievementsManager::~AchievementsManager() {
   *alive_ = false;
-  if (loop_) {
-    if (playTimeTimer_) loop_->cancel(playTimeTimer_);
-    if (nextTimer_) loop_->cancel(nextTimer_);
-  }
+  if (playTimeTimer_) loop_.cancel(playTimeTimer_);
+  if (nextTimer_) loop_.cancel(nextTimer_);
 }
+
+void AchievementsManager::finishRound() { addictAchievement.finishRound(wallClock_.now()); }
 
 void AchievementsManager::loadAchievements() {
   achievements.clear();
   order.clear();
-  const auto definitions = loadJSON(*services().files, kDefinitionsPath, engine::Folder::Resource);
+  const auto definitions = loadJSON(files_, kDefinitionsPath, engine::Folder::Resource);
   if (!definitions || !definitions->is_array()) {
-    log(kTag, std::string("No achievement definitions in ") + kDefinitionsPath, 3);
+    log_.write(kTag, std::string("No achievement definitions in ") + kDefinitionsPath, 3);
     return;
   }
   for (const Value& record : *definitions) {
@@ -75,7 +76,7 @@ void AchievementsManager::loadAchievements() {
 }
 
 void AchievementsManager::loadData() {
-  const auto saved = loadJSON(*services().files, kProgressPath);
+  const auto saved = loadJSON(files_, kProgressPath);
   if (!saved || !saved->is_object()) return;
   for (const auto& [name, entry] : saved->items()) {
     if (Achievement* a = find(name)) a->merge(entry);
@@ -86,7 +87,7 @@ void AchievementsManager::saveData() const {
   Value record = Value::object();
   for (const auto& [name, achievement] : achievements) record[name] = achievement.toValue();
   // A file that cannot be written leaves the progress in memory; nothing to tell the player.
-  if (!saveJSON(*services().files, record, kProgressPath)) log(kTag, "The progress could not be saved", 2);
+  if (!saveJSON(files_, record, kProgressPath)) log_.write(kTag, "The progress could not be saved", 2);
 }
 
 Achievement* AchievementsManager::find(const std::string& name) {
@@ -95,7 +96,7 @@ Achievement* AchievementsManager::find(const std::string& name) {
 }
 
 bool AchievementsManager::unlock(const std::string& name) {
-  log(kTag, "Unlock request ignored: " + name);
+  log_.write(kTag, "Unlock request ignored: " + name);
   return false;
 }
 
@@ -120,11 +121,10 @@ void AchievementsManager::createNotification(Achievement& achievement) {
 }
 
 void AchievementsManager::notifySuccess(Achievement& achievement) {
-  const Services& s = services();
-  if (s.scenes && holdsBanners(s.scenes->currentScene())) return;  // stays first until launchQueue
+  if (scenes_ && holdsBanners(scenes_->currentScene())) return;  // stays first until launchQueue
   // One banner at a time: the one on screen moves the queue on when it has gone.
   if (banner_) return;
-  if (nextTimer_ && loop_) loop_->cancel(nextTimer_);
+  if (nextTimer_) loop_.cancel(nextTimer_);
   nextTimer_ = 0;
   notifying = true;
   const Value data = {
@@ -137,25 +137,23 @@ void AchievementsManager::notifySuccess(Achievement& achievement) {
   }
   if (!banner_) {
     // Nowhere to show it: the queue must not stall behind it.
-    log(kTag, "No banner for " + achievement.label, 2);
-    if (loop_) {
-      loop_->post([this, alive] {
-        if (!alive.expired()) updateNotifQueue();
-      });
-    }
+    log_.write(kTag, "No banner for " + achievement.label, 2);
+    loop_.post([this, alive] {
+      if (!alive.expired()) updateNotifQueue();
+    });
   }
 }
 
 void AchievementsManager::updateNotifQueue() {
   notifying = false;
   // The banner may still be on the stack that called us: let it go on a later turn.
-  if (banner_ && loop_) loop_->post([gone = std::move(banner_)] {});
+  if (banner_) loop_.post([gone = std::move(banner_)] {});
   banner_.reset();
   if (!notifQueue.empty()) notifQueue.pop_front();
-  if (notifQueue.empty() || !loop_) return;
+  if (notifQueue.empty()) return;
   std::weak_ptr<bool> alive = alive_;
-  if (nextTimer_) loop_->cancel(nextTimer_);
-  nextTimer_ = loop_->performWithDelay(kNextBannerDelayMs, [this, alive] {
+  if (nextTimer_) loop_.cancel(nextTimer_);
+  nextTimer_ = loop_.performWithDelay(kNextBannerDelayMs, [this, alive] {
     if (alive.expired()) return;
     nextTimer_ = 0;
     if (!notifQueue.empty()) notifySuccess(*notifQueue.front());

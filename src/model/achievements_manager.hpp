@@ -13,7 +13,15 @@
 #include "engine/core/loop.hpp"
 #include "model/achievement.hpp"
 
+namespace engine {
+class Files;
+class WallClock;
+}  // namespace engine
+
 namespace vantrel {
+
+class Log;
+class Scenes;
 
 // A banner on screen, as the queue sees it.
 class AchievementBanner {
@@ -34,8 +42,7 @@ class AddictAchievement {
   static constexpr std::size_t kRounds = 6;
 
   explicit AddictAchievement(std::function<bool(const std::string&)> unlock) : unlock_(std::move(unlock)) {}
-  // After each round whose upload succeeded.
-  void finishRound();
+  // After each round whose upload succeeded, at epoch seconds now.
   void finishRound(std::int64_t nowSeconds);
 
   std::vector<std::int64_t> lastGamesFinished;
@@ -53,8 +60,10 @@ class AchievementsManager final : public AchievementHooks {
   static constexpr double kNextBannerDelayMs = 500;
   static constexpr double kPlayTimeCheckMs = 1'800'000.0 * 1000.0;
 
-  // Builds the achievements and merges the saved progress; banners come from the factory.
-  explicit AchievementsManager(AchievementBannerFactory banners = {});
+  // Builds the achievements and merges the saved progress; banners come from the
+  // factory and wait while the current scene holds them (no scenes: never).
+  AchievementsManager(engine::Loop& loop, const engine::Files& files, const engine::WallClock& wallClock, Log& log,
+                      const Scenes* scenes, AchievementBannerFactory banners = {});
   ~AchievementsManager() override;
   AchievementsManager(const AchievementsManager&) = delete;
   AchievementsManager& operator=(const AchievementsManager&) = delete;
@@ -75,7 +84,7 @@ class AchievementsManager final : public AchievementHooks {
   void increaseValue(const std::string& name, long long amount) override;
   void launchQueue() override;
   void hideNotifications() override;
-  void finishRound() override { addictAchievement.finishRound(); }
+  void finishRound() override;
 
   void createNotification(Achievement& achievement);
   void notifySuccess(Achievement& achievement);
@@ -90,7 +99,11 @@ class AchievementsManager final : public AchievementHooks {
 
   AchievementBannerFactory banners_;
   std::shared_ptr<AchievementBanner> banner_;  // the one on screen
-  engine::Loop* loop_ = nullptr;
+  engine::Loop& loop_;
+  const engine::Files& files_;
+  const engine::WallClock& wallClock_;
+  Log& log_;
+  const Scenes* scenes_;
   engine::TimerId nextTimer_ = 0;
   engine::TimerId playTimeTimer_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "core/log.hpp"
-#include "core/services.hpp"
 #include "core/text_source.hpp"
 #include "core/times.hpp"
+#include "engine/core/wall_clock.hpp"
 #include "model/record_fields.hpp"
 
 namespace vantrel {
@@ -16,12 +16,13 @@ constexpr const char* kOfflineTestPlayer = "player_id";
 constexpr double kSecondsPerHour = 3600;
 
 std::shared_ptr<User> placeholderOpponent(const ModelContext* context) {
-  return std::make_shared<User>(Value{{"username", textFor("unknown_user")},
-                                      {"avatar", ""},
-                                      {"picture", "placeholder"},
-                                      {"facebook", false},
-                                      {"objectId", "unknown_id"}},
-                                context);
+  return std::make_shared<User>(
+      Value{{"username", textFor(context && context->app ? context->app->texts : nullptr, "unknown_user")},
+            {"avatar", ""},
+            {"picture", "placeholder"},
+            {"facebook", false},
+            {"objectId", "unknown_id"}},
+      context);
 }
 
 std::array<long long, 2> readScores(const Value& scores) {
@@ -35,8 +36,8 @@ bool validSide(int side) { return side == 1 || side == 2; }
 
 }  // namespace
 
-int configRounds() {
-  const Value& v = field(field(services().config, "matches"), "nbRounds");
+int configRounds(const Value& config) {
+  const Value& v = field(field(config, "matches"), "nbRounds");
   return v.is_number_integer() && v.get<int>() > 0 ? v.get<int>() : 6;
 }
 
@@ -92,7 +93,7 @@ bool Game::loadFromServer(const Value& record, std::shared_ptr<User> me) {
         if (auto error = rounds[i]->loadFromServer(recordRounds[i])) {
           // Its questions cannot be played: keep the round, take the answers.
           rounds[i]->refresh(recordRounds[i]);
-          log("GAME", "Match " + objectId + ": round " + std::to_string(i + 1) + " keeps its questions", 3);
+          app().log.write("GAME", "Match " + objectId + ": round " + std::to_string(i + 1) + " keeps its questions", 3);
         }
         rounds[i]->playerIndex = playerIndex;
         rounds[i]->opponentIndex = opponentIndex;
@@ -178,13 +179,13 @@ Question* Game::getCurrentQuestion() const {
 }
 
 void Game::incrementCurrentRound() {
-  if (currentRound < configRounds()) ++currentRound;
+  if (currentRound < configRounds(app().config)) ++currentRound;
 }
 
 bool Game::finishQuestion(double seconds, Status status, const std::string& answerText) {
   Round* round = getCurrentRound();
   if (!round) {
-    log("GAME", "Match " + objectId + ": an answer without a round", 4);
+    app().log.write("GAME", "Match " + objectId + ": an answer without a round", 4);
     return false;
   }
   const long long points = round->answerQuestion(playerIndex, seconds, status, answerText);
@@ -192,7 +193,7 @@ bool Game::finishQuestion(double seconds, Status status, const std::string& answ
   scores[playerIndex - 1] += points;
   if (over) {
     round->totalScores[playerIndex - 1].answered = true;
-    const int last = configRounds();
+    const int last = configRounds(app().config);
     if (currentRound >= last) {
       const AnswerRecord* mine = round->record(playerIndex, round->currentQuestion);
       const AnswerRecord* theirs = round->record(opponentIndex, round->currentQuestion);
@@ -204,7 +205,7 @@ bool Game::finishQuestion(double seconds, Status status, const std::string& answ
 }
 
 bool Game::isComplete() const {
-  const int last = configRounds();
+  const int last = configRounds(app().config);
   if (rounds.size() < static_cast<std::size_t>(last) || currentRound < last) return false;
   const Round* round = rounds[last - 1].get();
   return round && round->bothFinished();
@@ -213,7 +214,7 @@ bool Game::isComplete() const {
 bool Game::prepareChooseCategory() {
   Round* round = getCurrentRound();
   if (!round || !round->bothFinished()) return false;
-  if (isFinished() || currentRound >= configRounds()) return false;
+  if (isFinished() || currentRound >= configRounds(app().config)) return false;
   ++currentRound;
   auto fresh = Round::temporary(playerIndex, opponentIndex, context_);
   if (static_cast<std::size_t>(currentRound) <= rounds.size()) {
@@ -231,7 +232,7 @@ bool Game::isMyTurn() const {
   if (!round) return false;
   if (round->bothFinished()) {
     // After the last round nobody opens another one.
-    if (currentRound >= configRounds()) return false;
+    if (currentRound >= configRounds(app().config)) return false;
     return currentRound % 2 == playerIndex - 1;
   }
   return !round->hasFinishedAnswering(playerIndex);
@@ -277,9 +278,9 @@ bool Game::hasKnownStatus() const {
 }
 
 long long Game::getExpirationTime() const {
-  const Value& configured = field(services().config, "gameExpirationTime");
+  const Value& configured = field(app().config, "gameExpirationTime");
   const double expiry = configured.is_number() ? configured.get<double>() : 172800;
-  const double left = expiry - static_cast<double>(serverTimeAge(updatedAt));
+  const double left = expiry - static_cast<double>(serverTimeAge(updatedAt, app().wallClock.now()));
   // One more than the whole hours left.
   return static_cast<long long>(std::floor(left / kSecondsPerHour)) + 1;
 }

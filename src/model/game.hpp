@@ -78,9 +78,13 @@ class Game {
   Value toValue() const;
 
  private:
+  // The app pieces of the context (a match is always made with one that has them).
+  const ModelServices& app() const { return *context_->app; }
+
   const ModelContext* context_ = nullptr;
 };
 
-int configRounds();
+// The rounds of a match (config matches.nbRounds, 6 by default).
+int configRounds(const Value& config);
 
 }  // namespace vantrel

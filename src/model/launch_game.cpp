@@ -2,19 +2,18 @@
 
 #include "core/log.hpp"
 #include "core/scenes.hpp"
-#include "core/services.hpp"
 #include "model/game.hpp"
 
 namespace vantrel {
 
-void launchGame(Game& game, MatchPlayer& player) {
+void launchGame(Game& game, MatchPlayer& player, Scenes* scenes, Log& log) {
   game.prepareChooseCategory();
   // The opened round is on disk before any screen changes.
   player.save();
   player.setJustPlayed(true);
 
   if (game.isComplete()) {
-    log("GAME", "Match " + game.objectId + " has no round left to play", 3);
+    log.write("GAME", "Match " + game.objectId + " has no round left to play", 3);
     return;
   }
   std::string scene;
@@ -23,9 +22,8 @@ void launchGame(Game& game, MatchPlayer& player) {
   else if (game.status == "in_progress")
     scene = "game_loading";
   if (scene.empty()) return;
-  Services& s = services();
-  if (!s.scenes) return;
-  s.scenes->switchScene(scene, nullptr, Value{{"game", game.objectId}});
+  if (!scenes) return;
+  scenes->switchScene(scene, nullptr, Value{{"game", game.objectId}});
 }
 
 }  // namespace vantrel

@@ -3,6 +3,8 @@
 namespace vantrel {
 
 class Game;
+class Log;
+class Scenes;
 
 // What launching a match needs of the player.
 class MatchPlayer {
@@ -18,6 +20,7 @@ class MatchPlayer {
 // "choose_category" ("choose_playlist") or "game_loading" ("in_progress") with
 // {game: the match's objectId}; any other status, or a match with nothing left
 // to play, opens nothing. The scene finds the match among the player's by that id.
-void launchGame(Game& game, MatchPlayer& player);
+// Without scenes nothing opens.
+void launchGame(Game& game, MatchPlayer& player, Scenes* scenes, Log& log);
 
 }  // namespace vantrel

@@ -14,9 +14,9 @@ Executor MatchCreation::createGame(const std::string& kind, const std::string& u
   if (kind != "random") friendId = userId;
   Executor create = parts_.refresh.createNewGame(friendId, "user");
   Executor ready = newGameReady();
-  return [create, ready](Deferred deferred, const Values&) {
+  return [&loop = parts_.loop, create, ready](Deferred deferred, const Values&) {
     auto failed = [deferred](Deferred, const Values& error) { deferred.failWith(error); };
-    Promise(create)
+    Promise(loop, create)
         .and_then(ready, failed)
         .and_then([deferred](Deferred, const Values& launched) { deferred.successWith(launched); }, failed);
   };
@@ -33,7 +33,7 @@ Executor MatchCreation::newGameReady() {
       deferred.fail(Value{{"code", -1}, {"error", "the new match is not among the player's"}});
       return;
     }
-    if (parts.mayLaunch()) launchGame(**game, parts.player);
+    if (parts.mayLaunch()) launchGame(**game, parts.player, parts.scenes, parts.log);
     deferred.success(record);
   };
 }

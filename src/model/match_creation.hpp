@@ -7,17 +7,26 @@
 
 #include "core/promise.hpp"
 
+namespace engine {
+class Loop;
+}
+
 namespace vantrel {
 
 class Game;
+class Log;
 class MatchPlayer;
 class PlayerRefresh;
+class Scenes;
 
 // The stage makers the new-game screens share: create a random or friend match,
 // then hand it to the match flow.
 class MatchCreation {
  public:
   struct Parts {
+    engine::Loop& loop;
+    Log& log;
+    Scenes* scenes;                                         // the match flow's screens; none: nothing opens
     PlayerRefresh& refresh;                                 // creates the match on the backend
     std::vector<std::shared_ptr<Game>>& games;              // the player's matches, where it lands
     MatchPlayer& player;                                    // saved when the match is launched

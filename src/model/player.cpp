@@ -67,19 +67,23 @@ Player::Player(const PlayerServices& services)
       store_(services.files, services.config, services.log),
       livesKeeper_(*this, services.loop, services.clock, services.config),
       social_(*this, services.social, services.loop, services.config, services.log),
-      signIn_(*this, services.backend, store_, services.log),
+      signIn_(*this, services.loop, services.backend, store_, services.log),
       refresh_(*this, {.lives = livesKeeper_,
                        .social = social_,
                        .backend = services.backend,
                        .settings = services.settings,
                        .config = services.config,
                        .clock = services.clock,
-                       .log = services.log}),
-      scoresManager_(std::make_unique<ScoresManager>()),
-      playlists_(std::make_unique<PlaylistsManager>()) {
+                       .log = services.log,
+                       .forceUpdate = services.forceUpdate}),
+      app_{services.loop,   services.files,    services.clock,     services.config, services.log,
+           services.random, *services.backend, services.downloads, services.texts},
+      scoresManager_(std::make_unique<ScoresManager>(app_)),
+      playlists_(std::make_unique<PlaylistsManager>(app_)) {
+  context_.app = &app_;
   context_.playlists = playlists_.get();
   // New records without a picture (the player's own first profile included) get free items only.
-  context_.randomAvatar = [] { return AvatarModel().getRandomAvatar(false).code; };
+  context_.randomAvatar = [this] { return AvatarModel().getRandomAvatar(app_.random, false).code; };
   create();
 }
 
@@ -207,7 +211,7 @@ void Player::reset() {
   livesKeeper_.destroyLivesCountdown();
   signIn_.forgetSession();
   profile.reset();
-  scoresManager_ = std::make_unique<ScoresManager>();
+  scoresManager_ = std::make_unique<ScoresManager>(app_);
   applicationStarted = true;
   social_.logout();
   create();

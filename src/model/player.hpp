@@ -133,6 +133,8 @@ class Player final : public MatchPlayer, public PlayerHooks {
   PlayerSignIn signIn_;
   PlayerRefresh refresh_;
 
+  // The app pieces the managers and records use.
+  ModelServices app_;
   std::unique_ptr<ScoresManager> scoresManager_;
   std::unique_ptr<PlaylistsManager> playlists_;
   ModelContext context_;

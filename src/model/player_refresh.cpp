@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <set>
 
-#include "core/force_update.hpp"
 #include "core/local_storage.hpp"
 #include "core/log.hpp"
 #include "engine/core/wall_clock.hpp"
@@ -88,7 +87,7 @@ bool PlayerRefresh::refreshPlayer(const Value& state) {
   const Value& version = field(state, "serverVersion");
   const Value& ours = field(config, "serverVersion");
   if (version.is_number() && version.get<double>() > (ours.is_number() ? ours.get<double>() : 1.0)) {
-    forceUpdate();
+    if (parts_.forceUpdate) parts_.forceUpdate();
     return false;
   }
   if (const Value& expiry = field(state, "matchExpiredTime"); expiry.is_number()) config["gameExpirationTime"] = expiry;

@@ -37,6 +37,7 @@ class PlayerRefresh {
     Value& config;
     const engine::WallClock& clock;
     Log& log;
+    std::function<void()> forceUpdate;  // nothing happens without one
   };
   PlayerRefresh(Player& player, Parts parts);
 

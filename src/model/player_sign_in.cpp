@@ -13,8 +13,8 @@ namespace {
 constexpr const char* kTag = "PLAYER";
 }  // namespace
 
-PlayerSignIn::PlayerSignIn(Player& player, ServerAPI* backend, const PlayerStore& store, Log& log)
-    : player_(player), backend_(backend), store_(store), log_(log) {}
+PlayerSignIn::PlayerSignIn(Player& player, engine::Loop& loop, ServerAPI* backend, const PlayerStore& store, Log& log)
+    : player_(player), loop_(loop), backend_(backend), store_(store), log_(log) {}
 
 PlayerSignIn::~PlayerSignIn() {
   if (backend_) backend_->onMegaFail = nullptr;
@@ -76,7 +76,7 @@ void PlayerSignIn::getInfo(const Value& answer, Deferred resolver) {
   const std::string sessionToken = records::text(answer, "sessionToken");
   const std::string id = records::text(answer, "objectId");
   std::weak_ptr<bool> alive = alive_;
-  Promise(backend_->checkToken(sessionToken, id))
+  Promise(loop_, backend_->checkToken(sessionToken, id))
       .and_then(
           [this, alive, resolver, sessionToken, id](Deferred, const Values&) {
             if (alive.expired()) return;

@@ -19,7 +19,7 @@ class ServerAPI;
 class PlayerSignIn {
  public:
   // backend: the client every step talks to; the store writes the session file.
-  PlayerSignIn(Player& player, ServerAPI* backend, const PlayerStore& store, Log& log);
+  PlayerSignIn(Player& player, engine::Loop& loop, ServerAPI* backend, const PlayerStore& store, Log& log);
   ~PlayerSignIn();
   PlayerSignIn(const PlayerSignIn&) = delete;
   PlayerSignIn& operator=(const PlayerSignIn&) = delete;
@@ -41,6 +41,7 @@ class PlayerSignIn {
 
  private:
   Player& player_;
+  engine::Loop& loop_;
   ServerAPI* backend_;
   const PlayerStore& store_;
   Log& log_;

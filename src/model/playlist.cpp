@@ -5,7 +5,6 @@
 #include <random>
 
 #include "core/enums.hpp"
-#include "core/services.hpp"
 #include "engine/core/loop.hpp"
 #include "model/record_fields.hpp"
 
@@ -23,8 +22,7 @@ std::string iconStore(const Value& config) {
 
 }  // namespace
 
-Playlist::Playlist(const Value& record) {
-  const Value& config = services().config;
+Playlist::Playlist(const Value& record, const Value& config) {
   objectId = records::text(record, "objectId");
   label = records::text(record, "label");
   title = records::text(record, "title");
@@ -43,14 +41,14 @@ Playlist::Playlist(const Value& record) {
 
 std::string Playlist::getImageId() const { return "picto_" + label + "_v" + std::to_string(iconVersion); }
 
-std::string Playlist::getAnimation() const {
+std::string Playlist::getAnimation(std::mt19937_64& random) const {
   if (anims.empty()) return {};
   std::uniform_int_distribution<std::size_t> pick(0, anims.size() - 1);
-  return anims[pick(services().random)];
+  return anims[pick(random)];
 }
 
-void Playlist::download(Deferred deferred) const {
-  services().loop->post([deferred] { deferred.success(toInt(Status::OK)); });
+void Playlist::download(Deferred deferred, engine::Loop& loop) const {
+  loop.post([deferred] { deferred.success(toInt(Status::OK)); });
 }
 
 bool Playlist::offeredIn(const std::string& country) const {

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "core/promise.hpp"
 #include "core/value.hpp"
+
+namespace engine {
+class Loop;
+}
 
 namespace vantrel {
 
@@ -12,7 +17,8 @@ namespace vantrel {
 class Playlist {
  public:
   Playlist() = default;
-  explicit Playlist(const Value& record);
+  // The icon address and the default animation come from the config.
+  Playlist(const Value& record, const Value& config);
 
   std::string objectId;
   std::string label;  // names the icon folder; the key of the catalogue merge
@@ -30,10 +36,10 @@ class Playlist {
   // The id of the icon in the image cache: "picto_<label>_v<iconVersion>".
   std::string getImageId() const;
   // One of the loading animations, drawn uniformly.
-  std::string getAnimation() const;
+  std::string getAnimation(std::mt19937_64& random) const;
   const std::string& getPicto() const { return picto; }
   // Nothing to fetch per category: succeeds on the next turn.
-  void download(Deferred deferred) const;
+  void download(Deferred deferred, engine::Loop& loop) const;
 
   bool offeredIn(const std::string& country) const;
   // The record form (the backend's member names).

@@ -5,7 +5,6 @@
 #include "core/enums.hpp"
 #include "core/file_utils.hpp"
 #include "core/log.hpp"
-#include "core/services.hpp"
 #include "engine/core/loop.hpp"
 #include "engine/io/json.hpp"
 #include "model/record_fields.hpp"
@@ -27,10 +26,9 @@ bool isPlainId(const std::string& id) {
   return true;
 }
 
-void ensureCategoryFolder(const std::string& objectId) {
-  const engine::Files& files = *services().files;
+void ensureCategoryFolder(const engine::Files& files, Log& log, const std::string& objectId) {
   if (!isPlainId(objectId)) {
-    log("PLAYLISTS", "No folder for the category id \"" + objectId + "\"", 3);
+    log.write("PLAYLISTS", "No folder for the category id \"" + objectId + "\"", 3);
     return;
   }
   const std::string name = std::string(PlaylistsManager::kFolder) + "/" + objectId;
@@ -41,7 +39,7 @@ void ensureCategoryFolder(const std::string& objectId) {
 
 }  // namespace
 
-PlaylistsManager::PlaylistsManager() { load(); }
+PlaylistsManager::PlaylistsManager(const ModelServices& app) : app_(app) { load(); }
 
 PlaylistsManager::~PlaylistsManager() { *alive_ = false; }
 
@@ -59,24 +57,24 @@ void PlaylistsManager::setPlaylists(const Value& list) {
     const std::string label = records::text(record, "label");
     auto known = std::find_if(playlists.begin(), playlists.end(), [&](const Playlist& p) { return p.label == label; });
     // Every category that has appeared gets its folder, also one that takes a known label.
-    ensureCategoryFolder(records::text(record, "objectId"));
+    ensureCategoryFolder(app_.files, app_.log, records::text(record, "objectId"));
     if (known == playlists.end()) {
-      if (records::flag(record, "online")) playlists.emplace_back(record);
+      if (records::flag(record, "online")) playlists.emplace_back(record, app_.config);
     } else {
-      *known = Playlist(record);
+      *known = Playlist(record, app_.config);
     }
   }
-  if (!saveJSON(list, kCacheFile)) log("PLAYLISTS", "Could not write the category cache", 3);
+  if (!saveJSON(app_.files, list, kCacheFile)) app_.log.write("PLAYLISTS", "Could not write the category cache", 3);
 }
 
 void PlaylistsManager::load() {
-  const auto text = services().files->read(kCacheFile, engine::Folder::Documents);
+  const auto text = app_.files.read(kCacheFile, engine::Folder::Documents);
   if (!text || text->size() <= kMinCacheLength) return;
   const auto list = engine::parseJson(*text);
   if (!list || !list->is_array()) {
     // Damaged: it would be refused at every start.
-    log("PLAYLISTS", "The category cache does not decode: removed", 3);
-    removeFile(kCacheFile);
+    app_.log.write("PLAYLISTS", "The category cache does not decode: removed", 3);
+    removeFile(app_.files, kCacheFile);
     return;
   }
   setPlaylists(*list);
@@ -84,22 +82,21 @@ void PlaylistsManager::load() {
 
 void PlaylistsManager::refresh(Deferred deferred, const std::string&) {
   std::weak_ptr<bool> alive = alive_;
-  services().serverAPI->request("playlists", {{"order", "-weight"}},
-                                [this, alive, deferred](bool isError, const Value& data) {
-                                  if (alive.expired()) return;
-                                  if (isError) {
-                                    log("PLAYLISTS", "Error refreshing " + data.dump(), 4);
-                                    deferred.fail(data);
-                                    return;
-                                  }
-                                  if (!data.is_array()) {
-                                    log("PLAYLISTS", "Error refreshing: the answer is no list", 4);
-                                    deferred.fail(Value{{"code", -2}, {"error", "the category list is not a list"}});
-                                    return;
-                                  }
-                                  setPlaylists(data);
-                                  downloadFrom(0, deferred);
-                                });
+  app_.serverAPI.request("playlists", {{"order", "-weight"}}, [this, alive, deferred](bool isError, const Value& data) {
+    if (alive.expired()) return;
+    if (isError) {
+      app_.log.write("PLAYLISTS", "Error refreshing " + data.dump(), 4);
+      deferred.fail(data);
+      return;
+    }
+    if (!data.is_array()) {
+      app_.log.write("PLAYLISTS", "Error refreshing: the answer is no list", 4);
+      deferred.fail(Value{{"code", -2}, {"error", "the category list is not a list"}});
+      return;
+    }
+    setPlaylists(data);
+    downloadFrom(0, deferred);
+  });
 }
 
 void PlaylistsManager::downloadFrom(std::size_t index, Deferred deferred) {
@@ -108,7 +105,7 @@ void PlaylistsManager::downloadFrom(std::size_t index, Deferred deferred) {
     return;
   }
   std::weak_ptr<bool> alive = alive_;
-  Promise step([this, index](Deferred d, const Values&) { playlists[index].download(d); });
+  Promise step(app_.loop, [this, index](Deferred d, const Values&) { playlists[index].download(d, app_.loop); });
   step.and_then([this, alive, index, deferred](Deferred, const Values&) {
     if (!alive.expired()) downloadFrom(index + 1, deferred);
   });

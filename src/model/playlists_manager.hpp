@@ -6,6 +6,7 @@
 
 #include "core/promise.hpp"
 #include "core/value.hpp"
+#include "model/model_context.hpp"
 #include "model/playlist.hpp"
 
 namespace vantrel {
@@ -18,7 +19,7 @@ class PlaylistsManager {
   static constexpr const char* kFolder = "playlists";
 
   // Reads the cache at once.
-  PlaylistsManager();
+  explicit PlaylistsManager(const ModelServices& app);
   ~PlaylistsManager();
   PlaylistsManager(const PlaylistsManager&) = delete;
   PlaylistsManager& operator=(const PlaylistsManager&) = delete;
@@ -37,6 +38,8 @@ class PlaylistsManager {
 
  private:
   void downloadFrom(std::size_t index, Deferred deferred);
+
+  const ModelServices& app_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

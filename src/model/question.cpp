@@ -1,7 +1,6 @@
 #include "model/question.hpp"
 
 #include "core/downloads.hpp"
-#include "core/services.hpp"
 #include "model/record_fields.hpp"
 #include "model/scoring.hpp"
 
@@ -11,8 +10,8 @@ namespace {
 
 constexpr const char* kDefaultWebPlayer = "https://open.spotify.com/";
 
-std::string webPlayer() {
-  const Value& url = field(field(services().config, "spotify"), "webPlayerUrl");
+std::string webPlayer(const Value& config) {
+  const Value& url = field(field(config, "spotify"), "webPlayerUrl");
   return url.is_string() ? url.get<std::string>() : kDefaultWebPlayer;
 }
 
@@ -35,7 +34,8 @@ QuestionScore QuestionScore::fromValue(const Value& saved) {
   return s;
 }
 
-std::optional<Question> Question::fromServer(const Value& record, const std::string& playlistId, std::string* error) {
+std::optional<Question> Question::fromServer(const Value& record, const std::string& playlistId, const Value& config,
+                                             std::string* error) {
   Question q;
   q.objectId = records::text(record, "objectId");
   const std::vector<std::string> wrong = records::texts(field(record, "badAnswers"));
@@ -54,7 +54,7 @@ std::optional<Question> Question::fromServer(const Value& record, const std::str
   q.cover = records::text(music, "cover");
   q.audio = records::text(music, "url");
   q.spotifyId = records::text(music, "spotifyId");
-  q.spotifyUrl = webPlayer() + "track/" + q.spotifyId;
+  q.spotifyUrl = webPlayer(config) + "track/" + q.spotifyId;
   q.good = q.answerType == "artist" ? q.artist : q.title;
   const Value& scores = field(record, "scores");
   if (scores.is_array()) {
@@ -85,8 +85,8 @@ Question Question::fromSave(const Value& saved) {
   return q;
 }
 
-void Question::download(Deferred deferred) const {
-  loadFile(previewName(), engine::Folder::Temporary, audio, [deferred](const DownloadResult& result) {
+void Question::download(Deferred deferred, Downloads& downloads) const {
+  downloads.loadFile(previewName(), engine::Folder::Temporary, audio, [deferred](const DownloadResult& result) {
     if (result.ok) {
       deferred.success(toInt(Status::OK));
     } else {

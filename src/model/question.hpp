@@ -11,6 +11,8 @@
 
 namespace vantrel {
 
+class Downloads;
+
 // The question's own copy of one side's result.
 struct QuestionScore {
   long long score = 0;
@@ -29,8 +31,9 @@ class Question {
   static constexpr std::size_t kWrongAnswers = 3;
 
   // From a backend Question record that carries its round's `badAnswers`; nothing
-  // when it comes with fewer than three wrong answers (`error` tells which).
-  static std::optional<Question> fromServer(const Value& record, const std::string& playlistId,
+  // when it comes with fewer than three wrong answers (`error` tells which). The
+  // config names the web player the track link points into.
+  static std::optional<Question> fromServer(const Value& record, const std::string& playlistId, const Value& config,
                                             std::string* error = nullptr);
   static Question fromSave(const Value& saved);
 
@@ -51,7 +54,7 @@ class Question {
   std::string previewName() const { return "question_" + objectId + ".mp3"; }
   // The preview into the temporary folder (kept when already there): success(Status::OK),
   // or fail(the loader's reason). A failed download leaves no file.
-  void download(Deferred deferred) const;
+  void download(Deferred deferred, Downloads& downloads) const;
   // Points of the answer, kept in this side's entry of `scores`.
   long long answer(int side, double seconds, Status status, const std::string& answerText);
 

@@ -4,7 +4,6 @@
 #include <random>
 
 #include "core/log.hpp"
-#include "core/services.hpp"
 #include "engine/core/loop.hpp"
 #include "model/model_context.hpp"
 #include "model/playlists_manager.hpp"
@@ -19,8 +18,8 @@ namespace {
 constexpr int kMinEligible = 3;
 constexpr const char* kRoundInclude = "questions,answers1,answers2,category,questions.music";
 
-int configQuestions() {
-  const Value& v = field(field(services().config, "matches"), "nbQuestions");
+int configQuestions(const Value& config) {
+  const Value& v = field(field(config, "matches"), "nbQuestions");
   return v.is_number_integer() && v.get<int>() > 0 ? v.get<int>() : 5;
 }
 
@@ -58,7 +57,7 @@ std::shared_ptr<Round> Round::temporary(int playerIndex, int opponentIndex, cons
   return std::make_shared<Round>(Value{{"objectId", "temp"}}, playerIndex, opponentIndex, false, context);
 }
 
-int Round::nbQuestions() const { return configQuestions(); }
+int Round::nbQuestions() const { return configQuestions(app().config); }
 
 void Round::ensureRecords() {
   const std::size_t n = static_cast<std::size_t>(nbQuestions());
@@ -111,9 +110,9 @@ std::optional<Value> Round::loadFromServer(const Value& record) {
         if (q.is_object()) q["badAnswers"] = badAnswers[i];
       }
       std::string error;
-      auto question = Question::fromServer(q, categoryId, &error);
+      auto question = Question::fromServer(q, categoryId, app().config, &error);
       if (!question) {
-        log("ROUND", "Round " + records::text(record, "objectId") + ": " + error, 4);
+        app().log.write("ROUND", "Round " + records::text(record, "objectId") + ": " + error, 4);
         return Value{{"code", kMissingQuestion}, {"error", error}};
       }
       built.push_back(std::move(*question));
@@ -235,7 +234,7 @@ std::optional<std::string> Round::getRandomPlaylist(const std::string& country) 
   }
   if (fresh.empty()) return std::nullopt;
   std::uniform_int_distribution<std::size_t> pick(0, fresh.size() - 1);
-  return fresh[pick(services().random)];
+  return fresh[pick(app().random)];
 }
 
 bool Round::generatePlaylists(const std::string& country) {
@@ -256,7 +255,7 @@ bool Round::generatePlaylists(const std::string& country) {
 void Round::reload(Deferred deferred) {
   std::weak_ptr<Round> weak = weak_from_this();
   const Value payload = {{"objectId", objectId}, {"query", {{"include", kRoundInclude}}}};
-  services().serverAPI->request("round/update", payload, [weak, deferred](bool isError, const Value& data) {
+  app().serverAPI.request("round/update", payload, [weak, deferred](bool isError, const Value& data) {
     auto self = weak.lock();
     if (!self) return;
     if (isError) {
@@ -274,10 +273,10 @@ void Round::reload(Deferred deferred) {
 void Round::downloadOneQuestion(int n, Deferred deferred) const {
   if (n < 1 || static_cast<std::size_t>(n) > questions.size()) {
     // A later turn, like every other answer.
-    services().loop->post([deferred] { deferred.fail(Value{{"code", kMissingQuestion}}); });
+    app().loop.post([deferred] { deferred.fail(Value{{"code", kMissingQuestion}}); });
     return;
   }
-  questions[n - 1].download(deferred);
+  questions[n - 1].download(deferred, app().downloads);
 }
 
 Value Round::toValue() const {

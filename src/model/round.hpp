@@ -10,6 +10,7 @@
 #include "core/promise.hpp"
 #include "core/value.hpp"
 #include "model/answer_record.hpp"
+#include "model/model_context.hpp"
 #include "model/question.hpp"
 
 namespace vantrel {
@@ -97,6 +98,8 @@ class Round : public std::enable_shared_from_this<Round> {
   void load(const Value& saved);
   void ensureRecords();
   int nbQuestions() const;
+  // The app pieces of the context (a round is always made with one that has them).
+  const ModelServices& app() const { return *context_->app; }
 
   const ModelContext* context_ = nullptr;
   std::optional<Value> loadError_;

@@ -2,7 +2,6 @@
 
 #include "core/file_utils.hpp"
 #include "core/log.hpp"
-#include "core/services.hpp"
 #include "online/server_api.hpp"
 #include "online/server_error.hpp"
 
@@ -43,22 +42,22 @@ std::shared_ptr<RoundResult> RoundResult::fromValue(const Value& saved) {
   return entry;
 }
 
-ScoresManager::ScoresManager() = default;
+ScoresManager::ScoresManager(const ModelServices& app) : app_(app) {}
 ScoresManager::~ScoresManager() = default;
 
-Value ScoresManager::payload(const RoundResult& entry) {
+Value ScoresManager::payload(const RoundResult& entry, const Value& config) {
   Value answers = Value::array();
   for (const Value& answer : entry.scoreData) answers.push_back(reduceAnswer(answer));
   return {{"answers", answers},
           {"jokers", entry.jokers},
           {"roundId", entry.roundId},
-          {"platform", field(services().config, "platform")}};
+          {"platform", field(config, "platform")}};
 }
 
 std::shared_ptr<RoundResult> ScoresManager::addScore(const Value& record, RoundResult::OnEvent onEvent) {
   auto entry = RoundResult::fromValue(record);
   if (!entry) {
-    log(kTag, "A round result without match or round id is not queued", 3);
+    app_.log.write(kTag, "A round result without match or round id is not queued", 3);
     return nullptr;
   }
   entry->state = Status::PROCESSING;
@@ -75,10 +74,10 @@ void ScoresManager::subscribe(const std::string& gameId, RoundResult::OnEvent on
 void ScoresManager::uploadScore(const std::shared_ptr<RoundResult>& entry) {
   entry->state = Status::PROCESSING;
   entry->uploading = true;
-  const Value body = payload(*entry);
+  const Value body = payload(*entry, app_.config);
   save();  // the file holds the entry before the request leaves
   std::weak_ptr<bool> alive = alive_;
-  services().serverAPI->request("round/finish", body, [this, alive, entry](bool isError, const Value& data) {
+  app_.serverAPI.request("round/finish", body, [this, alive, entry](bool isError, const Value& data) {
     if (alive.expired()) return;
     entry->uploading = false;
     if (isError)
@@ -101,16 +100,16 @@ void ScoresManager::onUploadError(const Value& error, const std::shared_ptr<Roun
   if (const Value code = gameErrorCode(error); !code.is_null()) {
     // Refused for a reason of the game (the match is over, too few coins): it would
     // be refused again at every refresh.
-    log(kTag,
-        "Score upload refused by the game server (" + valueToText(code) + "): the result of match " + entry->gameId +
-            " is dropped",
-        3);
+    app_.log.write(kTag,
+                   "Score upload refused by the game server (" + valueToText(code) + "): the result of match " +
+                       entry->gameId + " is dropped",
+                   3);
     if (const auto it = scores_.find(entry->gameId); it != scores_.end() && it->second == entry) scores_.erase(it);
   } else {
     // A network failure or a time-out: kept (marked failed) until the player sends
     // it again or gives it up, so that closing the game on the retry question loses
     // no round.
-    log(kTag, "Score upload Failed " + error.dump(), 3);
+    app_.log.write(kTag, "Score upload Failed " + error.dump(), 3);
   }
   save();
   if (entry->onEvent) entry->onEvent(true, error, *entry);
@@ -126,11 +125,11 @@ void ScoresManager::giveUp(const std::string& gameId) {
 void ScoresManager::save() const {
   Value file = Value::object();
   for (const auto& [gameId, entry] : scores_) file[gameId] = entry->toValue();
-  saveJSON(*services().files, file, kFile);
+  saveJSON(app_.files, file, kFile);
 }
 
 void ScoresManager::load() {
-  if (const auto saved = loadJSON(*services().files, kFile); saved && saved->is_object()) {
+  if (const auto saved = loadJSON(app_.files, kFile); saved && saved->is_object()) {
     std::map<std::string, std::shared_ptr<RoundResult>> queue;
     for (const auto& [gameId, record] : saved->items()) {
       const auto current = scores_.find(gameId);

@@ -7,6 +7,7 @@
 
 #include "core/enums.hpp"
 #include "core/value.hpp"
+#include "model/model_context.hpp"
 
 namespace vantrel {
 
@@ -37,7 +38,7 @@ class ScoresManager {
  public:
   static constexpr const char* kFile = "scores_to_upload.json";
 
-  ScoresManager();
+  explicit ScoresManager(const ModelServices& app);
   ~ScoresManager();
   ScoresManager(const ScoresManager&) = delete;
   ScoresManager& operator=(const ScoresManager&) = delete;
@@ -55,12 +56,13 @@ class ScoresManager {
   const std::map<std::string, std::shared_ptr<RoundResult>>& scores() const { return scores_; }
 
   // The request payload of an entry.
-  static Value payload(const RoundResult& entry);
+  static Value payload(const RoundResult& entry, const Value& config);
 
  private:
   void onUploadSuccess(const std::shared_ptr<RoundResult>& entry, const Value& answer);
   void onUploadError(const Value& error, const std::shared_ptr<RoundResult>& entry);
 
+  const ModelServices& app_;
   std::map<std::string, std::shared_ptr<RoundResult>> scores_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

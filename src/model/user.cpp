@@ -1,7 +1,6 @@
 #include "model/user.hpp"
 
 #include "core/ids.hpp"
-#include "core/services.hpp"
 #include "core/text_source.hpp"
 #include "engine/core/loop.hpp"
 #include "model/model_context.hpp"
@@ -49,7 +48,8 @@ void User::create(const Value& data) {
 }
 
 std::string User::getUsername() const {
-  if (displayName == "DEFAULT") return textFor("unknown_user");
+  if (displayName == "DEFAULT")
+    return textFor(context_ && context_->app ? context_->app->texts : nullptr, "unknown_user");
   return displayName;
 }
 
@@ -60,13 +60,13 @@ Executor User::getStats() {
     if (!self) return;
     if (self->stats.loaded) {
       // Even a known answer arrives on a later turn.
-      services().loop->post([weak, deferred] {
+      self->context_->app->loop.post([weak, deferred] {
         if (auto user = weak.lock()) deferred.success(user->stats.toValue());
       });
       return;
     }
     const Value payload = {{"where", {{"user", parsePointer("_User", self->objectId.value_or(""))}}}};
-    services().serverAPI->request("userStats", payload, [weak, deferred](bool isError, const Value& data) {
+    self->context_->app->serverAPI.request("userStats", payload, [weak, deferred](bool isError, const Value& data) {
       auto user = weak.lock();
       if (!user) return;
       if (isError) {

@@ -1,7 +1,5 @@
 // How backend and network answers become (isError, data) for the caller.
-#include "core/force_update.hpp"
 #include "core/log.hpp"
-#include "core/services.hpp"
 #include "engine/core/loop.hpp"
 #include "engine/io/json.hpp"
 #include "online/secret_scrubber.hpp"
@@ -23,8 +21,8 @@ void ServerAPI::parseCallback(ParseAnswer answer, Callback callback) {
     if (inner.is_number() && inner.get<double>() == kForceUpdateCode) {
       if (hooks.update) {
         hooks.update->forceUpdate();
-      } else {
-        vantrel::forceUpdate();
+      } else if (context_.shellForcedUpdate) {
+        context_.shellForcedUpdate();
       }
       return;
     }
@@ -50,15 +48,15 @@ void ServerAPI::unauthorized(ParseAnswer answer) {
     if (onMegaFail) onMegaFail();
     if (hooks.loading) {
       hooks.loading->closeCurrentPopup();
-    } else if (services_.shell.popups) {
-      services_.shell.popups->closeLoadingOverlay();
+    } else if (context_.shell.popups) {
+      context_.shell.popups->closeLoadingOverlay();
     }
   };
   const Value error = ServerError{answer.code, *answer.error}.toValue();
   if (hooks.errors) {
     hooks.errors->showError(error, closed);
   } else {
-    services_.loop->post(closed);
+    context_.loop.post(closed);
   }
 }
 

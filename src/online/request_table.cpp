@@ -57,7 +57,7 @@ std::map<std::string, RequestRow> buildTable() {
   t["playlists"] = queryClass("Playlist");
   t["facebook_link"] = updateSelf;
   t["user/update"] = [](const RequestContext& c, const Value& payload, Callback done) {
-    log("PARSE", "Update " + c.userId.value_or(""));
+    c.log.write("PARSE", "Update " + c.userId.value_or(""));
     updateSelf(c, payload, std::move(done));
   };
   t["user/search"] = queryUsers;

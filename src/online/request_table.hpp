@@ -10,11 +10,14 @@
 
 namespace vantrel {
 
+class Log;
+
 // What a row needs to start its backend call.
 struct RequestContext {
   ParseRestClient& rest;
   const Value& config;                       // for `serverVersion`
   const std::optional<std::string>& userId;  // the signed-in user
+  Log& log;
 };
 
 using RequestRow = std::function<void(const RequestContext&, const Value& payload, ParseRestClient::Callback)>;

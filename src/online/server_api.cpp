@@ -4,7 +4,6 @@
 
 #include "core/file_utils.hpp"
 #include "core/log.hpp"
-#include "core/services.hpp"
 #include "engine/core/loop.hpp"
 #include "online/request_table.hpp"
 #include "online/secret_scrubber.hpp"
@@ -27,16 +26,16 @@ std::string textOf(const Value& v) { return v.is_string() ? v.get<std::string>()
 
 }  // namespace
 
-ServerAPI::ServerAPI(Services& services, ServerApiHooks hooksIn)
-    : hooks(hooksIn), services_(services), rest_(*services.loop, *services.http, services.config) {
-  const Value& server = field(services_.config, "parseServer");
+ServerAPI::ServerAPI(const ServerApiContext& context, ServerApiHooks hooksIn)
+    : hooks(hooksIn), context_(context), rest_(context.loop, context.http, context.config) {
+  const Value& server = field(context_.config, "parseServer");
   if (server.is_string() && (server == "prod" || server == "dev")) {
-    const Value& keys = field(field(services_.config, "parse"), server.get<std::string>());
+    const Value& keys = field(field(context_.config, "parse"), server.get<std::string>());
     appId_ = textOf(field(keys, "appId"));
     apiKey_ = textOf(field(keys, "apiKey"));
   }
-  if (services_.files) {
-    if (auto map = loadJSON(*services_.files, kTestFilesMap, engine::Folder::Resource); map && map->is_object()) {
+  if (context_.files) {
+    if (auto map = loadJSON(*context_.files, kTestFilesMap, engine::Folder::Resource); map && map->is_object()) {
       testFiles_ = std::move(*map);
     }
   }
@@ -49,11 +48,11 @@ void ServerAPI::logLine(const char* tag, const std::string& message, int level) 
   std::vector<std::string> secrets = rest_.secrets();
   secrets.push_back(appId_);
   secrets.push_back(apiKey_);
-  log(tag, maskSecrets(message, secrets), level);
+  context_.log.write(tag, maskSecrets(message, secrets), level);
 }
 
 void ServerAPI::later(double ms, std::function<void()> fn) {
-  services_.loop->performWithDelay(ms, [alive = std::weak_ptr<bool>(alive_), fn = std::move(fn)] {
+  context_.loop.performWithDelay(ms, [alive = std::weak_ptr<bool>(alive_), fn = std::move(fn)] {
     if (!alive.expired()) fn();
   });
 }
@@ -62,10 +61,10 @@ void ServerAPI::registerNotifications(const std::string& deviceToken, const std:
                                       AnswerCallback callback) {
   logLine("SERVER", "Register notif for " + deviceToken + " - " + userObjectId);
   Value record = {{"deviceToken", deviceToken}, {"channels", Value::array()}};
-  if (truthy(field(services_.config, "android"))) {
+  if (truthy(field(context_.config, "android"))) {
     record["deviceType"] = "android";
     record["pushType"] = "gcm";
-    record["GCMSenderId"] = field(services_.config, "gcm_id");
+    record["GCMSenderId"] = field(context_.config, "gcm_id");
   } else {
     record["deviceType"] = "ios";
   }
@@ -95,7 +94,7 @@ Executor ServerAPI::checkToken(const std::string& sessionToken, const std::strin
     setToken(sessionToken);
     // The inner stage is attached after its executor has succeeded, so the result
     // comes through the resolver's 1 ms retry.
-    Promise inner([](Deferred done, const Values&) { done.success(); });
+    Promise inner(context_.loop, [](Deferred done, const Values&) { done.success(); });
     inner.and_then([deferred](Deferred, const Values&) { deferred.success(); });
   };
 }
@@ -111,11 +110,11 @@ void ServerAPI::promiseRequest(Deferred deferred, const std::string& name, const
 }
 
 void ServerAPI::runParseFunction(const std::string& functionName, Value& params, ParseRestClient::Callback listener) {
-  vantrel::runParseFunction(rest_, services_.config, functionName, params, std::move(listener));
+  vantrel::runParseFunction(rest_, context_.config, functionName, params, std::move(listener));
 }
 
 void ServerAPI::request(const std::string& name, const Value& payload, Callback callback) {
-  const Value& config = services_.config;
+  const Value& config = context_.config;
   if (truthy(apiSetting(config, "useParse")) && sendParseRequest(name, payload, callback)) return;
 
   if (truthy(apiSetting(config, "fakeNetwork"))) {
@@ -144,15 +143,15 @@ void ServerAPI::request(const std::string& name, const Value& payload, Callback 
     http.headers["Content-Type"] = "application/json";
     http.body = payload.dump();
   }
-  services_.http->request(std::move(http), [this, alive = std::weak_ptr<bool>(alive_),
-                                            callback = std::move(callback)](const engine::HttpResponse& r) {
+  context_.http.request(std::move(http), [this, alive = std::weak_ptr<bool>(alive_),
+                                          callback = std::move(callback)](const engine::HttpResponse& r) {
     if (alive.expired()) return;
     onNetworkAnswer({r.isError, r.body}, callback);
   });
 }
 
 void ServerAPI::onNetworkAnswer(NetworkAnswer answer, Callback callback) {
-  if (auto lag = delayOf(apiSetting(services_.config, "fakeLag"))) {
+  if (auto lag = delayOf(apiSetting(context_.config, "fakeLag"))) {
     later(*lag,
           [this, answer = std::move(answer), callback = std::move(callback)] { networkCallback(answer, callback); });
     return;
@@ -165,7 +164,7 @@ bool ServerAPI::sendParseRequest(const std::string& name, const Value& payload, 
   const auto& table = requestTable();
   const auto row = table.find(name);
   if (row == table.end()) return false;
-  const RequestContext context{rest_, services_.config, userId};
+  const RequestContext context{rest_, context_.config, userId, context_.log};
   row->second(context, payload,
               [this, alive = std::weak_ptr<bool>(alive_), callback = std::move(callback)](ParseAnswer answer) {
                 if (!alive.expired()) onBackendAnswer(std::move(answer), callback);
@@ -174,10 +173,10 @@ bool ServerAPI::sendParseRequest(const std::string& name, const Value& payload, 
 }
 
 void ServerAPI::onBackendAnswer(ParseAnswer answer, Callback callback) {
-  const Value& config = services_.config;
+  const Value& config = context_.config;
   if (truthy(field(field(config, "tests"), "testServerFails"))) {
     std::uniform_int_distribution<int> draw(1, 5);
-    if (draw(services_.random) == 2) {
+    if (draw(context_.random) == 2) {
       answer = ParseAnswer{};
       answer.code = 666;
       answer.error = "Test server failure";
@@ -193,7 +192,7 @@ void ServerAPI::onBackendAnswer(ParseAnswer answer, Callback callback) {
 }
 
 void ServerAPI::getCategories(const Value&, Callback callback) {
-  services_.loop->post([alive = std::weak_ptr<bool>(alive_), callback = std::move(callback)] {
+  context_.loop.post([alive = std::weak_ptr<bool>(alive_), callback = std::move(callback)] {
     if (!alive.expired() && callback) callback(false, Value());
   });
 }

@@ -3,18 +3,33 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "core/promise.hpp"
 #include "core/shell_hooks.hpp"
 #include "core/value.hpp"
+#include "engine/io/files.hpp"
 #include "engine/io/http.hpp"
 #include "online/parse_rest_client.hpp"
 #include "online/server_api_hooks.hpp"
 
 namespace vantrel {
 
-struct Services;
+class Log;
+
+// What the backend client uses; its composition root owns all of it, for longer
+// than the client lives.
+struct ServerApiContext {
+  engine::Loop& loop;
+  engine::Http& http;
+  const Value& config;         // read at every request
+  const engine::Files* files;  // the test-file map; may be missing
+  std::mt19937_64& random;     // the test mode's made-up failures
+  Log& log;
+  const ShellHooks& shell;                  // the overlay closed when no loading hook is set, as it stands then
+  std::function<void()> shellForcedUpdate;  // the shell's own, when no update hook is set
+};
 
 // The answer of a fake, test-file or old-server request before it is decoded.
 struct NetworkAnswer {
@@ -38,15 +53,15 @@ class ServerAPI final : public BackendHooks {
 
   // Keys of the `parseServer` pair ("prod" or "dev"; none for another value) and
   // the test-file map "data/api/urls.json" from the resource folder.
-  explicit ServerAPI(Services& services, ServerApiHooks hooks = {});
+  explicit ServerAPI(const ServerApiContext& context, ServerApiHooks hooks = {});
   ~ServerAPI() override;
   ServerAPI(const ServerAPI&) = delete;
   ServerAPI& operator=(const ServerAPI&) = delete;
 
   std::optional<std::string> userId;  // target of "user/update" and "facebook_link"
   std::function<void()> onMegaFail;   // runs once the "unauthorized" message has closed
-  // Missing ones fall back to the shell: the core forced update, the shell's
-  // overlay closing; without a presenter the reset runs on the next turn.
+  // Missing ones fall back to the shell: its forced update, its overlay closing;
+  // without a presenter the reset runs on the next turn.
   ServerApiHooks hooks;
 
   void registerNotifications(const std::string& deviceToken, const std::string& userObjectId, AnswerCallback callback);
@@ -97,7 +112,7 @@ class ServerAPI final : public BackendHooks {
   // A log line with the keys and the session token in use masked.
   void logLine(const char* tag, const std::string& message, int level = 1);
 
-  Services& services_;
+  ServerApiContext context_;
   ParseRestClient rest_;
   std::string appId_;
   std::string apiKey_;

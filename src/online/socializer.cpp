@@ -13,9 +13,13 @@ std::string text(const Value& v) { return v.is_string() ? v.get<std::string>() :
 
 }  // namespace
 
-Socializer::Socializer(FBManager& social, const Value& config, Log& log, std::function<bool()> isConnected,
-                       std::function<Executor()> connectStep)
-    : social_(social), log_(log), isConnected_(std::move(isConnected)), connectStep_(std::move(connectStep)) {
+Socializer::Socializer(engine::Loop& loop, FBManager& social, const Value& config, Log& log,
+                       std::function<bool()> isConnected, std::function<Executor()> connectStep)
+    : loop_(loop),
+      social_(social),
+      log_(log),
+      isConnected_(std::move(isConnected)),
+      connectStep_(std::move(connectStep)) {
   const bool dev = field(config, "parseServer") == "dev";
   const Value& settings = field(field(config, "facebook"), dev ? "dev" : "prod");
   ogRoot_ = text(field(settings, "og_root"));
@@ -59,7 +63,7 @@ void Socializer::createStory(const std::string& storyName, Value object, FBManag
   }
   if (!connectStep_) return;
   // A player who declines to link the account publishes nothing, and hears nothing.
-  Promise(connectStep_())
+  Promise(loop_, connectStep_())
       .and_then([this, storyName, object, callback = std::move(callback)](Deferred deferred, const Values&) {
         social_.customStory(storyName, object, callback);
         deferred.success();

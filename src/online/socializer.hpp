@@ -21,7 +21,7 @@ class Socializer {
  public:
   // isConnected: whether the player's account is linked; connectStep: the facebookConnect step.
   // The story pages' settings are taken from config facebook.dev (parseServer "dev") or .prod, now.
-  Socializer(FBManager& social, const Value& config, Log& log, std::function<bool()> isConnected,
+  Socializer(engine::Loop& loop, FBManager& social, const Value& config, Log& log, std::function<bool()> isConnected,
              std::function<Executor()> connectStep);
 
   // "wongame" and the action "win" for a won match, else "playedgame" and "play".
@@ -50,6 +50,7 @@ class Socializer {
   void publish(const std::string& type, const std::vector<std::pair<std::string, std::string>>& ids,
                const std::string& action, const std::string& objectKey);
 
+  engine::Loop& loop_;
   FBManager& social_;
   Log& log_;
   std::function<bool()> isConnected_;

@@ -13,7 +13,7 @@ std::shared_ptr<AchievementNotification> AchievementNotification::create(const P
                                                                          const Value& data,
                                                                          std::function<void()> endCallback) {
   if (!context.ui.screens.getFrameGroup(kFrameGroup)) {
-    log("ACHIEVEMENTS", std::string("No layout for the banner ") + kFrameGroup, 3);
+    context.ui.log.write("ACHIEVEMENTS", std::string("No layout for the banner ") + kFrameGroup, 3);
     return nullptr;
   }
   auto banner = std::make_shared<AchievementNotification>(context, scenes, data, std::move(endCallback));

@@ -38,7 +38,7 @@ void MessagePopup::show(const Value& given, PopupShown onShown, PopupHidden onHi
   const Value& scale = field(context().ui.screens.symbols(), "GAME_SCALE");
   scale_ = scale;
   Value data = prepareData(given, scale.is_number() ? scale.get<double>() : 1);
-  log("POPUP", data.dump());
+  context().ui.log.write("POPUP", data.dump());
   if (sceneFiller) {
     std::weak_ptr<Popup> weak = weak_from_this();
     sceneFiller->registerEvent("close_btn", "onClick", [weak](const UiEvent& e) {

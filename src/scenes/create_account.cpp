@@ -59,7 +59,8 @@ void CreateAccount::submit() {
                   {"picture", context_.player.profile ? context_.player.profile->picture : std::string()}};
   if (!email.empty()) fields["email"] = email;
   overlay_->show();
-  Promise([this, fields](Deferred d, const Values&) { context_.player.signIn().create_account(d, fields); })
+  Promise(context_.ui.app.loop(),
+          [this, fields](Deferred d, const Values&) { context_.player.signIn().create_account(d, fields); })
       .and_then(guarded([this, withEmail = !email.empty()](const Values&) {
                   setFieldsShown(true);
                   overlay_->hide();
@@ -71,7 +72,7 @@ void CreateAccount::submit() {
 
 void CreateAccount::showError(const Value& error) {
   context_.log.write("CREATEACT", "Failed " + error.dump(), 4);
-  const std::string key = getErrorMessage(error).txt;
+  const std::string key = getErrorMessage(context_.log, error).txt;
   context_.log.write("CREATEACT", "Failed " + key);
   overlay_->hide();
   setFieldsShown(true);

@@ -44,9 +44,8 @@ void Login::submit() {
     return;
   }
   overlay_->show();
-  Promise([this, credentials = Value{{"username", username}, {"password", password}}](Deferred d, const Values&) {
-    context_.player.signIn().login(d, credentials);
-  })
+  Promise(context_.ui.app.loop(), [this, credentials = Value{{"username", username}, {"password", password}}](
+                                      Deferred d, const Values&) { context_.player.signIn().login(d, credentials); })
       .and_then(guarded([this](const Values&) {
                   overlay_->hide();
                   goTo("home");
@@ -56,7 +55,7 @@ void Login::submit() {
 
 void Login::showError(const Value& error) {
   context_.log.write("CONNECT", "failed " + error.dump());
-  const std::string key = getErrorMessage(error, "login", "error_login_failed").txt;
+  const std::string key = getErrorMessage(context_.log, error, "login", "error_login_failed").txt;
   overlay_->hide();
   if (errors_) errors_->anim(key);
   setFieldsShown(true);

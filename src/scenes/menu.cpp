@@ -155,7 +155,7 @@ bool Menu::reconnectFromSessionFile() {
   auto hideOverlay = [this, alive = std::weak_ptr<bool>(alive_)](Deferred, const Values&) {
     if (!alive.expired()) overlay_->hide();
   };
-  Promise([this, record](Deferred d, const Values&) {
+  Promise(context_.ui.app.loop(), [this, record](Deferred d, const Values&) {
     context_.player.signIn().getInfo(record, d);
   }).and_then(hideOverlay, hideOverlay);
   return true;
@@ -174,7 +174,7 @@ void Menu::socialSignIn(std::function<void()> release) {
   auto failed = [this, alive](Deferred, const Values& error) {
     if (!alive.expired()) signInFailed(error.empty() ? Value() : error[0]);
   };
-  Promise(context_.player.facebookLogin())
+  Promise(context_.ui.app.loop(), context_.player.facebookLogin())
       .and_then(
           [this, alive](Deferred d, const Values& v) {
             if (alive.expired()) return;

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
+#include "app/services.hpp"
 #include "core/enums.hpp"
-#include "core/services.hpp"
 #include "core/sounds.hpp"
 #include "engine/media/audio.hpp"
 #include "engine/native/native.hpp"

@@ -61,7 +61,8 @@ void Password::submit() {
   }
   setFieldsShown(false);
   overlay_->show();
-  Promise([this, email](Deferred d, const Values&) { context_.backend.promiseRequest(d, "forget_password", email); })
+  Promise(context_.ui.app.loop(),
+          [this, email](Deferred d, const Values&) { context_.backend.promiseRequest(d, "forget_password", email); })
       .and_then(guarded([this](const Values&) {
                   goTo("login");
                   setFieldsShown(true);

@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "app/services.hpp"
 #include "core/scenes.hpp"
-#include "core/services.hpp"
 #include "engine/app.hpp"
 #include "scenes/create_account.hpp"
 #include "scenes/login.hpp"

@@ -60,7 +60,7 @@ void Tutorial::createSceneFiller() {
   const std::string layout = pageLayout(page_);
   Value* frames = context_.ui.screens.getFrameGroup(layout);
   if (!frames) {
-    log("TUTORIAL", "The layout " + layout + " is missing", 4);
+    context_.ui.log.write("TUTORIAL", "The layout " + layout + " is missing", 4);
     return;
   }
   filler_ = std::make_unique<SceneFiller>(context_.ui, frames, view.get());
@@ -149,7 +149,8 @@ void Tutorial::switchEcranTuto(std::optional<int> page) {
 
 bool Tutorial::createTutoFile() {
   if (context_.files.write(kMarkerFile, kMarkerText, engine::Folder::Documents)) return true;
-  log("TUTORIAL", std::string("The marker file ") + kMarkerFile + " could not be written: the tutorial shows again", 3);
+  context_.ui.log.write(
+      "TUTORIAL", std::string("The marker file ") + kMarkerFile + " could not be written: the tutorial shows again", 3);
   return false;
 }
 

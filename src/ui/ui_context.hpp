@@ -12,6 +12,8 @@ class WallClock;
 
 namespace vantrel {
 
+class AvatarPictures;
+class Downloads;
 class FontDistributor;
 class Log;
 class ImageSizeCache;
@@ -26,6 +28,7 @@ struct Services;
 struct UiContext {
   engine::App& app;  // display, transitions, loop and touch input
   const Value& config;
+  Log& log;
   Screens& screens;  // the layout store
   ImageSizeCache& imageSizes;
   const WidgetTypes& widgets;
@@ -34,11 +37,12 @@ struct UiContext {
   const FontDistributor* fonts = nullptr;  // none: font keys are font names
   const TextSource* texts = nullptr;       // none: buttons keep their label keys
   const engine::WallClock* wallClock = nullptr;
-  Log* log = nullptr;  // for debug dumps; log lines go through log()
+  Downloads* downloads = nullptr;            // none: pictures from addresses stay placeholders
+  AvatarPictures* avatarPictures = nullptr;  // none: avatar codes are not drawn
 };
 
-// For composition roots: the context over a set that has its app and layout
-// store, with the picture sizes and widget builders made on first use.
+// For composition roots: the context over a set that has its app, layout store and
+// log, with the picture sizes and widget builders made on first use.
 UiContext uiContextOf(Services& services);
 
 }  // namespace vantrel

@@ -37,7 +37,7 @@ std::optional<AnimationLaunch> Animation::launch() {
   reader.scale = scale.is_number() ? scale.get<double>() : kDefaultScale;
   const engine::SkeletonLoad data = reader.readSkeletonData(path);
   if (!data) {
-    log("ANIMATION", "No skeleton " + path + (data.error ? ": " + data.error->message : ""), 2);
+    ui_.log.write("ANIMATION", "No skeleton " + path + (data.error ? ": " + data.error->message : ""), 2);
     return std::nullopt;
   }
 
@@ -55,7 +55,7 @@ std::optional<AnimationLaunch> Animation::launch() {
     drawing = std::static_pointer_cast<engine::Group>(named->shared_from_this());
   }
   if (!drawing) {
-    log("ANIMATION", "No group " + groupName + " for the animation " + folder, 3);
+    ui_.log.write("ANIMATION", "No group " + groupName + " for the animation " + folder, 3);
     return std::nullopt;
   }
 
@@ -75,7 +75,7 @@ std::optional<AnimationLaunch> Animation::launch() {
   stateData = std::make_shared<engine::AnimationStateData>(data.data);
   state = std::make_shared<engine::AnimationState>(*stateData, isLooping());
   if (!state->setAnimationByName(0, animName, true)) {
-    log("ANIMATION", "No animation " + animName + " in " + path, 3);
+    ui_.log.write("ANIMATION", "No animation " + animName + " in " + path, 3);
   }
   beginTime = ui_.app.loop().now();
   // The first step counts from the launch, not from the start of the app.

@@ -20,8 +20,9 @@ std::optional<double> numeric(const Value& v) {
 
 }  // namespace
 
-AnimInstance::AnimInstance(const Value& entry, double now) : frame(entry) {
-  log("ANIMINSTANCE", "Create " + entry.dump(), 1);
+AnimInstance::AnimInstance(const Value& entry, double now, Log& log, const TextSource* texts)
+    : frame(entry), log_(log), texts_(texts) {
+  log_.write("ANIMINSTANCE", "Create " + entry.dump(), 1);
   createTime = now;
   result = field(entry, "startValue");
   prepareAnimation();
@@ -65,7 +66,7 @@ void AnimInstance::sendResult(const Value& value) {
     const long long whole = static_cast<long long>(std::floor(n));
     const Value& templ = field(animation, "text_to_display");
     if (templ.is_string()) {
-      auto filled = replaceHashed(templ.get<std::string>(), Value{{"value", whole}});
+      auto filled = replaceHashed(templ.get<std::string>(), Value{{"value", whole}}, texts_);
       result = filled ? *filled : templ;
     } else {
       result = std::to_string(whole);
@@ -82,15 +83,15 @@ void AnimInstance::animate(double now) {
   const Value& name = field(animation, "easing");
   engine::EasingFunction ease = name.is_string() ? engine::findEasing(name.get<std::string>()) : nullptr;
   if (!ease) {
-    log("ANIMINSTANCE", "Unknown easing " + valueToText(name) + "; inOutSine is used", 3);
+    log_.write("ANIMINSTANCE", "Unknown easing " + valueToText(name) + "; inOutSine is used", 3);
     animation["easing"] = "inOutSine";
     ease = engine::easing::inOutSine;
   }
   sendResult(d > 0 ? ease(now - start, s, e - s, d) : e);
 }
 
-Animator::Animator(const engine::Loop& loop, Value description, Callback callback)
-    : frame(std::move(description)), animationCallback(std::move(callback)), loop_(loop) {
+Animator::Animator(const engine::Loop& loop, Log& log, const TextSource* texts, Value description, Callback callback)
+    : frame(std::move(description)), animationCallback(std::move(callback)), loop_(loop), log_(log), texts_(texts) {
   const bool manual = frame.is_object() && presentAndNotFalse(field(frame, "settings"), "manually_triggered");
   if (!manual) prepareAnimation();
 }
@@ -106,7 +107,7 @@ void Animator::prepareAnimation() {
   const Value& list = frame.is_object() && frame.contains("list") ? frame["list"] : frame;
   if (!list.is_array()) return;
   for (const auto& entry : list) {
-    if (entry.is_object()) animations.push_back(std::make_unique<AnimInstance>(entry, loop_.now()));
+    if (entry.is_object()) animations.push_back(std::make_unique<AnimInstance>(entry, loop_.now(), log_, texts_));
   }
 }
 

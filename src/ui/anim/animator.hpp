@@ -12,11 +12,15 @@ class Loop;
 
 namespace vantrel {
 
+class Log;
+class TextSource;
+
 // One value tween of a layout's `animations` entry, on the loop's millisecond clock.
 class AnimInstance {
  public:
-  // now: the loop's time at creation, from which the delay counts.
-  AnimInstance(const Value& entry, double now);
+  // now: the loop's time at creation, from which the delay counts. Text results
+  // look #{keys} without a value up in the texts.
+  AnimInstance(const Value& entry, double now, Log& log, const TextSource* texts);
 
   // Advances the tween and answers its current value (null: none yet).
   const Value& update(double now);
@@ -36,6 +40,9 @@ class AnimInstance {
  private:
   double delay() const;
   double duration() const;
+
+  Log& log_;
+  const TextSource* texts_;
 };
 
 // The tweens of one element: every update hands the animated values, by
@@ -46,7 +53,7 @@ class Animator {
 
   // Tweens are built at once unless settings.manually_triggered is set; their
   // delays count from the loop's time when they are built.
-  Animator(const engine::Loop& loop, Value frame, Callback callback);
+  Animator(const engine::Loop& loop, Log& log, const TextSource* texts, Value frame, Callback callback);
 
   void reset();
   void launch();
@@ -59,6 +66,8 @@ class Animator {
 
  private:
   const engine::Loop& loop_;
+  Log& log_;
+  const TextSource* texts_;
 };
 
 }  // namespace vantrel

@@ -18,7 +18,7 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 
 }  // namespace
 
-std::optional<Value> layoutExpression(const Value& value, const std::string& where) {
+std::optional<Value> layoutExpression(const Value& value, const std::string& where, const ExpressionContext& with) {
   if (!value.is_string()) return std::nullopt;
   const std::string& text = value.get_ref<const std::string&>();
   if (text.find("!{") == std::string::npos) return std::nullopt;
@@ -30,11 +30,12 @@ std::optional<Value> layoutExpression(const Value& value, const std::string& whe
     }
     replaceAll(inner, "true", "1");
     replaceAll(inner, "false", "0");
-    result = evaluateExpression(inner);
+    result = evaluateExpression(inner, with.random);
   }
   if (!result || !std::isfinite(*result) || std::fabs(*result) > 9e15) {
-    log("LAYOUT", (where.empty() ? std::string() : where + ": ") + "malformed expression \"" + text + "\"; 0 is used",
-        3);
+    with.log.write("LAYOUT",
+                   (where.empty() ? std::string() : where + ": ") + "malformed expression \"" + text + "\"; 0 is used",
+                   3);
     return Value(0);
   }
   return Value(static_cast<long long>(std::floor(*result + 0.5)));

@@ -5,16 +5,16 @@
 
 namespace vantrel {
 
-bool captureToTemporary(engine::App& app, const engine::DisplayObject& object, const std::string& name,
+bool captureToTemporary(engine::App& app, Log& log, const engine::DisplayObject& object, const std::string& name,
                         const std::string& tag) {
   const auto target = app.files().pathFor(name, engine::Folder::Temporary);
   auto bitmap = target ? app.renderer().captureObject(object, app.display().settings()) : nullptr;
   if (!bitmap) {
-    log(tag, "Cannot capture the picture for " + name, 2);
+    log.write(tag, "Cannot capture the picture for " + name, 2);
     return false;
   }
   if (!bitmap->savePng(target->string())) {
-    log(tag, "Cannot write " + name, 2);
+    log.write(tag, "Cannot write " + name, 2);
     return false;
   }
   return true;

@@ -128,7 +128,7 @@ void SceneFiller::printElements() const {
   std::string out = "{";
   for (const auto& [name, e] : elements) out += "\n  " + name + " = " + (e.type.empty() ? "{}" : e.type);
   out += "\n}";
-  if (ui_.log) ui_.log->print(out);
+  ui_.log.print(out);
 }
 
 engine::Group* SceneFiller::getGroup(const std::string& name) const {
@@ -234,7 +234,7 @@ std::shared_ptr<Animator> SceneFiller::addAnimations(const Value& description, E
   } else {
     apply = [](const Value&) {};  // lists and empty records take no values
   }
-  auto animator = std::make_shared<Animator>(ui_.app.loop(), description, std::move(apply));
+  auto animator = std::make_shared<Animator>(ui_.app.loop(), ui_.log, ui_.texts, description, std::move(apply));
   if (element) element->animator = animator;
   return animator;
 }
@@ -254,11 +254,11 @@ Element SceneFiller::build(const std::string& type, Value& frame, engine::Group*
         copy(event);
       };
     }
-    if (ui_.texts && frame.contains("label")) frame["label"] = textFor(valueToText(frame["label"]));
+    if (ui_.texts && frame.contains("label")) frame["label"] = textFor(ui_.texts, valueToText(frame["label"]));
     e.element = uiKit::createButton(ui_, frame, parent, handlers);
   } else if (type == "text") {
     const Value& t = field(frame, "text");
-    const std::string text = t.is_null() ? std::string() : textFor(valueToText(t));
+    const std::string text = t.is_null() ? std::string() : textFor(ui_.texts, valueToText(t));
     engine::Group* holder = nullptr;
     if (frame.contains("parent")) holder = dynamic_cast<engine::Group*>(getElement(textOf(frame, "parent")));
     e.element = uiKit::createText(ui_, text, frame, holder, parent, fontSize);
@@ -267,9 +267,9 @@ Element SceneFiller::build(const std::string& type, Value& frame, engine::Group*
     const std::string path = textOf(frame, "path");
     auto mask = target ? uiKit::createMask(ui_, path) : nullptr;
     if (!target) {
-      log("SCENEFILLER", where(frame) + ": no element \"" + textOf(frame, "_masked") + "\" to mask", 3);
+      ui_.log.write("SCENEFILLER", where(frame) + ": no element \"" + textOf(frame, "_masked") + "\" to mask", 3);
     } else if (!mask) {
-      log("SCENEFILLER", where(frame) + ": mask picture \"" + path + "\" not found", 2);
+      ui_.log.write("SCENEFILLER", where(frame) + ": mask picture \"" + path + "\" not found", 2);
     } else {
       target->setMask(mask);
       if (auto v = num(frame, "y")) target->maskY = *v;
@@ -321,7 +321,7 @@ Element SceneFiller::build(const std::string& type, Value& frame, engine::Group*
       if (e.widget && type == "touchzone" && e.widget->element()) e.widget->element()->name = name;
     }
   } else if (!type.empty()) {
-    log("SCENEFILLER", where(frame) + ": unknown element type \"" + type + "\"; nothing is drawn", 3);
+    ui_.log.write("SCENEFILLER", where(frame) + ": unknown element type \"" + type + "\"; nothing is drawn", 3);
     e.type.clear();
   }
   return e;
@@ -332,16 +332,18 @@ Value SceneFiller::processFrames(const Value& data) {
   std::size_t expansions = 0;
   for (std::size_t i = 0; i < copy.size(); ++i) {
     if (!copy[i].is_object()) continue;
-    processFrame(copy[i], data, copy, where(copy[i]));
+    processFrame(ui_, copy[i], data, copy, where(copy[i]));
     if (field(copy[i], "_type") != "layout" || presentAndNotFalse(copy[i], "_ignore")) continue;
     if (++expansions > kMaxIncludes) {
-      log("SCENEFILLER",
-          where(copy[i]) + ": too many nested includes; \"" + textOf(copy[i], "include") + "\" is not drawn", 3);
+      ui_.log.write("SCENEFILLER",
+                    where(copy[i]) + ": too many nested includes; \"" + textOf(copy[i], "include") + "\" is not drawn",
+                    3);
       continue;
     }
     auto included = ui_.screens.sceneFillerLayouts(copy[i]);
     if (!included) {
-      log("SCENEFILLER", where(copy[i]) + ": included layout \"" + textOf(copy[i], "include") + "\" not found", 3);
+      ui_.log.write("SCENEFILLER",
+                    where(copy[i]) + ": included layout \"" + textOf(copy[i], "include") + "\" not found", 3);
       continue;
     }
     for (auto& f : *included) copy.push_back(std::move(f));
@@ -378,12 +380,13 @@ void SceneFiller::createElements(const Value& data) {
     const auto size = num(frame, "fontSize"), width = num(frame, "widthFont");
     const auto minimum = num(frame, "fontSizeMin").value_or(size.value_or(0));
     if (!size || !width || !frame.contains("font")) {
-      log("SCENEFILLER", where(frame) + ": font group \"" + groupName + "\" needs font, fontSize and widthFont", 3);
+      ui_.log.write("SCENEFILLER",
+                    where(frame) + ": font group \"" + groupName + "\" needs font, fontSize and widthFont", 3);
       continue;
     }
     const Value& key = frame.contains("label") ? frame["label"] : field(frame, "text");
-    const double fitted =
-        uiKit::fitFontSize(textFor(valueToText(key)), uiKit::fontOf(ui_, frame["font"]), *width, *size, minimum);
+    const double fitted = uiKit::fitFontSize(ui_, textFor(ui_.texts, valueToText(key)),
+                                             uiKit::fontOf(ui_, frame["font"]), *width, *size, minimum);
     auto it = fontGroups.find(groupName);
     if (it == fontGroups.end() || fitted < it->second) fontGroups[groupName] = fitted;
   }
@@ -399,8 +402,8 @@ void SceneFiller::createElements(const Value& data) {
       parentEntry = getGroupEntry(groupName);
       parent = parentEntry ? parentEntry->container() : nullptr;
       if (!parent) {
-        log("SCENEFILLER", where(frame) + ": group \"" + groupName + "\" is not built before this frame; it is skipped",
-            3);
+        ui_.log.write("SCENEFILLER",
+                      where(frame) + ": group \"" + groupName + "\" is not built before this frame; it is skipped", 3);
         continue;
       }
     }
@@ -455,7 +458,8 @@ void SceneFiller::refresh(const Value& dataIn) {
       Widget& widget = *eit->second.widget;
       if (type == "stateImage") {
         const Value& state = field(frame, "state");
-        std::optional<Value> filled = state.is_string() ? replaceHashed(state.get<std::string>(), data) : std::nullopt;
+        std::optional<Value> filled =
+            state.is_string() ? replaceHashed(state.get<std::string>(), data, ui_.texts) : std::nullopt;
         widget.refresh(filled ? *filled : Value(false));
         continue;
       }
@@ -464,7 +468,7 @@ void SceneFiller::refresh(const Value& dataIn) {
         if (txt.is_object()) {
           for (auto it = txt.begin(); it != txt.end(); ++it) {
             if (!it->is_string() || it->get_ref<const std::string&>().find("#{") == std::string::npos) continue;
-            if (auto filled = replaceHashed(it->get<std::string>(), data)) *it = *filled;
+            if (auto filled = replaceHashed(it->get<std::string>(), data, ui_.texts)) *it = *filled;
           }
         }
         widget.refresh(txt);
@@ -486,7 +490,7 @@ void SceneFiller::refresh(const Value& dataIn) {
       }
       if (widget.hasRefresh()) {
         Value copy = frame;
-        processFrame(copy, data, *frames_, where(frame));
+        processFrame(ui_, copy, data, *frames_, where(frame));
         widget.refresh(copy);
         continue;
       }
@@ -496,7 +500,7 @@ void SceneFiller::refresh(const Value& dataIn) {
     if (!target) continue;
     for (auto it = frame.begin(); it != frame.end(); ++it) {
       if (!it->is_string() || it->get_ref<const std::string&>().find('#') == std::string::npos) continue;
-      if (auto filled = replaceHashed(it->get<std::string>(), data)) setOn(*target, it.key(), *filled);
+      if (auto filled = replaceHashed(it->get<std::string>(), data, ui_.texts)) setOn(*target, it.key(), *filled);
     }
   }
 }
@@ -515,7 +519,7 @@ void SceneFiller::updateGroupHeight(const engine::DisplayObject& object, const s
   const double grow = object.y + object.height() + padding;
   if (auto* s = it->second.scroll.get()) {
     s->setScrollHeight(grow);
-    log("SCENEFILLER", "Set Scrollheight: " + numberToText(grow), 1);
+    ui_.log.write("SCENEFILLER", "Set Scrollheight: " + numberToText(grow), 1);
   } else if (auto* g = it->second.group.get()) {
     g->fields["height"] = num(g->fields, "height").value_or(0) + grow;
   }
@@ -539,7 +543,7 @@ void SceneFiller::refreshHeights() {
     const std::string groupName = textOf(frame, "_group");
     const double height = getGroupHeight(groupName);
     const double y = num(frame, "y").value_or(0);
-    log("ELEM", numberToText(object->y) + " - " + numberToText(height) + " - " + numberToText(y), 1);
+    ui_.log.write("ELEM", numberToText(object->y) + " - " + numberToText(height) + " - " + numberToText(y), 1);
     object->y = y + height;
     updateGroupHeight(*object, groupName, num(frame, "_padding_bottom").value_or(0));
   }
@@ -552,7 +556,7 @@ void SceneFiller::moveTextGroupUp(const std::string& name) {
   const Value* frame = ui_.screens.findFrame(name);
   const auto target = frame ? num(*frame, "y_keyboard") : std::nullopt;
   if (!target) {
-    log("SCENEFILLER", "No y_keyboard set in group", 1);
+    ui_.log.write("SCENEFILLER", "No y_keyboard set in group", 1);
     return;
   }
   engine::TransitionParams params;

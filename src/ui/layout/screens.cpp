@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "core/collections.hpp"
+#include "core/expressions.hpp"
 #include "core/log.hpp"
 #include "core/placeholders.hpp"
 #include "core/scenes.hpp"
-#include "core/services.hpp"
 #include "engine/io/files.hpp"
 #include "engine/io/json.hpp"
 #include "ui/layout/layout_expressions.hpp"
@@ -108,14 +108,14 @@ void keywordsInNode(Value& node, const Value& symbols) {
     node = std::move(replaced);
 }
 
-void preProcessRecord(Value& record, const Value& frames, const std::string& where) {
+void preProcessRecord(Value& record, const Value& frames, const std::string& where, const ExpressionContext& with) {
   bool holdsHash = false;
   const bool isObject = record.is_object();
   for (auto it = record.begin(); it != record.end(); ++it) {
     if (isObject && it.key() == "animations") continue;  // filled at each fill
     Value& v = it.value();
     if (v.is_structured()) {
-      preProcessRecord(v, frames, where);
+      preProcessRecord(v, frames, where, with);
       continue;
     }
     if (!v.is_string()) continue;
@@ -124,7 +124,7 @@ void preProcessRecord(Value& record, const Value& frames, const std::string& whe
       continue;
     }
     if (auto r = replaceReferences(v, record, frames)) v = std::move(*r);
-    if (auto e = layoutExpression(v, where)) v = *e;
+    if (auto e = layoutExpression(v, where, with)) v = *e;
   }
   if (isObject && !holdsHash) record["_processed"] = true;
 }
@@ -167,13 +167,14 @@ void unmarkWherePlaceholders(Value& record) {
   if (isObject && holdsHash) record.erase("_processed");
 }
 
-void fillRecord(Value& record, const Value& data, const Value& frames, const std::string& where) {
+void fillRecord(Value& record, const Value& data, const Value& frames, const std::string& where,
+                const TextSource* texts, const ExpressionContext& with) {
   const bool isObject = record.is_object();
   const bool processed = isObject && presentAndNotFalse(record, "_processed");
   for (auto it = record.begin(); it != record.end(); ++it) {
     Value& v = it.value();
     if (v.is_structured()) {
-      fillRecord(v, data, frames, where);
+      fillRecord(v, data, frames, where, texts, with);
       continue;
     }
     if (processed || !v.is_string()) continue;
@@ -181,12 +182,12 @@ void fillRecord(Value& record, const Value& data, const Value& frames, const std
     // Only the layout's own text is an expression: filled-in data (another player's
     // name, say) is never evaluated.
     const bool expression = v.get_ref<const std::string&>().find("!{") != std::string::npos;
-    if (auto h = replaceHashed(v.get_ref<const std::string&>(), data)) v = std::move(*h);
+    if (auto h = replaceHashed(v.get_ref<const std::string&>(), data, texts)) v = std::move(*h);
     if (v.is_string()) {
       if (auto r = replaceReferences(v, record, frames)) v = std::move(*r);
     }
     if (!expression) continue;
-    if (auto e = layoutExpression(v, where)) v = *e;
+    if (auto e = layoutExpression(v, where, with)) v = *e;
   }
 }
 
@@ -197,7 +198,7 @@ std::string frameLabel(const Value& frame) {
 
 }  // namespace
 
-Value buildSymbols(const Value& config) {
+Value buildSymbols(const Value& config, Log& log) {
   const double width = field(config, "width").is_number() ? config["width"].get<double>() : 320;
   const double height = field(config, "height").is_number() ? config["height"].get<double>() : 568;
   const bool tablet = presentAndNotFalse(config, "tablet");
@@ -225,7 +226,7 @@ Value buildSymbols(const Value& config) {
     s["LISTS_START"] = number(std::floor((width - s["LISTS_WIDTH"].get<double>()) / 2));
     s["GAME_SCALE"] = number(scale);
   }
-  log("KEYWORDS", "LISTS_START " + valueToText(s["LISTS_START"]), 1);
+  log.write("KEYWORDS", "LISTS_START " + valueToText(s["LISTS_START"]), 1);
   return s;
 }
 
@@ -251,13 +252,15 @@ void copyFrameKeys(Value& frame, const Value& source) {
   unmarkWherePlaceholders(frame);
 }
 
-Value& processFrame(Value& record, const Value& data, const Value& frames, const std::string& where) {
-  fillRecord(record, data, frames, where);
+Value& processFrame(const UiContext& ui, Value& record, const Value& data, const Value& frames,
+                    const std::string& where) {
+  fillRecord(record, data, frames, where, ui.texts, ExpressionContext{ui.random, ui.log});
   return record;
 }
 
-Screens::Screens(const engine::Files& files, const Value& config) : files_(files), config_(config) {
-  symbols_ = buildSymbols(config_);
+Screens::Screens(const engine::Files& files, const Value& config, Log& log, std::mt19937_64& random)
+    : files_(files), config_(config), log_(log), random_(random) {
+  symbols_ = buildSymbols(config_, log_);
   create();
 }
 
@@ -290,7 +293,7 @@ Value* Screens::findFrame(const std::string& name, const std::string& screen) {
 }
 
 void Screens::preProcessFrame(Value& record, const Value& frames, const std::string& screen) {
-  preProcessRecord(record, frames, screen + " / " + frameLabel(record));
+  preProcessRecord(record, frames, screen + " / " + frameLabel(record), ExpressionContext{random_, log_});
 }
 
 void Screens::preProcessFrames(Value& frames, const std::string& screen) {

@@ -3,9 +3,11 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "core/value.hpp"
+#include "ui/ui_context.hpp"
 
 namespace engine {
 class Files;
@@ -13,9 +15,11 @@ class Files;
 
 namespace vantrel {
 
+class Log;
+
 // The layout keywords and their numbers for the device class of `config`
 // (SCREEN_WIDTH, TOPBAR_HEIGHT, GAME_SCALE, ...).
-Value buildSymbols(const Value& config);
+Value buildSymbols(const Value& config, Log& log);
 
 // Replaces every "@KEYWORD" in the texts of the frames (at any depth); a text
 // that then reads as a number becomes that number.
@@ -32,15 +36,18 @@ void copyFrameKeys(Value& frame, const Value& source);
 
 // Fill-time substitution of one frame copy in place: #{data}, :references: and
 // !{expressions}, skipping records marked `_processed` and `text_to_display`.
-// `where` names the screen and frame for the log line of a malformed expression.
-Value& processFrame(Value& record, const Value& data, const Value& frames, const std::string& where = "");
+// #{keys} without data are looked up in the context's texts. `where` names the screen
+// and frame for the log line of a malformed expression.
+Value& processFrame(const UiContext& ui, Value& record, const Value& data, const Value& frames,
+                    const std::string& where = "");
 
 // The layout store: reads each screen's base and device files once, merges,
 // scales, replaces keywords, pre-resolves what needs no data, and keeps it.
 class Screens {
  public:
-  // config: read at every load (device class, tablet scale).
-  Screens(const engine::Files& files, const Value& config);
+  // config: read at every load (device class, tablet scale); the random source is
+  // the layouts' expressions'.
+  Screens(const engine::Files& files, const Value& config, Log& log, std::mt19937_64& random);
 
   void create();
 
@@ -80,6 +87,8 @@ class Screens {
  private:
   const engine::Files& files_;
   const Value& config_;
+  Log& log_;
+  std::mt19937_64& random_;
   Value symbols_;
 };
 

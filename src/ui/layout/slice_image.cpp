@@ -17,13 +17,13 @@ double num(const Value& record, const char* key, double fallback = 0) {
 
 }  // namespace
 
-std::shared_ptr<engine::Group> newImage(engine::Display& display, const Value& d) {
+std::shared_ptr<engine::Group> newImage(engine::Display& display, Log& log, const Value& d) {
   const Value& nameValue = field(d, "imageName");
   const std::string name = nameValue.is_string() ? nameValue.get<std::string>() : "";
   const auto actual = display.resolveSuffixed(name, engine::Folder::Resource);
   auto bitmap = actual ? display.loadBitmap(*actual, engine::Folder::Resource) : nullptr;
   if (!bitmap) {
-    log("SLICE", "ERROR: Image not found " + name, 2);
+    log.write("SLICE", "ERROR: Image not found " + name, 2);
     return nullptr;
   }
   const Value& def = field(d, "defaultSize");

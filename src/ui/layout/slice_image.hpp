@@ -11,6 +11,8 @@
 
 namespace vantrel {
 
+class Log;
+
 // Nine-slice pictures: corners keep their size, edges stretch along their
 // length, the centre both ways. The group's children 1 to 9 are the pieces,
 // row by row from the top left.
@@ -18,7 +20,7 @@ namespace sliceImage {
 
 // description: imageName, left, right, top, bottom, defaultSize {w,h}, newSize {w,h},
 // anchorX, anchorY (0.5 each by default). Null when the picture cannot be loaded.
-std::shared_ptr<engine::Group> newImage(engine::Display& display, const Value& description);
+std::shared_ptr<engine::Group> newImage(engine::Display& display, Log& log, const Value& description);
 
 // Resizes along one edge with the opposite edge fixed: size is the new total
 // height for "top" and "bottom", the new total width for "right" and any other

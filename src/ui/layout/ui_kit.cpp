@@ -61,13 +61,21 @@ std::string fontOf(const UiContext& ui, const Value& key) {
   return ui.fonts ? ui.fonts->getFont(name) : name;
 }
 
-double fitFontSize(const std::string& value, const std::string& font, double width, double fontSize,
-                   double fontSizeMin) {
-  return customText::fontSize(value, font, width, fontSize, fontSizeMin);
+namespace {
+
+// Texts are measured with the app's fonts.
+customText::TextMeasure textMeasure(const UiContext& ui) { return {ui.app.display().fonts(), ui.fonts, nullptr}; }
+
+}  // namespace
+
+double fitFontSize(const UiContext& ui, const std::string& value, const std::string& font, double width,
+                   double fontSize, double fontSizeMin) {
+  return customText::fontSize(textMeasure(ui), value, font, width, fontSize, fontSizeMin);
 }
 
-std::string threeDotsText(const std::string& value, double width, const std::string& font, double fontSize) {
-  return customText::threeDotsText(value, width, font, fontSize);
+std::string threeDotsText(const UiContext& ui, const std::string& value, double width, const std::string& font,
+                          double fontSize) {
+  return customText::threeDotsText(textMeasure(ui), value, width, font, fontSize);
 }
 
 ImageResult createImage(const UiContext& ui, Value& frame, engine::Group* parent) {
@@ -96,7 +104,7 @@ ImageResult createImage(const UiContext& ui, Value& frame, engine::Group* parent
     const char* folderName = folder == engine::Folder::Documents   ? "doc"
                              : folder == engine::Folder::Temporary ? "tmp"
                                                                    : "rsc";
-    log("IMAGE", "ERROR: Image not found " + path + " - " + folderName, 2);
+    ui.log.write("IMAGE", "ERROR: Image not found " + path + " - " + folderName, 2);
     if (!result.image) {
       // Not even the stand-in exists: an empty picture keeps the element usable.
       result.image = engine::Image::create(engine::Bitmap::blank(1, 1), {0, 0, 1, 1}, num(frame, "w").value_or(1),
@@ -142,7 +150,7 @@ std::shared_ptr<engine::Group> createGroup(const UiContext& ui, const Value& fra
 std::shared_ptr<engine::Polygon> drawArc(const UiContext& ui, double startAngle, double endAngle, double radius,
                                          std::optional<engine::Color> colour) {
   if (std::fabs(endAngle - startAngle) < 1) {
-    log("ARC", "RETURN FALSE TAVU" + numberToText(endAngle) + " - " + numberToText(startAngle), 1);
+    ui.log.write("ARC", "RETURN FALSE TAVU" + numberToText(endAngle) + " - " + numberToText(startAngle), 1);
     return nullptr;
   }
   endAngle = std::min(endAngle, 360.0);
@@ -167,7 +175,7 @@ std::shared_ptr<engine::Polygon> drawArc(const UiContext& ui, double startAngle,
 std::shared_ptr<engine::TextField> createTextField(const UiContext& ui, const Value& frame, engine::Group* parent) {
   engine::TextInput* input = ui.textInput;
   if (!input) {
-    log("TEXTFIELD", "No text input: the field is not built", 3);
+    ui.log.write("TEXTFIELD", "No text input: the field is not built", 3);
     return nullptr;
   }
   engine::TextFieldOptions o;
@@ -185,7 +193,7 @@ std::shared_ptr<engine::TextField> createTextField(const UiContext& ui, const Va
   if (presentAndNotFalse(frame, "isSecure")) o.isSecure = true;
   if (frame.contains("placeholder")) {
     const std::string key = text(frame, "placeholder");
-    o.placeholder = ui.texts ? textFor(key) : key;
+    o.placeholder = textFor(ui.texts, key);
   }
   if (auto v = num(frame, "size")) o.fontSize = *v;
   if (frame.contains("text")) o.text = text(frame, "text");
@@ -200,7 +208,7 @@ std::shared_ptr<engine::Rect> createRect(const UiContext& ui, const Value& frame
   if (auto c = colorOf(field(frame, "color")))
     rect->setFillColor(c->r, c->g, c->b, c->a);
   else
-    log("RECT", "Rectangle " + text(frame, "_name") + " has no color; drawn white", 3);
+    ui.log.write("RECT", "Rectangle " + text(frame, "_name") + " has no color; drawn white", 3);
   if (auto v = num(frame, "anchorX")) rect->anchorX = *v;
   if (auto v = num(frame, "anchorY")) rect->anchorY = *v;
   if (auto v = num(frame, "alpha")) rect->alpha = *v;
@@ -221,9 +229,9 @@ std::shared_ptr<engine::Text> createText(const UiContext& ui, const std::string&
   if (fontSize) {
     o.fontSize = *fontSize;
   } else if (fitSize && fitMin && fitWidth) {
-    o.fontSize = fitFontSize(value, o.font, *fitWidth, *fitSize, *fitMin);
+    o.fontSize = fitFontSize(ui, value, o.font, *fitWidth, *fitSize, *fitMin);
   } else if (auto dots = num(frame, "widthDots"); dots && frame.contains("font")) {
-    o.text = threeDotsText(value, *dots, o.font, o.fontSize);
+    o.text = threeDotsText(ui, value, *dots, o.font, o.fontSize);
   }
   auto object = ui.app.display().newText(parentObject ? parentObject : group, o, num(frame, "x").value_or(0),
                                          num(frame, "y").value_or(0));
@@ -238,7 +246,7 @@ std::shared_ptr<engine::Text> createText(const UiContext& ui, const std::string&
     const auto c = colorOf(field(frame, "color"));
     engine::Group* holder = object->parent();
     if (!c || !holder) {
-      log("TEXT", "Underlined text " + text(frame, "_name") + " needs a color and a group", 3);
+      ui.log.write("TEXT", "Underlined text " + text(frame, "_name") + " needs a color and a group", 3);
     } else {
       const double yl = object->y + num(frame, "y_line").value_or(0);
       const double half = object->width() / 2;
@@ -257,7 +265,7 @@ std::shared_ptr<engine::PushButton> createButton(const UiContext& ui, const Valu
                                                  const ButtonHandlers& handlers) {
   engine::PushButtonOptions o;
   o.name = text(frame, "_name");
-  o.label = textFor(text(frame, "label"));
+  o.label = textFor(ui.texts, text(frame, "label"));
   o.x = num(frame, "x").value_or(0);
   o.y = num(frame, "y").value_or(0);
   o.width = num(frame, "w").value_or(0);
@@ -285,7 +293,7 @@ std::shared_ptr<engine::PushButton> createButton(const UiContext& ui, const Valu
   if (auto v = num(frame, "fontSize")) o.fontSize = *v;
   if (frame.contains("font")) o.font = fontOf(ui, frame["font"]);
   const auto fitSize = num(frame, "fontSize"), fitMin = num(frame, "fontSizeMin"), fitWidth = num(frame, "widthFont");
-  if (fitSize && fitMin && fitWidth) o.fontSize = fitFontSize(o.label, o.font, *fitWidth, *fitSize, *fitMin);
+  if (fitSize && fitMin && fitWidth) o.fontSize = fitFontSize(ui, o.label, o.font, *fitWidth, *fitSize, *fitMin);
   if (auto v = num(frame, "newFontSize")) o.fontSize = *v;
   if (presentAndNotFalse(frame, "isEnabled")) o.isEnabled = true;
   if (auto v = num(frame, "cornerRadius")) o.cornerRadius = *v;
@@ -304,7 +312,7 @@ std::shared_ptr<engine::Group> sliceImage(const UiContext& ui, const Value& fram
   for (const char* key : {"left", "right", "top", "bottom", "defaultSize", "newSize", "anchorX"}) {
     if (frame.contains(key)) d[key] = frame[key];
   }
-  auto group = sliceImage::newImage(ui.app.display(), d);
+  auto group = sliceImage::newImage(ui.app.display(), ui.log, d);
   if (!group) group = engine::Group::create();  // the picture is missing: an empty, placeable group
   if (auto v = num(frame, "x")) group->x = *v;
   if (auto v = num(frame, "y")) group->y = *v;
@@ -318,7 +326,7 @@ std::shared_ptr<engine::Group> sliceImage(const UiContext& ui, const Value& fram
 ListResult createList(const UiContext& ui, const Value& frame, engine::Group* parent,
                       std::function<void(const engine::RowRenderEvent&)> onRowRender,
                       std::function<void(const engine::RowTouchEvent&)> onRowTouch) {
-  log("LANG", "Frame: " + tostring(frame), 1);
+  ui.log.write("LANG", "Frame: " + tostring(frame), 1);
   engine::TableViewOptions o;
   o.name = text(frame, "_name");
   o.x = num(frame, "x").value_or(0);

@@ -78,7 +78,9 @@ std::optional<Fit> aspectRatio(const UiContext& ui, const std::string& path, eng
 // The font of a layout font key (through `fd` once it exists).
 std::string fontOf(const UiContext& ui, const Value& key);
 // Text fitting as the kit uses it (customText): the fitted size, and the text cut with "...".
-double fitFontSize(const std::string& text, const std::string& font, double width, double fontSize, double fontSizeMin);
-std::string threeDotsText(const std::string& text, double width, const std::string& font, double fontSize);
+double fitFontSize(const UiContext& ui, const std::string& text, const std::string& font, double width, double fontSize,
+                   double fontSizeMin);
+std::string threeDotsText(const UiContext& ui, const std::string& text, double width, const std::string& font,
+                          double fontSize);
 
 }  // namespace vantrel::uiKit

@@ -52,7 +52,7 @@ void LoadingPopup::create(engine::Group* parentGroup) {
   group->alpha = 0;
   Value* frames = context_.ui.screens.getFrameGroup("loading_popup");
   if (!frames) {
-    log("LOADING", "No layout for the loading overlay", 3);
+    context_.ui.log.write("LOADING", "No layout for the loading overlay", 3);
     return;
   }
   sceneFiller = std::make_unique<SceneFiller>(context_.ui, frames, group.get());
@@ -104,7 +104,7 @@ bool LoadingPopup::show(std::function<void()> onShown, std::function<void(const 
 }
 
 void LoadingPopup::showLongWait() {
-  log("LOADING", "Launch transition");
+  context_.ui.log.write("LOADING", "Launch transition");
   const Value* frame = context_.ui.screens.findFrame("loading_long", "loading_popup");
   const Value place = frame ? *frame : Value::object();
   auto number = [&](const char* key, double fallback) {
@@ -112,7 +112,7 @@ void LoadingPopup::showLongWait() {
     return v.is_number() ? v.get<double>() : fallback;
   };
   engine::TextOptions options;
-  options.text = textFor("loading_long");
+  options.text = textFor(context_.ui.texts, "loading_long");
   options.font = uiKit::fontOf(context_.ui, field(place, "font").is_null() ? Value("m") : field(place, "font"));
   options.fontSize = number("fontSize", 14);
   options.width = number("w", 0);

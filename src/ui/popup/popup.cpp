@@ -1,7 +1,7 @@
 #include "ui/popup/popup.hpp"
 
+#include "app/services.hpp"
 #include "core/log.hpp"
-#include "core/services.hpp"
 #include "core/sounds.hpp"
 #include "engine/app.hpp"
 #include "engine/media/audio.hpp"
@@ -34,7 +34,7 @@ void Popup::_create() {
   if (group) group->alpha = 0;
   frames = context_.ui.screens.getFrameGroup(frameGroup);
   if (!frames) {
-    log("POPUP", "No layout for the popup " + frameGroup, 3);
+    context_.ui.log.write("POPUP", "No layout for the popup " + frameGroup, 3);
     return;
   }
   sceneFiller = std::make_unique<SceneFiller>(context_.ui, frames, group.get());
@@ -50,7 +50,7 @@ bool Popup::_show(PopupShown onShown, PopupHidden onHidden, const Value& data) {
       overlay->addTouchListener([](const engine::TouchEvent&) { return true; });
       overlay->addTapListener([](const engine::TapEvent&) { return true; });
     } else {
-      log("POPUP", "The popup " + frameGroup + " has no overlay", 3);
+      context_.ui.log.write("POPUP", "The popup " + frameGroup + " has no overlay", 3);
     }
   }
   showCallback = std::move(onShown);

@@ -1,10 +1,10 @@
 #include "ui/popup/popup_manager.hpp"
 
+#include "app/services.hpp"
 #include "core/dictionary.hpp"
 #include "core/error_codes.hpp"
 #include "core/file_utils.hpp"
 #include "core/log.hpp"
-#include "core/services.hpp"
 #include "core/text_source.hpp"
 #include "engine/app.hpp"
 
@@ -41,7 +41,7 @@ bool PopupManager::loadRegistry(const std::string& path) {
   for (const auto& [name, className] : file->items()) {
     if (!className.is_string() || !hasClass(className.get<std::string>())) {
       // Classes of screens not built yet register when they land.
-      log("POPUPS", "No popup class for " + name + ": " + valueToText(className), 2);
+      context_.ui.log.write("POPUPS", "No popup class for " + name + ": " + valueToText(className), 2);
       continue;
     }
     registry_[name] = className.get<std::string>();
@@ -50,7 +50,7 @@ bool PopupManager::loadRegistry(const std::string& path) {
 }
 
 std::shared_ptr<Popup> PopupManager::show(const std::string& name, const Value& data, PopupHidden onHidden) {
-  log("POPUPS", "show " + name);
+  context_.ui.log.write("POPUPS", "show " + name);
   const auto entry = registry_.find(name);
   if (entry == registry_.end()) return nullptr;
   const auto factory = classes().find(entry->second);
@@ -65,7 +65,7 @@ std::shared_ptr<Popup> PopupManager::show(const std::string& name, const Value& 
   };
   auto closed = [this, alive, onHidden = std::move(onHidden)](const Values& answer) {
     if (alive.lock()) {
-      log("POPUPS", "Hide callback");
+      context_.ui.log.write("POPUPS", "Hide callback");
       // Any managed popup that finishes hiding clears the current one.
       current_.reset();
       transiting_ = false;
@@ -110,13 +110,13 @@ bool PopupManager::switchPopup(const std::string& name, const Value& data, Popup
 
 void PopupManager::showError(const Value& error, const std::string& context, const std::string& defaultKey,
                              std::function<void()> onHidden, std::optional<double> fontSize) {
-  const ErrorMessage message = getErrorMessage(error, context, defaultKey);
+  const ErrorMessage message = getErrorMessage(context_.ui.log, error, context, defaultKey);
   Value data = {{"error_code", message.error_code},
                 {"btn_txt", "popup_ok"},
-                {"popup_txt", words_ ? words_->getText(message.txt) : textFor(message.txt)},
+                {"popup_txt", words_ ? words_->getText(message.txt) : textFor(context_.ui.texts, message.txt)},
                 {"color", "green"}};
   if (fontSize) data["fontSize"] = *fontSize;
-  log("ERROR", "code: " + valueToText(message.error_code) + " - text: " + message.txt, 3);
+  context_.ui.log.write("ERROR", "code: " + valueToText(message.error_code) + " - text: " + message.txt, 3);
   show("message", data, [onHidden = std::move(onHidden)](const Values&) {
     if (onHidden) onHidden();
   });

@@ -1,7 +1,7 @@
 #include "ui/popup/splash_screen_popup.hpp"
 
+#include "app/services.hpp"
 #include "core/log.hpp"
-#include "core/services.hpp"
 #include "engine/app.hpp"
 #include "engine/scene/scene_library.hpp"
 #include "ui/layout/screens.hpp"
@@ -21,7 +21,7 @@ void SplashScreenPopup::create(engine::Group* parentGroup) {
   group->alpha = 0;
   Value* frames = ui_.screens.getFrameGroup("splashscreen");
   if (!frames) {
-    log("SPLASH", "No layout for the splash screen", 3);
+    ui_.log.write("SPLASH", "No layout for the splash screen", 3);
     return;
   }
   sceneFiller = std::make_unique<SceneFiller>(ui_, frames, group.get());

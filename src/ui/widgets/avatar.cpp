@@ -23,11 +23,6 @@ constexpr const char* kKeepSize = "_ignoreImageResize";
 
 }  // namespace
 
-std::shared_ptr<AvatarPictures>& avatarPictures() {
-  static std::shared_ptr<AvatarPictures> installed;
-  return installed;
-}
-
 std::string Avatar::photoName(const std::string& objectId) {
   return "friend_picture_" + safeFileName(objectId) + ".jpg";
 }
@@ -72,7 +67,7 @@ void Avatar::build() {
   const unsigned generation = ++generation_;
   const std::string code = widgetValues::text(frame_, "avatar");
   const std::string objectId = widgetValues::text(frame_, "objectId");
-  const auto& pictures = avatarPictures();
+  AvatarPictures* pictures = ui_.avatarPictures;
   if (code.rfind("http", 0) == 0)
     pictureType_ = "facebook";
   else if (code == "placeholder")
@@ -108,13 +103,16 @@ void Avatar::build() {
     } else {
       placeholder();
       std::weak_ptr<Avatar> weak = weak_from_this();
-      loadFile(name, engine::Folder::Temporary, code, [weak, generation, copy](const DownloadResult&) {
-        auto s = weak.lock();
-        if (!s || s->generation_ != generation || s->destroyed_ || !s->group_) return;  // nobody to draw for
-        if (auto* old = s->image_.get()) old->removeSelf();
-        if (auto* ring = s->outline_.get()) ring->removeSelf();
-        s->showFile(copy);
-      });
+      // Without the network the placeholder stays.
+      if (ui_.downloads) {
+        ui_.downloads->loadFile(name, engine::Folder::Temporary, code, [weak, generation, copy](const DownloadResult&) {
+          auto s = weak.lock();
+          if (!s || s->generation_ != generation || s->destroyed_ || !s->group_) return;  // nobody to draw for
+          if (auto* old = s->image_.get()) old->removeSelf();
+          if (auto* ring = s->outline_.get()) ring->removeSelf();
+          s->showFile(copy);
+        });
+      }
     }
   } else if (pictureType_ == "avatar") {
     auto picture = pictures->getAvatar(code, *group_.get(), copy, objectId);
@@ -188,10 +186,10 @@ bool Avatar::writePicture() {
   engine::DisplayObject* picture = image_.get();
   const std::string name = savedName(widgetValues::text(frame_, "objectId"));
   if (!picture) {
-    log("AVATAR", "Cannot capture the picture for " + name, 2);
+    ui_.log.write("AVATAR", "Cannot capture the picture for " + name, 2);
     return false;
   }
-  return captureToTemporary(ui_.app, *picture, name, "AVATAR");
+  return captureToTemporary(ui_.app, ui_.log, *picture, name, "AVATAR");
 }
 
 void Avatar::destroy() {

@@ -18,8 +18,6 @@ class AvatarPictures {
   virtual std::shared_ptr<engine::DisplayObject> getAvatar(const std::string& code, engine::Group& group,
                                                            const Value& frame, const std::string& objectId) = 0;
 };
-// The installed pictures (none until the avatar pictures exist).
-std::shared_ptr<AvatarPictures>& avatarPictures();
 
 // A player's round picture: a photo URL, an avatar code or the placeholder,
 // with a ring and badges.

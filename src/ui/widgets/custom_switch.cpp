@@ -14,7 +14,7 @@ std::shared_ptr<CustomSwitch> CustomSwitch::create(const UiContext& ui, const Va
   self->frame_ = frame.is_object() ? frame : Value::object();
   const Value& maskFrame = field(self->frame_, "mask");
   auto mask = ui.app.display().newMask(widgetValues::text(maskFrame, "path"), engine::Folder::Resource);
-  if (!mask) log("SWITCH", "mask picture \"" + widgetValues::text(maskFrame, "path") + "\" not found", 2);
+  if (!mask) ui.log.write("SWITCH", "mask picture \"" + widgetValues::text(maskFrame, "path") + "\" not found", 2);
 
   auto outer = uiKit::createGroup(ui, self->frame_, parent);
   auto sliding = uiKit::createGroup(ui, Value::object(), outer.get());

@@ -10,7 +10,7 @@ std::shared_ptr<IconedTxt> IconedTxt::create(const UiContext& ui, const Value& f
   auto self = std::make_shared<IconedTxt>();
   self->frame_ = frame.is_object() ? frame : Value::object();
   Value& f = self->frame_;
-  auto text = uiKit::createText(ui, textFor(widgetValues::text(f, "text")), f, nullptr, parent);
+  auto text = uiKit::createText(ui, textFor(ui.texts, widgetValues::text(f, "text")), f, nullptr, parent);
   const double wt = text->width();
   Value icn = field(f, "icn").is_object() ? f["icn"] : Value::object();
   auto n = [&](const char* key) { return widgetValues::number(icn, key).value_or(0); };

@@ -7,6 +7,7 @@
 #include "core/ids.hpp"
 #include "core/log.hpp"
 #include "engine/app.hpp"
+#include "engine/core/wall_clock.hpp"
 #include "ui/layout/ui_kit.hpp"
 #include "ui/widgets/picture_names.hpp"
 #include "ui/widgets/widget_values.hpp"
@@ -28,8 +29,8 @@ ImageWidget::Kind ImageWidget::kindOf(const std::string& path) {
   return Kind::Placeholder;
 }
 
-std::string ImageWidget::downloadName(const std::string& url, const std::string& id) {
-  const std::string stem = id.empty() ? guid() : safeFileName(id);
+std::string ImageWidget::downloadName(const UiContext& ui, const std::string& url, const std::string& id) {
+  const std::string stem = id.empty() ? guid(ui.random, ui.app.wallClock().now()) : safeFileName(id);
   const std::string ext = endsWith(url, ".png") ? ".png" : ".jpg";
   return "download_" + stem + ext;
 }
@@ -43,7 +44,7 @@ std::shared_ptr<ImageWidget> ImageWidget::create(const UiContext& ui, const Valu
 }
 
 void ImageWidget::showPlaceholder(bool logIt) {
-  if (logIt) log("IMAGE", "Picture is placeholder", 1);
+  if (logIt) ui_.log.write("IMAGE", "Picture is placeholder", 1);
   Value copy = frame_;
   copy["dir"] = "rsc";
   const std::string own = widgetValues::text(frame_, "placeholder");
@@ -71,30 +72,32 @@ void ImageWidget::build() {
   }
   showPlaceholder(false);
   const std::string id = widgetValues::text(frame_, "id");
-  const std::string name = downloadName(path, id);
+  const std::string name = downloadName(ui_, path, id);
   imageId_ = name.substr(std::string("download_").size());
   const engine::Folder folder = uiKit::folderOf(frame_);
   const bool throwaway = id.empty();  // a guid name is never asked for again
   std::weak_ptr<ImageWidget> weak = weak_from_this();
   const engine::Files* files = &ui_.app.files();
-  loadFile(name, folder, path, [weak, generation, name, folder, throwaway, files](const DownloadResult&) {
-    auto self = weak.lock();
-    if (!self || self->generation_ != generation) {
-      // Nobody will show it; a guid-named file would only pile up.
-      if (throwaway) {
-        std::error_code ec;
-        std::filesystem::remove(files->folder(folder) / name, ec);
-      }
-      return;
-    }
-    if (auto* placeholder = self->image_.get()) placeholder->removeSelf();
-    self->image_ = {};
-    self->frame_["path"] = name;
-    engine::Group* parent = self->masterGroup_.get();
-    if (!parent) return;
-    Value copy = self->frame_;
-    self->image_ = uiKit::createImage(self->ui_, copy, parent).image;
-  });
+  if (!ui_.downloads) return;  // no network: the placeholder stays
+  ui_.downloads->loadFile(name, folder, path,
+                          [weak, generation, name, folder, throwaway, files](const DownloadResult&) {
+                            auto self = weak.lock();
+                            if (!self || self->generation_ != generation) {
+                              // Nobody will show it; a guid-named file would only pile up.
+                              if (throwaway) {
+                                std::error_code ec;
+                                std::filesystem::remove(files->folder(folder) / name, ec);
+                              }
+                              return;
+                            }
+                            if (auto* placeholder = self->image_.get()) placeholder->removeSelf();
+                            self->image_ = {};
+                            self->frame_["path"] = name;
+                            engine::Group* parent = self->masterGroup_.get();
+                            if (!parent) return;
+                            Value copy = self->frame_;
+                            self->image_ = uiKit::createImage(self->ui_, copy, parent).image;
+                          });
 }
 
 void ImageWidget::refresh(const Value& data) {

@@ -15,7 +15,7 @@ class ImageWidget : public Widget, public std::enable_shared_from_this<ImageWidg
   enum class Kind { File, Url, Placeholder };
   static Kind kindOf(const std::string& path);
   // "download_" + the safe form of id (a fresh guid without one) + ".png" or ".jpg".
-  static std::string downloadName(const std::string& url, const std::string& id);
+  static std::string downloadName(const UiContext& ui, const std::string& url, const std::string& id);
 
   static std::shared_ptr<ImageWidget> create(const UiContext& ui, const Value& frame, engine::Group* parent);
 

@@ -41,7 +41,7 @@ std::shared_ptr<Paragraph> Paragraph::create(const UiContext& ui, const Value& f
   auto self = std::make_shared<Paragraph>(ui);
   self->frame_ = frame.is_object() ? frame : Value::object();
   if (parent) self->masterGroup_ = std::static_pointer_cast<engine::Group>(parent->shared_from_this());
-  self->text_ = textFor(widgetValues::text(self->frame_, "text"));
+  self->text_ = textFor(ui.texts, widgetValues::text(self->frame_, "text"));
   self->layout();
   return self;
 }
@@ -102,7 +102,7 @@ void Paragraph::layout() {
 }
 
 void Paragraph::refreshText(const std::string& text) {
-  text_ = textFor(text);
+  text_ = textFor(ui_.texts, text);
   destroy();
   layout();
 }

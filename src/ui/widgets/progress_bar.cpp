@@ -22,7 +22,7 @@ std::shared_ptr<ProgressBar> ProgressBar::create(const UiContext& ui, const Valu
   const Value& f = self->frame_;
   const Value& maskFrame = field(f, "mask");
   auto mask = uiKit::createMask(ui, widgetValues::text(maskFrame, "path"));
-  log("PROGRSS BAR ", f.dump(), 1);
+  ui.log.write("PROGRSS BAR ", f.dump(), 1);
 
   auto outer = uiKit::createGroup(ui, f, parent);
   auto bar = uiKit::createGroup(ui, Value::object(), outer.get());

@@ -98,7 +98,7 @@ void PullToRefresh::scrollUp() {
 void PullToRefresh::cancel() {
   canceled_ = true;
   lastCancel_ = ui_.app.loop().now();
-  log("PULLTOREFRESH", "cancel", 1);
+  ui_.log.write("PULLTOREFRESH", "cancel", 1);
   postRefresh();
 }
 

@@ -22,7 +22,7 @@ Value merged(Value defaults, const Value& own) {
 
 std::shared_ptr<RichButton> RichButton::create(const UiContext& ui, const Value& frame, engine::Group* parent,
                                                std::optional<double> fontSize) {
-  auto self = std::make_shared<RichButton>();
+  auto self = std::make_shared<RichButton>(ui);
   self->info_ = frame.is_object() ? frame : Value::object();
   self->newFontSize_ = fontSize;
   if (parent) self->parent_ = std::static_pointer_cast<engine::Group>(parent->shared_from_this());
@@ -53,8 +53,8 @@ std::shared_ptr<RichButton> RichButton::create(const UiContext& ui, const Value&
                             {"align", "left"},
                             {"anchorX", 0}},
                            field(f, "txt"));
-  self->txt_ = uiKit::createText(ui, textFor(widgetValues::text(self->txtFrame_, "text")), self->txtFrame_, nullptr,
-                                 group.get());
+  self->txt_ = uiKit::createText(ui, textFor(ui.texts, widgetValues::text(self->txtFrame_, "text")), self->txtFrame_,
+                                 nullptr, group.get());
 
   const Value ownPath = field(f, "path");
   Value right = merged({{"x", w - 20 * scale},
@@ -79,7 +79,7 @@ void RichButton::refresh(const Value& data) {
     if (it.key() != "text" && (it->is_number() || it->is_boolean())) t->setProperty(it.key(), *it);
   }
   if (auto c = uiKit::colorOf(field(data, "color"))) t->setFillColor(c->r, c->g, c->b, c->a);
-  t->setText(textFor(widgetValues::text(txtFrame_, "text")));
+  t->setText(textFor(ui_.texts, widgetValues::text(txtFrame_, "text")));
 }
 
 void RichButton::onClick(EventHandler handler) {
@@ -104,7 +104,7 @@ void RichButton::toggle() {
 void RichButton::takeFocus(const engine::TouchEvent& event) {
   engine::Group* parent = parent_.get();
   const std::string kind = parent ? widgetValues::text(parent->fields, "_type") : std::string();
-  log("RICHBTN", "Take focus " + kind, 1);
+  ui_.log.write("RICHBTN", "Take focus " + kind, 1);
   if (parent && parent->takeFocus && (kind == "scrollview" || kind == "tableview")) parent->takeFocus(event);
 }
 

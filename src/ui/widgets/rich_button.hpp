@@ -17,6 +17,7 @@ class RichButton : public Widget {
  public:
   static std::shared_ptr<RichButton> create(const UiContext& ui, const Value& frame, engine::Group* parent,
                                             std::optional<double> fontSize = std::nullopt);
+  explicit RichButton(const UiContext& ui) : ui_(ui) {}
 
   engine::DisplayObject* element() const override { return group_.get(); }
   std::string type() const override { return "rich_btn"; }
@@ -38,6 +39,7 @@ class RichButton : public Widget {
   ImageWidget* icon() const { return icon_.get(); }
 
  private:
+  UiContext ui_;
   Value info_;
   engine::Handle<engine::Group> parent_, group_;
   std::shared_ptr<SpecialButton> button_;

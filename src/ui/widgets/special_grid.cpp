@@ -29,7 +29,7 @@ SpecialGrid::Position SpecialGrid::getElementPosition(int i) const {
 }
 
 void SpecialGrid::init(const Value& list) {
-  processFrame(frame_, list, frames_ ? *frames_ : Value::array());
+  processFrame(ui_, frame_, list, frames_ ? *frames_ : Value::array());
   auto group = uiKit::createGroup(ui_, frame_, masterGroup_.get());
   group_ = group;
   if (!list.is_array()) return;

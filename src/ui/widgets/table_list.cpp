@@ -34,7 +34,7 @@ TableList::~TableList() { destroy(); }
 engine::TableView* TableList::init(const Value& info, const Value& categories) {
   info_ = info.is_array() ? info : Value::array();
   categories_ = categories.is_array() ? categories : Value();
-  processFrame(frame_, info_, frames_);
+  processFrame(ui_, frame_, info_, frames_);
   const Value& f = frame_;
   const double rowHeight = widgetValues::number(f, "rowHeight").value_or(40);
   const std::size_t nCategories = categories_.is_array() ? categories_.size() : 0;

@@ -48,8 +48,8 @@ std::shared_ptr<Touchzone> Touchzone::create(const UiContext& ui, const Value& f
   }
   auto rect = createTouchZone(
       ui.app.display(), area, parent, options,
-      [weak](const engine::TapEvent&) {
-        log("TOUCHZONE", "Tap", 1);
+      [weak, &log = ui.log](const engine::TapEvent&) {
+        log.write("TOUCHZONE", "Tap", 1);
         if (auto s = weak.lock()) s->click();
         return true;
       },
@@ -63,8 +63,8 @@ std::shared_ptr<Touchzone> Touchzone::create(const UiContext& ui, const Value& f
     rect->alpha = 0.5;
   }
   if (presentAndNotFalse(f, "blockClicks")) {
-    rect->addTouchListener([](const engine::TouchEvent&) {
-      log("TOUCHZONE", "Touch", 1);
+    rect->addTouchListener([&log = ui.log](const engine::TouchEvent&) {
+      log.write("TOUCHZONE", "Touch", 1);
       return true;
     });
   }

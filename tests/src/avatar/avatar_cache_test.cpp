@@ -26,6 +26,7 @@ class AvatarCacheTest : public UiFixture {
  protected:
   void SetUp() override {
     start("iphone5", kResources);
+    cache = std::make_shared<AvatarCache>(harness().app(), *services_.log);
     group = harness().display().newGroup(nullptr);
   }
 
@@ -36,7 +37,7 @@ class AvatarCacheTest : public UiFixture {
   }
   fs::path copyFile(const std::string& key) { return harness().temporary() / AvatarCache::copyName(key); }
 
-  std::shared_ptr<AvatarCache> cache = std::make_shared<AvatarCache>();
+  std::shared_ptr<AvatarCache> cache;
   std::shared_ptr<engine::Group> group;
 };
 
@@ -214,9 +215,10 @@ TEST_F(AvatarCacheTest, ACacheGoneBeforeItsTimersLeavesThemHarmless) {
 }
 
 TEST_F(AvatarCacheTest, TheWidgetReachesTheCacheThroughTheInstalledPictures) {
-  auto installed = installAvatarPictures();
-  ASSERT_TRUE(avatarPictures());
-  AvatarPictures& pictures = *avatarPictures();
+  auto installed = makeAvatarPictures(harness().app(), *services_.log);
+  services_.avatarPictures = installed;
+  ASSERT_TRUE(ui().avatarPictures);
+  AvatarPictures& pictures = *ui().avatarPictures;
   EXPECT_TRUE(pictures.isValidCode(kCode));
   EXPECT_FALSE(pictures.isValidCode(kInvalid));
 
@@ -226,17 +228,17 @@ TEST_F(AvatarCacheTest, TheWidgetReachesTheCacheThroughTheInstalledPictures) {
   EXPECT_EQ(picture->x, 4);
   EXPECT_EQ(picture->y, 6);
   EXPECT_DOUBLE_EQ(picture->xScale, 0.25);
-  EXPECT_TRUE(installed->started("user7"));
+  EXPECT_TRUE(installed->cache()->started("user7"));
   harness().advance(kCopyTime);
   EXPECT_EQ(pictures.getAvatar(kCode, *group, Value::object(), "user7")->name, "cached_avatar");
   // No object id: nothing is cached.
   EXPECT_EQ(pictures.getAvatar(kCode, *group, Value::object(), "")->name, "avatar");
   EXPECT_FALSE(pictures.getAvatar(kInvalid, *group, Value::object(), "user8"));
-  avatarPictures().reset();
+  services_.avatarPictures.reset();
 }
 
 TEST_F(AvatarCacheTest, TheAvatarWidgetDrawsCodesThroughTheCache) {
-  installAvatarPictures();
+  services_.avatarPictures = makeAvatarPictures(harness().app(), *services_.log);
   const Value frame = {{"avatar", kCode}, {"objectId", "user5"}, {"x", 50}, {"y", 60}, {"w", 76}, {"h", 76}};
   auto widget = Avatar::create(ui(), frame, group.get());
   EXPECT_EQ(widget->pictureType(), "avatar");
@@ -249,7 +251,7 @@ TEST_F(AvatarCacheTest, TheAvatarWidgetDrawsCodesThroughTheCache) {
   EXPECT_EQ(widget->image()->name, "cached_avatar");
   EXPECT_DOUBLE_EQ(widget->image()->xScale, 0.25);
   widget->destroy();
-  avatarPictures().reset();
+  services_.avatarPictures.reset();
 }
 
 }  // namespace

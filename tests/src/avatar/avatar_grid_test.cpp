@@ -30,7 +30,7 @@ class AvatarGridTest : public UiFixture {};
 TEST_F(AvatarGridTest, RandomAvatarsLookRightTogether) {
   constexpr int width = 480, height = 852;
   start("iphone5", kResources, width, height);
-  auto cache = std::make_shared<AvatarCache>();
+  auto cache = std::make_shared<AvatarCache>(harness().app(), *services_.log);
   auto grid = harness().display().newGroup(nullptr);
   auto backdrop = harness().display().newRect(grid.get(), 160, 284, 320, 568);
   backdrop->setFillColor(0.96, 0.96, 0.94);

@@ -7,6 +7,9 @@
 
 #include "../game_resources.hpp"
 #include "../ui/ui_fixture.hpp"
+#include "core/log.hpp"
+#include "engine/core/clock.hpp"
+#include "engine/core/loop.hpp"
 #include "engine/display/display.hpp"
 
 namespace vantrel::testing {
@@ -48,8 +51,11 @@ bool sameColor(const engine::Color& a, const engine::Color& b) {
 
 class AvatarViewTest : public UiFixture {
  protected:
-  void SetUp() override { start("iphone5", kResources); }
-  AvatarView view;
+  void SetUp() override {
+    start("iphone5", kResources);
+    view.emplace(harness().display(), *services_.log);
+  }
+  std::optional<AvatarView> view;  // draws in the app of the start
 };
 
 TEST_F(AvatarViewTest, StacksTheLayersBottomToTopWithTheirTints) {
@@ -99,7 +105,7 @@ TEST_F(AvatarViewTest, StacksTheLayersBottomToTopWithTheirTints) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto group = view.getAvatarFromCode(c.code, 1);
+    auto group = view->getAvatarFromCode(c.code, 1);
     ASSERT_TRUE(group);
     const auto drawn = drawnLayers(*group);
     ASSERT_EQ(drawn.size(), c.layers.size()) << ::testing::PrintToString(names(drawn));
@@ -107,13 +113,13 @@ TEST_F(AvatarViewTest, StacksTheLayersBottomToTopWithTheirTints) {
       EXPECT_EQ(drawn[i].name, c.layers[i].first) << "layer " << i;
       EXPECT_TRUE(sameColor(drawn[i].fill, c.layers[i].second)) << drawn[i].name;
     }
-    EXPECT_EQ(view.avatar_bg.get(), group->childAt(0).get()) << "the background of the last picture";
+    EXPECT_EQ(view->avatar_bg.get(), group->childAt(0).get()) << "the background of the last picture";
     group->removeSelf();
   }
 }
 
 TEST_F(AvatarViewTest, AComposedMouthTintsItsOutlineButNotItsFillAbove) {
-  auto group = view.getAvatarFromCode("1;1,4;1,1;8,1;1,1;1,1;1,1;1,1;1,1;1,1;1,1;1,1;1,1", 1);
+  auto group = view->getAvatarFromCode("1;1,4;1,1;8,1;1,1;1,1;1,1;1,1;1,1;1,1;1,1;1,1;1,1", 1);
   ASSERT_TRUE(group);
   const auto drawn = drawnLayers(*group);
   ASSERT_EQ(names(drawn), (std::vector<std::string>{"background", "avatar_body", "clothes1", "mouth_8_composed",
@@ -128,7 +134,7 @@ TEST_F(AvatarViewTest, FeatureTintsFollowTheSkinNotTheirOwnColours) {
   const std::string base = "1;1,2;2,3;4,1;5,1;2,1;2,1;2,1;1,1;1,1;1,1;7,1;1,1";
   auto tints = [this](const std::string& code) {
     std::map<std::string, std::optional<AvatarColor>> out;
-    for (const auto& layer : view.layersOf(code)) out[layer.name] = layer.tint;
+    for (const auto& layer : view->layersOf(code)) out[layer.name] = layer.tint;
     return out;
   };
   const auto before = tints(base);
@@ -151,7 +157,7 @@ TEST_F(AvatarViewTest, FeatureTintsFollowTheSkinNotTheirOwnColours) {
 }
 
 TEST_F(AvatarViewTest, LayersAreCentredAndScaled) {
-  auto group = view.getAvatarFromCode("1;1,1;2,1;1,1;1,1;1,1;1,1;1,1;1,1;1,1;1,1;1,1;1,1", 0.5);
+  auto group = view->getAvatarFromCode("1;1,1;2,1;1,1;1,1;1,1;1,1;1,1;1,1;1,1;1,1;1,1;1,1", 0.5);
   ASSERT_TRUE(group);
   EXPECT_EQ(group->parent(), &harness().stage()) << "a new group on the stage";
   for (const auto& layer : group->children()) {
@@ -170,15 +176,15 @@ TEST_F(AvatarViewTest, LayersAreCentredAndScaled) {
 TEST_F(AvatarViewTest, AnInvalidCodeBuildsNothing) {
   const std::size_t before = harness().stage().numChildren();
   for (const char* code : {"", "1;1,1", "1;1,8;2,1;1,1;1,1;1,1;1,1;1,1;1,1;1,1;1,1;1,1;1,1", "garbage"}) {
-    EXPECT_TRUE(view.layersOf(code).empty()) << code;
-    EXPECT_FALSE(view.getAvatarFromCode(code)) << code;
+    EXPECT_TRUE(view->layersOf(code).empty()) << code;
+    EXPECT_FALSE(view->getAvatarFromCode(code)) << code;
   }
   EXPECT_EQ(harness().stage().numChildren(), before);
 }
 
 TEST_F(AvatarViewTest, AMissingPictureLeavesOnlyItsLayerOut) {
   start("iphone5");  // the harness's own resource folder holds no avatar art
-  AvatarView bare;
+  AvatarView bare(harness().display(), *services_.log);
   auto group = bare.getAvatarFromCode("1;1,1;2,1;1,1;1,1;1,1;1,1;1,1;1,1;1,1;1,1;1,1;1,1");
   ASSERT_TRUE(group);
   EXPECT_EQ(group->numChildren(), 0u);
@@ -187,13 +193,13 @@ TEST_F(AvatarViewTest, AMissingPictureLeavesOnlyItsLayerOut) {
 
 TEST_F(AvatarViewTest, EveryItemOfTheCatalogueHasItsPicture) {
   // One avatar per item position: each category's item i, the first item elsewhere.
-  const auto& catalogue = view.avatar_model.getElements();
+  const auto& catalogue = view->avatar_model.getElements();
   for (std::size_t pos = 0; pos < catalogue.size(); ++pos) {
     for (int item = 1; item <= catalogue[pos].elementCount(); ++item) {
       AvatarList list;
       for (std::size_t p = 0; p < catalogue.size(); ++p) list.push_back({catalogue[p].id, p == pos ? item : 1, 1});
-      const std::string code = view.avatar_model.getCodeFromList(list);
-      for (const auto& layer : view.layersOf(code)) {
+      const std::string code = view->avatar_model.getCodeFromList(list);
+      for (const auto& layer : view->layersOf(code)) {
         EXPECT_TRUE(harness().app().files().exists(layer.path))
             << catalogue[pos].elements[item - 1] << ": " << layer.path;
         // The high-resolution variant the phones load.
@@ -226,11 +232,15 @@ TEST(AvatarFrames, EachDeviceClassReadsItsFile) {
                                                        {"android-long", "conf_android_long.json"},
                                                        {"android-large", "conf_android_large.json"}};
   const engine::Files files(kResources, fs::temp_directory_path(), fs::temp_directory_path());
+  engine::VirtualClock clock;
+  engine::Loop loop(clock);
+  const Value config = Value::object();
+  Log log(config, loop, [](const std::string&) {});
   for (const auto& [device, file] : cases) {
     const auto profile = engine::findDeviceProfile(device);
     ASSERT_TRUE(profile) << device;
     EXPECT_EQ(avatarFiles::frameFileName(*profile), file) << device;
-    const double scale = avatarFiles::editorScale(avatarFiles::loadFrames(files, *profile));
+    const double scale = avatarFiles::editorScale(avatarFiles::loadFrames(files, *profile, log));
     EXPECT_GT(scale, 0) << device;
     EXPECT_NE(scale, 1) << device << ": the committed file gives the editor's scale";
   }
@@ -245,7 +255,11 @@ TEST(AvatarFrames, AMissingOrBrokenFileKeepsScaleOne) {
             0.4);
   const engine::Files empty(fs::temp_directory_path() / "no-such-folder", fs::temp_directory_path(),
                             fs::temp_directory_path());
-  EXPECT_EQ(avatarFiles::loadFrames(empty, *engine::findDeviceProfile("iphone5")), Value::object());
+  engine::VirtualClock clock;
+  engine::Loop loop(clock);
+  const Value config = Value::object();
+  Log log(config, loop, [](const std::string&) {});
+  EXPECT_EQ(avatarFiles::loadFrames(empty, *engine::findDeviceProfile("iphone5"), log), Value::object());
 }
 
 }  // namespace

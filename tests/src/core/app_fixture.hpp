@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "../game_resources.hpp"
+#include "app/services.hpp"
 #include "core/config.hpp"
 #include "core/local_storage.hpp"
 #include "core/log.hpp"
 #include "core/scenes.hpp"
-#include "core/services.hpp"
 #include "core/utils.hpp"
 #include "engine/scene/scene_library.hpp"
 #include "engine/testing/fake_http.hpp"
@@ -28,8 +28,7 @@ class AppWorld {
   AppWorld()
       : harness_(options()),
         http_(harness_.loop()),
-        library_(harness_.loop(), harness_.display(), harness_.app().transitions()),
-        scoped_(services_) {
+        library_(harness_.loop(), harness_.display(), harness_.app().transitions()) {
     engine::App& app = harness_.app();
     services_.loop = &app.loop();
     services_.wallClock = &app.wallClock();
@@ -45,13 +44,14 @@ class AppWorld {
     services_.config["debug"] = true;
     services_.log =
         std::make_unique<Log>(services_.config, app.loop(), [this](const std::string& l) { lines.push_back(l); });
-    services_.utils = std::make_unique<Utils>(app.loop(), app.files());
+    services_.utils = std::make_unique<Utils>(app.loop(), app.files(), *services_.log);
     services_.localStorage = std::make_shared<LocalStorage>(services_.config, app.files());
     popups = std::make_shared<FakePopups>();
     achievements = std::make_shared<FakeAchievements>();
     services_.shell.popups = popups;
     services_.shell.achievements = achievements;
-    services_.scenes = std::make_shared<Scenes>(app.loop(), &library_, services_.utils->sceneNames);
+    services_.scenes =
+        std::make_shared<Scenes>(app.loop(), &library_, services_.utils->sceneNames, scenesContextOf(services_));
   }
   virtual ~AppWorld() {
     // Services first: they hold timers and listeners of the app's loop.
@@ -80,7 +80,6 @@ class AppWorld {
   engine::testing::FakeHttp http_;
   engine::SceneLibrary library_;
   Services services_;
-  ScopedServices scoped_;
 };
 
 class AppFixture : public ::testing::Test, public AppWorld {};

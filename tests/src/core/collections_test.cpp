@@ -126,7 +126,7 @@ TEST(Searches, Cases) {
 }
 
 TEST_F(CollectionsTest, MergeLogsBothLengths) {
-  EXPECT_EQ(merge(Value{1, 2}, Value{3}), (Value{1, 2, 3}));
+  EXPECT_EQ(merge(log(), Value{1, 2}, Value{3}), (Value{1, 2, 3}));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_NE(lines[0].find("Merge 2 1"), std::string::npos);
   EXPECT_NE(lines[1].find("Merge end 3"), std::string::npos);
@@ -134,11 +134,11 @@ TEST_F(CollectionsTest, MergeLogsBothLengths) {
 
 TEST_F(CollectionsTest, ShuffleIsAPermutationInPlace) {
   Value one = {42};
-  EXPECT_EQ(shuffle(one), Value{42});
+  EXPECT_EQ(shuffle(one, services_.random), Value{42});
   Value list = Value::array();
   for (int i = 0; i < 20; ++i) list.push_back(i);
   const Value original = list;
-  Value& same = shuffle(list);
+  Value& same = shuffle(list, services_.random);
   EXPECT_EQ(&same, &list);
   EXPECT_NE(list, original);
   std::vector<int> sorted = list.get<std::vector<int>>();
@@ -151,7 +151,7 @@ TEST_F(CollectionsTest, ShuffleIsUniformOverPositions) {
   int counts[3][3] = {};
   for (int round = 0; round < 3000; ++round) {
     Value list = {0, 1, 2};
-    shuffle(list);
+    shuffle(list, services_.random);
     for (int place = 0; place < 3; ++place) ++counts[list[place].get<int>()][place];
   }
   for (auto& row : counts) {
@@ -161,12 +161,12 @@ TEST_F(CollectionsTest, ShuffleIsUniformOverPositions) {
 
 TEST_F(CollectionsTest, PrintContent) {
   config()["debug"] = false;
-  EXPECT_FALSE(print_content(Value{{"a", 1}}));
+  EXPECT_FALSE(print_content(log(), Value{{"a", 1}}));
   EXPECT_TRUE(lines.empty());
 
   config()["debug"] = true;
   const Value record = {{"n", 1}, {"s", "t"}, {"sub", {{"deep", {{"x", 1}}}, {"v", true}}}};
-  EXPECT_TRUE(print_content(record, {{"colorize", false}}));
+  EXPECT_TRUE(print_content(log(), record, {{"colorize", false}}));
   std::string all;
   for (const auto& l : lines) all += l;
   EXPECT_EQ(all, "\nn: 1  <number>\ns: \"t\"  <string>\nsub:\n    deep: nope\n    v: true  <boolean>");

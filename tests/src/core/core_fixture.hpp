@@ -9,9 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/services.hpp"
 #include "core/config.hpp"
+#include "core/downloads.hpp"
 #include "core/log.hpp"
-#include "core/services.hpp"
 #include "core/utils.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/loop.hpp"
@@ -43,8 +44,7 @@ class CoreFixture : public ::testing::Test {
         loop_(clock_),
         wall_(clock_, kEpoch),
         files_(root_ / "res", root_ / "docs", root_ / "tmp"),
-        http_(loop_),
-        scoped_(services_) {
+        http_(loop_) {
     for (const char* dir : {"res", "docs", "tmp"}) std::filesystem::create_directories(root_ / dir);
     services_.loop = &loop_;
     services_.wallClock = &wall_;
@@ -55,11 +55,14 @@ class CoreFixture : public ::testing::Test {
     services_.config["debug"] = true;
     services_.log =
         std::make_unique<Log>(services_.config, loop_, [this](const std::string& line) { lines.push_back(line); });
-    services_.utils = std::make_unique<Utils>(loop_, files_);
+    services_.utils = std::make_unique<Utils>(loop_, files_, *services_.log);
+    services_.downloads =
+        std::make_unique<Downloads>(loop_, http_, files_, services_.config, *services_.log, services_.random);
     lines.clear();
   }
 
   ~CoreFixture() override {
+    services_.downloads.reset();
     services_.utils.reset();
     services_.log.reset();
     std::error_code ec;
@@ -76,6 +79,8 @@ class CoreFixture : public ::testing::Test {
   }
 
   Value& config() { return services_.config; }
+  Log& log() { return *services_.log; }
+  Downloads& downloads() { return *services_.downloads; }
   void writeResource(const std::string& name, const std::string& content) {
     ASSERT_TRUE(engine::writeFileAtomic(root_ / "res" / name, content));
   }
@@ -95,7 +100,6 @@ class CoreFixture : public ::testing::Test {
   engine::Files files_;
   engine::testing::FakeHttp http_;
   Services services_;
-  ScopedServices scoped_;
 
  private:
   static std::atomic<int>& counter() {

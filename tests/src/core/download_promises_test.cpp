@@ -15,7 +15,7 @@ class DownloadPromisesTest : public testing::CoreFixture {
  protected:
   // Runs a stage and records how it ended.
   void run(Executor stage) {
-    Promise(std::move(stage))
+    Promise(loop_, std::move(stage))
         .and_then([this](Deferred, const Values& v) { succeeded = v.empty() ? Value() : v[0]; },
                   [this](Deferred, const Values& v) { failed = v.empty() ? Value() : v[0]; });
   }
@@ -24,7 +24,7 @@ class DownloadPromisesTest : public testing::CoreFixture {
 
 TEST_F(DownloadPromisesTest, CachedPreviewSucceedsWithItsNameAndFetchesNothing) {
   ASSERT_TRUE(files_.write(kName, "mp3", engine::Folder::Temporary));
-  run(loadPromise(kUrl, kName, engine::Folder::Temporary));
+  run(loadPromise(downloads(), kUrl, kName, engine::Folder::Temporary));
   advance(200);
   ASSERT_TRUE(succeeded.has_value());
   EXPECT_EQ(*succeeded, kName);
@@ -33,7 +33,7 @@ TEST_F(DownloadPromisesTest, CachedPreviewSucceedsWithItsNameAndFetchesNothing) 
 
 TEST_F(DownloadPromisesTest, DownloadSucceedsWithTheNameAndFailsWithTheReason) {
   http_.respond("GET", kUrl, 200, "mp3 bytes");
-  run(downloadPromise(kUrl, kName, engine::Folder::Temporary));
+  run(downloadPromise(downloads(), kUrl, kName, engine::Folder::Temporary));
   advance(200);
   ASSERT_TRUE(succeeded.has_value());
   EXPECT_EQ(*succeeded, kName);
@@ -41,7 +41,7 @@ TEST_F(DownloadPromisesTest, DownloadSucceedsWithTheNameAndFailsWithTheReason) {
 
   succeeded.reset();
   http_.respond("GET", "http://media.test/missing.mp3", 404, "");
-  run(loadPromise("http://media.test/missing.mp3", "question_missing.mp3", engine::Folder::Temporary));
+  run(loadPromise(downloads(), "http://media.test/missing.mp3", "question_missing.mp3", engine::Folder::Temporary));
   advance(200);
   EXPECT_FALSE(succeeded.has_value());
   ASSERT_TRUE(failed.has_value());

@@ -24,7 +24,7 @@ class DownloadsTest : public testing::CoreFixture {
 
 TEST_F(DownloadsTest, CachedFileAnswersOnALaterTurnWithoutFetching) {
   ASSERT_TRUE(files_.write(kName, "mp3", engine::Folder::Temporary));
-  loadFile(kName, engine::Folder::Temporary, kUrl, record());
+  downloads().loadFile(kName, engine::Folder::Temporary, kUrl, record());
   EXPECT_TRUE(results.empty());  // never inside the call
   advance(1);
   ASSERT_EQ(results.size(), 1u);
@@ -34,7 +34,7 @@ TEST_F(DownloadsTest, CachedFileAnswersOnALaterTurnWithoutFetching) {
 }
 
 TEST_F(DownloadsTest, NoFileAndNoUrl) {
-  loadFile(kName, engine::Folder::Temporary, "", record());
+  downloads().loadFile(kName, engine::Folder::Temporary, "", record());
   EXPECT_TRUE(results.empty());
   advance(1);
   ASSERT_EQ(results.size(), 1u);
@@ -44,7 +44,7 @@ TEST_F(DownloadsTest, NoFileAndNoUrl) {
 
 TEST_F(DownloadsTest, SuccessWritesTheFileThenLaterCallsAreCached) {
   http_.respond("GET", kUrl, 200, "ID3 data");
-  loadFile(kName, engine::Folder::Temporary, kUrl, record());
+  downloads().loadFile(kName, engine::Folder::Temporary, kUrl, record());
   advance(100);
   ASSERT_EQ(results.size(), 1u);
   EXPECT_TRUE(results[0].ok);
@@ -54,7 +54,7 @@ TEST_F(DownloadsTest, SuccessWritesTheFileThenLaterCallsAreCached) {
   EXPECT_EQ(http_.requests()[0].timeoutMs, 35000);
   expectNoStrayFiles();
 
-  loadFile(kName, engine::Folder::Temporary, kUrl, record());
+  downloads().loadFile(kName, engine::Folder::Temporary, kUrl, record());
   advance(20);
   EXPECT_EQ(results.size(), 2u);
   EXPECT_EQ(http_.requests().size(), 1u);
@@ -71,7 +71,7 @@ class DownloadFailureTest : public DownloadsTest, public ::testing::WithParamInt
 TEST_P(DownloadFailureTest, FailsOnceAndLeavesNoFile) {
   const FailureCase& c = GetParam();
   if (c.status) http_.respond("GET", kUrl, c.status, "<html>error page</html>");
-  downloadFile(kUrl, 30, kName, engine::Folder::Temporary, record());
+  downloads().downloadFile(kUrl, 30, kName, engine::Folder::Temporary, record());
   advance(40000);
   ASSERT_EQ(results.size(), 1u);
   EXPECT_FALSE(results[0].ok);
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Failures, DownloadFailureTest,
 
 TEST_F(DownloadsTest, WatchdogTimesOutOnceAndCancels) {
   http_.hang("GET", kUrl);
-  downloadFile(kUrl, 5, kName, engine::Folder::Temporary, record());
+  downloads().downloadFile(kUrl, 5, kName, engine::Folder::Temporary, record());
   advance(4900);
   EXPECT_TRUE(results.empty());
   advance(200);
@@ -119,8 +119,8 @@ class ManualHttp : public engine::Http {
 
 TEST_F(DownloadsTest, AnswerAfterTheWatchdogIsIgnored) {
   ManualHttp manual;
-  services_.http = &manual;
-  downloadFile(kUrl, 2, kName, engine::Folder::Temporary, record());
+  Downloads fetch(loop_, manual, files_, config(), log(), services_.random);
+  fetch.downloadFile(kUrl, 2, kName, engine::Folder::Temporary, record());
   advance(2100);
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].reason, "timeout");
@@ -141,8 +141,8 @@ TEST_F(DownloadsTest, AnswerAfterTheWatchdogIsIgnored) {
 
 TEST_F(DownloadsTest, TransportErrorBeforeTheDeadline) {
   ManualHttp manual;
-  services_.http = &manual;
-  downloadFile(kUrl, 2, kName, engine::Folder::Temporary, record());
+  Downloads fetch(loop_, manual, files_, config(), log(), services_.random);
+  fetch.downloadFile(kUrl, 2, kName, engine::Folder::Temporary, record());
   ASSERT_EQ(manual.requests.size(), 1u);
   EXPECT_EQ(manual.requests[0].first.timeoutMs, 2000);
   advance(500);
@@ -157,8 +157,8 @@ TEST_F(DownloadsTest, TransportErrorBeforeTheDeadline) {
 
 TEST_F(DownloadsTest, ADownloadEndingWithoutItsFileFails) {
   ManualHttp manual;
-  services_.http = &manual;
-  downloadFile(kUrl, 30, kName, engine::Folder::Temporary, record());
+  Downloads fetch(loop_, manual, files_, config(), log(), services_.random);
+  fetch.downloadFile(kUrl, 30, kName, engine::Folder::Temporary, record());
   ASSERT_EQ(manual.requests.size(), 1u);
   // The platform reports the end, but nothing was written.
   engine::HttpResponse ended;
@@ -176,7 +176,7 @@ TEST_F(DownloadsTest, DebugLagAndTestFailure) {
   http_.respond("GET", kUrl, 200, "data");
   config()["debug"] = true;
   config()["serverAPI"]["fakeLag"] = 500;
-  downloadFile(kUrl, 30, kName, engine::Folder::Temporary, record());
+  downloads().downloadFile(kUrl, 30, kName, engine::Folder::Temporary, record());
   advance(300);
   EXPECT_TRUE(results.empty());  // held back by the lag
   advance(400);
@@ -185,7 +185,7 @@ TEST_F(DownloadsTest, DebugLagAndTestFailure) {
 
   ASSERT_TRUE(files_.remove(kName, engine::Folder::Temporary));
   config()["tests"]["testServerFails"] = true;
-  downloadFile(kUrl, 30, kName, engine::Folder::Temporary, record());
+  downloads().downloadFile(kUrl, 30, kName, engine::Folder::Temporary, record());
   advance(1000);
   ASSERT_EQ(results.size(), 2u);
   EXPECT_EQ(results[1].reason, (Value{{"code", -3}}));
@@ -194,7 +194,7 @@ TEST_F(DownloadsTest, DebugLagAndTestFailure) {
 
 TEST_F(DownloadsTest, NameEscapingItsFolderIsRefused) {
   http_.respond("GET", kUrl, 200, "data");
-  downloadFile(kUrl, 30, "../outside.mp3", engine::Folder::Temporary, record());
+  downloads().downloadFile(kUrl, 30, "../outside.mp3", engine::Folder::Temporary, record());
   advance(100);
   ASSERT_EQ(results.size(), 1u);
   EXPECT_FALSE(results[0].ok);

@@ -24,7 +24,7 @@ class ErrorMessageTest : public testing::CoreFixture, public ::testing::WithPara
 
 TEST_P(ErrorMessageTest, Lookup) {
   const MessageCase& c = GetParam();
-  const ErrorMessage m = getErrorMessage(c.response, c.family, c.defaultKey);
+  const ErrorMessage m = getErrorMessage(log(), c.response, c.family, c.defaultKey);
   EXPECT_EQ(m.error_code, c.code);
   EXPECT_EQ(m.txt, c.txt);
   EXPECT_EQ(m.toValue(), (Value{{"error_code", c.code}, {"txt", c.txt}}));
@@ -82,13 +82,15 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"FractionalCode", {{"code", 202.5}}, "generic", "", 202.5, "error_unknown"}),
     [](const ::testing::TestParamInfo<MessageCase>& info) { return info.param.name; });
 
-TEST(FindErrorKey, SourceThenGeneric) {
-  EXPECT_EQ(findErrorKey("vtl", "login", 101), "error_username_incorrect");
-  EXPECT_EQ(findErrorKey("vtl", "login", 301), "error_no_more_lives");
-  EXPECT_EQ(findErrorKey("parse", "generic", 301), std::nullopt);
-  EXPECT_EQ(findErrorKey("parse", "generic", -101), "error_no_free_playlists");
-  EXPECT_EQ(findErrorKey("vtl", "generic", 109), "force_update");
-  EXPECT_EQ(findErrorKey("other", "generic", 101), std::nullopt);
+using FindErrorKey = testing::CoreFixture;
+
+TEST_F(FindErrorKey, SourceThenGeneric) {
+  EXPECT_EQ(findErrorKey(log(), "vtl", "login", 101), "error_username_incorrect");
+  EXPECT_EQ(findErrorKey(log(), "vtl", "login", 301), "error_no_more_lives");
+  EXPECT_EQ(findErrorKey(log(), "parse", "generic", 301), std::nullopt);
+  EXPECT_EQ(findErrorKey(log(), "parse", "generic", -101), "error_no_free_playlists");
+  EXPECT_EQ(findErrorKey(log(), "vtl", "generic", 109), "force_update");
+  EXPECT_EQ(findErrorKey(log(), "other", "generic", 101), std::nullopt);
 }
 
 TEST(ErrorCodes, FullTables) {

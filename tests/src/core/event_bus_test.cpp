@@ -11,7 +11,7 @@ namespace {
 class EventBusTest : public testing::CoreFixture {};
 
 TEST_F(EventBusTest, SubscribersHearTheirTopicUntilTheyUnsubscribe) {
-  EventManager bus;
+  EventManager bus(services_.random);
   std::vector<std::string> heard;
   Subscription a =
       bus.subscribe("system", [&](const Values& v) { heard.push_back("a:" + v.at(0)["type"].get<std::string>()); });
@@ -36,7 +36,7 @@ TEST_F(EventBusTest, SubscribersHearTheirTopicUntilTheyUnsubscribe) {
 }
 
 TEST_F(EventBusTest, CallbacksMayRemoveSubscriptionsWhileTheTopicFires) {
-  EventManager bus;
+  EventManager bus(services_.random);
   int calls = 0;
   std::vector<Subscription> subs;
   // Whichever runs first removes every subscription, itself included: only one runs.
@@ -52,7 +52,7 @@ TEST_F(EventBusTest, CallbacksMayRemoveSubscriptionsWhileTheTopicFires) {
   // A subscription that outlives its bus unsubscribes harmlessly.
   Subscription orphan;
   {
-    EventManager gone;
+    EventManager gone(services_.random);
     orphan = gone.subscribe("t", [](const Values&) {});
   }
   orphan.unsubscribe();
@@ -64,9 +64,11 @@ class BackKeyTest : public testing::CoreFixture {
   BackKeyTest() {
     popups = std::make_shared<testing::FakePopups>();
     services_.shell.popups = popups;
-    services_.scenes = std::make_shared<Scenes>(
-        loop_, nullptr, Value{{"home", "scripts.scenes.home"}, {"menu", "scripts.scenes.menu"}});
-    services_.keysManager = std::make_shared<KeysManager>(loop_);
+    services_.scenes = std::make_shared<Scenes>(loop_, nullptr,
+                                                Value{{"home", "scripts.scenes.home"}, {"menu", "scripts.scenes.menu"}},
+                                                scenesContextOf(services_));
+    services_.keysManager =
+        std::make_shared<KeysManager>(loop_, services_.config, log(), services_.shell, services_.scenes.get());
   }
   // Moves to a scene and lets its switch guard end.
   void openScene(const std::string& name) {
@@ -134,10 +136,10 @@ TEST_F(BackKeyTest, AppleDevicesOutsideTheSimulatorDoNotListen) {
   config()["android"] = false;
   config()["apple"] = true;
   config()["simulator"] = false;
-  KeysManager apple(loop_);
+  KeysManager apple(loop_, config(), log(), services_.shell, services_.scenes.get());
   EXPECT_FALSE(apple.listening());
   config()["simulator"] = true;
-  KeysManager simulator(loop_);
+  KeysManager simulator(loop_, config(), log(), services_.shell, services_.scenes.get());
   EXPECT_TRUE(simulator.listening());
 }
 

@@ -11,10 +11,16 @@ struct ExprCase {
   long long expected;
 };
 
-class EvaluateCodeTest : public testing::CoreFixture, public ::testing::WithParamInterface<ExprCase> {};
+// The fixture's random source and log, as the evaluations are handed them.
+class ExpressionFixture : public testing::CoreFixture {
+ protected:
+  ExpressionContext expr() { return {services_.random, log()}; }
+};
+
+class EvaluateCodeTest : public ExpressionFixture, public ::testing::WithParamInterface<ExprCase> {};
 
 TEST_P(EvaluateCodeTest, Value) {
-  const auto result = evaluateCode(Value(GetParam().text));
+  const auto result = evaluateCode(expr(), Value(GetParam().text));
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(*result, GetParam().expected) << GetParam().text;
   EXPECT_TRUE(lines.empty()) << "a well-formed expression logs nothing: " << GetParam().text;
@@ -37,15 +43,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ExprCase{"!{cos(0)*10}", 10}, ExprCase{"!{sin(0)+tan(0)}", 0}, ExprCase{"!{max(2*3,4)}", 6}));
 
 TEST_F(EvaluateCodeTest, NotAnExpression) {
-  EXPECT_FALSE(evaluateCode(Value(12)).has_value());
-  EXPECT_FALSE(evaluateCode(Value("12")).has_value());
-  EXPECT_FALSE(evaluateCode(Value(nullptr)).has_value());
+  EXPECT_FALSE(evaluateCode(expr(), Value(12)).has_value());
+  EXPECT_FALSE(evaluateCode(expr(), Value("12")).has_value());
+  EXPECT_FALSE(evaluateCode(expr(), Value(nullptr)).has_value());
 }
 
-class MalformedTest : public testing::CoreFixture, public ::testing::WithParamInterface<const char*> {};
+class MalformedTest : public ExpressionFixture, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(MalformedTest, GivesZeroAndOneLogLine) {
-  const auto result = evaluateCode(Value(GetParam()));
+  const auto result = evaluateCode(expr(), Value(GetParam()));
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(*result, 0);
   EXPECT_EQ(lines.size(), 1u) << GetParam();
@@ -77,7 +83,7 @@ TEST_F(EvaluateCodeTest, NestingIsBoundedAndDeepInputIsMalformed) {
   };
   for (const Case& c : cases) {
     lines.clear();
-    const auto result = evaluateCode(Value(c.code));
+    const auto result = evaluateCode(expr(), Value(c.code));
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, c.value) << c.code.substr(0, 20);
     EXPECT_EQ(lines.size(), c.logLines) << c.code.substr(0, 20);
@@ -86,32 +92,32 @@ TEST_F(EvaluateCodeTest, NestingIsBoundedAndDeepInputIsMalformed) {
 
 TEST_F(EvaluateCodeTest, RandomStaysInItsRange) {
   for (int i = 0; i < 200; ++i) {
-    const double r = std::stod(evalString("random()"));
+    const double r = std::stod(evalString(expr(), "random()"));
     EXPECT_GE(r, 0);
     EXPECT_LT(r, 1);
-    const long long m = *evaluateCode(Value("!{random(3,5)}"));
+    const long long m = *evaluateCode(expr(), Value("!{random(3,5)}"));
     EXPECT_GE(m, 3);
     EXPECT_LE(m, 5);
   }
 }
 
 TEST_F(EvaluateCodeTest, EvalStringWritesBackFourteenDigits) {
-  EXPECT_EQ(evalString("1/3"), "0.33333333333333");
-  EXPECT_EQ(evalString("3*2"), "6");
-  EXPECT_EQ(evalString("3/2"), "1.5");
-  EXPECT_EQ(evalMath("1 +2"), "0");  // evalMath keeps whitespace, which is malformed
+  EXPECT_EQ(evalString(expr(), "1/3"), "0.33333333333333");
+  EXPECT_EQ(evalString(expr(), "3*2"), "6");
+  EXPECT_EQ(evalString(expr(), "3/2"), "1.5");
+  EXPECT_EQ(evalMath(expr(), "1 +2"), "0");  // evalMath keeps whitespace, which is malformed
 }
 
 TEST_F(EvaluateCodeTest, EvalStringVariables) {
   const Value vars = {{"w", 320}, {"h", 20}, {"neg", -3}};
-  EXPECT_EQ(evalString("(w - h) / 3", &vars), "100");
-  EXPECT_EQ(evalString("2*neg", &vars), "-6");
-  EXPECT_EQ(evalString("2-neg", &vars), "5");
-  EXPECT_EQ(evalString("unknown+1", &vars), "1");
+  EXPECT_EQ(evalString(expr(), "(w - h) / 3", &vars), "100");
+  EXPECT_EQ(evalString(expr(), "2*neg", &vars), "-6");
+  EXPECT_EQ(evalString(expr(), "2-neg", &vars), "5");
+  EXPECT_EQ(evalString(expr(), "unknown+1", &vars), "1");
   // With variables every word is a variable, calls and true included.
-  EXPECT_EQ(evalString("true+1", &vars), "1");
+  EXPECT_EQ(evalString(expr(), "true+1", &vars), "1");
   EXPECT_TRUE(lines.empty());
-  EXPECT_EQ(evalString("max(1,2)", &vars), "0");
+  EXPECT_EQ(evalString(expr(), "max(1,2)", &vars), "0");
   EXPECT_EQ(lines.size(), 1u);
 }
 

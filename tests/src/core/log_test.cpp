@@ -102,9 +102,9 @@ TEST_F(LogTest, DepthAppendsTheFunctionsUpTheChain) {
 }
 
 TEST_F(LogTest, LogWidthIsReadAtEveryCall) {
-  log("AB", "m");
+  log().write("AB", "m");
   config()["logWidth"] = 3;
-  log("AB", "m");
+  log().write("AB", "m");
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "[AB]     > m ");
   EXPECT_EQ(lines[1], "[AB]  > m ");
@@ -112,9 +112,9 @@ TEST_F(LogTest, LogWidthIsReadAtEveryCall) {
 
 TEST_F(LogTest, NothingForwardedBeforeAReporterExists) {
   RecordingReporter reporter;
-  log("GAME", "early", 4);
+  log().write("GAME", "early", 4);
   services_.log->setReporter(&reporter);
-  log("GAME", "late", 4);
+  log().write("GAME", "late", 4);
   ASSERT_EQ(reporter.events.size(), 1u);
   EXPECT_EQ(reporter.events[0].message, "late");
 }
@@ -123,11 +123,11 @@ TEST_F(LogTest, ForwardsWarningsAndWorseWithSeverity) {
   RecordingReporter reporter;
   services_.log->setReporter(&reporter);
   config()["debug"] = false;  // forwarding happens in every build
-  log("A", "debug", 1);
-  log("A", "info", 2);
-  log("A", "w", 3);
-  log("B", "e", 4);
-  log("C", "c", 5);
+  log().write("A", "debug", 1);
+  log().write("A", "info", 2);
+  log().write("A", "w", 3);
+  log().write("B", "e", 4);
+  log().write("C", "c", 5);
   ASSERT_EQ(reporter.events.size(), 3u);
   EXPECT_EQ(reporter.events[0].severity, "warning");
   EXPECT_EQ(reporter.events[1].severity, "error");
@@ -141,17 +141,17 @@ TEST_F(LogTest, AtMostTenEventsInEachFixedMinute) {
   RecordingReporter reporter;
   services_.log->setReporter(&reporter);
   advance(30000);  // windows are counted from start, not from the first event
-  for (int i = 0; i < 12; ++i) log("GAME", "e" + std::to_string(i), 4);
+  for (int i = 0; i < 12; ++i) log().write("GAME", "e" + std::to_string(i), 4);
   EXPECT_EQ(reporter.events.size(), 10u);
   EXPECT_EQ(lines.size(), 12u);  // every line is still printed
   advance(29000);                // still the first window (59 s)
-  log("GAME", "same window", 3);
+  log().write("GAME", "same window", 3);
   EXPECT_EQ(reporter.events.size(), 10u);
   advance(1100);  // 60.1 s: a new window
-  for (int i = 0; i < 11; ++i) log("GAME", "next", 3);
+  for (int i = 0; i < 11; ++i) log().write("GAME", "next", 3);
   EXPECT_EQ(reporter.events.size(), 20u);
   advance(60000);
-  log("GAME", "third", 5);
+  log().write("GAME", "third", 5);
   EXPECT_EQ(reporter.events.size(), 21u);
 }
 
@@ -159,7 +159,8 @@ TEST_F(LogTest, SecretsNeverReachALine) {
   RecordingReporter reporter;
   services_.log->setReporter(&reporter);
   config()["parse"]["prod"]["apiKey"] = "Zq81bKkq0b8Tj2sT2L7vCwq1nQmQ2sE8Rk3bGf0a";
-  log("SERVER", "headers: X-Parse-REST-API-Key=Zq81bKkq0b8Tj2sT2L7vCwq1nQmQ2sE8Rk3bGf0a app=vantrel-dev-app-id", 4);
+  log().write("SERVER", "headers: X-Parse-REST-API-Key=Zq81bKkq0b8Tj2sT2L7vCwq1nQmQ2sE8Rk3bGf0a app=vantrel-dev-app-id",
+              4);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].find("Zq81bKkq"), std::string::npos);
   EXPECT_EQ(lines[0].find("vantrel-dev-app-id"), std::string::npos);

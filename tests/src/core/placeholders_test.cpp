@@ -19,7 +19,6 @@ using PlaceholdersTest = testing::CoreFixture;
 
 TEST_F(PlaceholdersTest, ReplaceHashed) {
   Dictionary words;
-  services_.texts = &words;
   const Value data = {{"name", "Ann"}, {"score", 1.5},   {"count", 3},
                       {"off", false},  {"list", {1, 2}}, {"row", {{"a", 1}}}};
   struct Case {
@@ -38,11 +37,11 @@ TEST_F(PlaceholdersTest, ReplaceHashed) {
       {"#{name}#{name}", Value("AnnAnn")},
       {"no hash", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(replaceHashed(c.text, data), c.expected) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(replaceHashed(c.text, data, &words), c.expected) << c.text;
 }
 
 TEST_F(PlaceholdersTest, ReplaceHashedDoesNotRescanReplacements) {
-  EXPECT_EQ(replaceHashed("#{a}", {{"a", "#{b}"}, {"b", "no"}}), Value("#{b}"));
+  EXPECT_EQ(replaceHashed("#{a}", {{"a", "#{b}"}, {"b", "no"}}, nullptr), Value("#{b}"));
 }
 
 TEST_F(PlaceholdersTest, ReplaceReferences) {
@@ -69,7 +68,7 @@ TEST_F(PlaceholdersTest, ReplaceReferences) {
 }
 
 TEST_F(PlaceholdersTest, FindHashedLogsEachPlaceholder) {
-  findHashed("a #{x} b #{y}");
+  findHashed(log(), "a #{x} b #{y}");
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_NE(lines[0].find("#{x}"), std::string::npos);
   EXPECT_NE(lines[1].find("#{y}"), std::string::npos);

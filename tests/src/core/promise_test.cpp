@@ -33,7 +33,7 @@ class PromiseTest : public testing::CoreFixture {
 
 TEST_F(PromiseTest, ExecutorRunsDuringConstructionAndEarlyResultWaitsForTheTimer) {
   bool ran = false;
-  Promise first([&](Deferred d, const Values& values) {
+  Promise first(loop_, [&](Deferred d, const Values& values) {
     ran = true;
     EXPECT_TRUE(values.empty());
     d.success("x");
@@ -49,7 +49,7 @@ TEST_F(PromiseTest, ExecutorRunsDuringConstructionAndEarlyResultWaitsForTheTimer
 
 TEST_F(PromiseTest, LateResultRunsTheStageWithinTheCall) {
   std::optional<Deferred> pending;
-  Promise first([&](Deferred d, const Values&) { pending = d; });
+  Promise first(loop_, [&](Deferred d, const Values&) { pending = d; });
   first.and_then(recorder("b"));
   advance(2000);
   EXPECT_TRUE(runs.empty());
@@ -61,7 +61,7 @@ TEST_F(PromiseTest, LateResultRunsTheStageWithinTheCall) {
 
 TEST_F(PromiseTest, UnclaimedResultIsRetriedThreeTimesThenDropped) {
   std::optional<Deferred> pending;
-  Promise first([&](Deferred d, const Values&) {
+  Promise first(loop_, [&](Deferred d, const Values&) {
     pending = d;
     d.success("lost");
   });
@@ -74,7 +74,7 @@ TEST_F(PromiseTest, UnclaimedResultIsRetriedThreeTimesThenDropped) {
 
 TEST_F(PromiseTest, RetriesAreCountedOverTheResolversWholeLife) {
   std::optional<Deferred> pending;
-  Promise first([&](Deferred d, const Values&) { pending = d; });
+  Promise first(loop_, [&](Deferred d, const Values&) { pending = d; });
   pending->success("one");
   advance(100);
   ASSERT_EQ(pending->waitingSuccess(), 3);
@@ -88,7 +88,7 @@ TEST_F(PromiseTest, RetriesAreCountedOverTheResolversWholeLife) {
 
 TEST_F(PromiseTest, FailuresDoNotTravelAlongTheChain) {
   std::optional<Deferred> a;
-  Promise first([&](Deferred d, const Values&) { a = d; });
+  Promise first(loop_, [&](Deferred d, const Values&) { a = d; });
   Promise second = first.and_then(recorder("b"));
   second.and_then(recorder("c"), recorder("e"));
 
@@ -104,7 +104,7 @@ TEST_F(PromiseTest, FailuresDoNotTravelAlongTheChain) {
 }
 
 TEST_F(PromiseTest, ValuesFlowFromStageToStageAndEachStageGetsItsOwnResolver) {
-  Promise first([](Deferred d, const Values&) { d.success(7); });
+  Promise first(loop_, [](Deferred d, const Values&) { d.success(7); });
   first
       .and_then([](Deferred d, const Values& values) {
         ASSERT_EQ(values.size(), 1u);
@@ -115,7 +115,7 @@ TEST_F(PromiseTest, ValuesFlowFromStageToStageAndEachStageGetsItsOwnResolver) {
   ASSERT_EQ(names(), std::vector<std::string>{"c"});
   EXPECT_EQ(runs[0].values, (Values{14, "doubled"}));
   // A stage can hand on what it received, as one list.
-  Promise relay([](Deferred d, const Values&) { d.successWith(Values{1, 2, 3}); });
+  Promise relay(loop_, [](Deferred d, const Values&) { d.successWith(Values{1, 2, 3}); });
   relay.and_then(recorder("relayed"));
   advance(1);
   EXPECT_EQ(runs.back().values, (Values{1, 2, 3}));
@@ -123,7 +123,7 @@ TEST_F(PromiseTest, ValuesFlowFromStageToStageAndEachStageGetsItsOwnResolver) {
 
 TEST_F(PromiseTest, EndingTwiceRunsTheStageTwiceAndBothDirectionsRunBothStages) {
   std::optional<Deferred> a;
-  Promise first([&](Deferred d, const Values&) { a = d; });
+  Promise first(loop_, [&](Deferred d, const Values&) { a = d; });
   first.and_then(recorder("ok"), recorder("ko"));
   a->success(1);
   a->success(2);
@@ -133,7 +133,7 @@ TEST_F(PromiseTest, EndingTwiceRunsTheStageTwiceAndBothDirectionsRunBothStages) 
 
 TEST_F(PromiseTest, SuccessAloneLeavesFailuresToBeRetriedAndDropped) {
   std::optional<Deferred> a;
-  Promise first([&](Deferred d, const Values&) { a = d; });
+  Promise first(loop_, [&](Deferred d, const Values&) { a = d; });
   first.success(recorder("b"));
   a->fail("nobody listens");
   advance(100);
@@ -145,7 +145,7 @@ TEST_F(PromiseTest, SuccessAloneLeavesFailuresToBeRetriedAndDropped) {
 
 TEST_F(PromiseTest, SecondAttachmentReplacesTheFirst) {
   std::optional<Deferred> a;
-  Promise first([&](Deferred d, const Values&) { a = d; });
+  Promise first(loop_, [&](Deferred d, const Values&) { a = d; });
   first.and_then(recorder("old"), recorder("oldFail"));
   first.and_then(recorder("new"));
   a->success();
@@ -156,6 +156,7 @@ TEST_F(PromiseTest, SecondAttachmentReplacesTheFirst) {
 TEST_F(PromiseTest, DeferredLaunchWaitsAndEmptyStagesSwallowResults) {
   bool ran = false;
   Promise later(
+      loop_,
       [&](Deferred, const Values& values) {
         ran = true;
         EXPECT_EQ(values, Values{"go"});
@@ -164,7 +165,7 @@ TEST_F(PromiseTest, DeferredLaunchWaitsAndEmptyStagesSwallowResults) {
   EXPECT_FALSE(ran);
   later.launch({"go"});
   EXPECT_TRUE(ran);
-  Promise empty(Executor{}, true);
+  Promise empty(loop_, Executor{}, true);
   empty.launch({"nothing"});  // does nothing, and must not crash
 }
 
@@ -173,11 +174,11 @@ TEST_F(PromiseTest, FinishedChainsAreFreed) {
   std::weak_ptr<int> watch = sentinel;
   {
     std::optional<Deferred> pending;
-    Promise first([&pending, sentinel](Deferred d, const Values&) { pending = d; });
+    Promise first(loop_, [&pending, sentinel](Deferred d, const Values&) { pending = d; });
     first.and_then([sentinel](Deferred d, const Values&) { d.success(); }, [sentinel](Deferred, const Values&) {})
         .and_then([sentinel](Deferred, const Values&) {});
     // An early result parked on the retry timer holds its stage only until the retries end.
-    Promise parked([sentinel](Deferred d, const Values&) { d.success(); });
+    Promise parked(loop_, [sentinel](Deferred d, const Values&) { d.success(); });
     sentinel.reset();
     EXPECT_FALSE(watch.expired()) << "the chain is still held";
     pending->success();

@@ -38,7 +38,7 @@ class ForceUpdateTest : public testing::CoreFixture {
 };
 
 TEST_F(ForceUpdateTest, DeletesExactlyThePlayersStateFiles) {
-  forceUpdate();
+  forceUpdate(forceUpdateContextOf(services_));
   for (const char* gone :
        {"player_profile.json", "playlists_list", "scores_to_upload.json", "connection_cookie.json"}) {
     EXPECT_FALSE(has(gone)) << gone;
@@ -55,7 +55,7 @@ TEST_F(ForceUpdateTest, ClosesTheLoadingOverlayThenShowsTheAlertWhoseButtonOpens
   config()["iOSAppId"] = "123456";
   std::size_t alertsWhenClosed = 99;
   popups->onLoadingClose = [&] { alertsWhenClosed = native_.calls("showAlert").size(); };
-  forceUpdate();
+  forceUpdate(forceUpdateContextOf(services_));
   EXPECT_EQ(alertsWhenClosed, 0u) << "the overlay closes before the alert shows";
   EXPECT_EQ(popups->loadingCloses, 1);
   ASSERT_EQ(native_.waitingAlerts(), 1u);
@@ -76,8 +76,8 @@ TEST_F(ForceUpdateTest, ClosesTheLoadingOverlayThenShowsTheAlertWhoseButtonOpens
 }
 
 TEST_F(ForceUpdateTest, RunsAgainWithoutError) {
-  forceUpdate();
-  forceUpdate();
+  forceUpdate(forceUpdateContextOf(services_));
+  forceUpdate(forceUpdateContextOf(services_));
   EXPECT_EQ(native_.calls("showAlert").size(), 2u);
   EXPECT_EQ(popups->loadingCloses, 2);
   EXPECT_FALSE(has("player_profile.json"));
@@ -102,7 +102,7 @@ class SoundsTest : public testing::CoreFixture {
 };
 
 TEST_F(SoundsTest, EffectsLoadTenMillisecondsAfterStartInOrder) {
-  Sounds sounds(loop_, &audio_, files_);
+  Sounds sounds(loop_, &audio_, files_, log());
   EXPECT_FALSE(sounds.handle("buttonDown")) << "nothing before the timer";
   advance(20);
   const auto loads = audio_.calls("loadSound");
@@ -116,7 +116,7 @@ TEST_F(SoundsTest, EffectsLoadTenMillisecondsAfterStartInOrder) {
 
 TEST_F(SoundsTest, AMissingEffectLeavesTheOthersAndOneWarning) {
   std::filesystem::remove(root_ / "res/assets/sounds/win.wav");
-  Sounds sounds(loop_, &audio_, files_);
+  Sounds sounds(loop_, &audio_, files_, log());
   advance(20);
   EXPECT_FALSE(sounds.handle("win"));
   EXPECT_TRUE(sounds.handle("texteSims")) << "the effects after the failed one load too";
@@ -151,9 +151,8 @@ class ShellFunctionsTest : public testing::CoreFixture {};
 
 TEST_F(ShellFunctionsTest, InternetFailOpensTheMessageAndCallsBackOnceOnClose) {
   auto popups = std::make_shared<testing::FakePopups>();
-  services_.shell.popups = popups;
   int called = 0;
-  internetFail([&] { ++called; });
+  internetFail(popups.get(), [&] { ++called; });
   ASSERT_EQ(popups->opened.size(), 1u);
   EXPECT_EQ(popups->opened[0].name, "message");
   EXPECT_EQ(popups->opened[0].data["popup_txt"], "error_no_internet");
@@ -168,9 +167,9 @@ TEST_F(ShellFunctionsTest, InternetFailOpensTheMessageAndCallsBackOnceOnClose) {
 TEST_F(ShellFunctionsTest, LoadFileReadsResourceJson) {
   writeResource("data/countries/country_en.json", R"({"FR": "France"})");
   writeResource("data/broken.json", "{nope");
-  EXPECT_EQ(loadFile("data/countries/country_en.json"), Value({{"FR", "France"}}));
-  EXPECT_FALSE(loadFile("data/broken.json"));
-  EXPECT_FALSE(loadFile("data/missing.json"));
+  EXPECT_EQ(loadFile(files_, "data/countries/country_en.json"), Value({{"FR", "France"}}));
+  EXPECT_FALSE(loadFile(files_, "data/broken.json"));
+  EXPECT_FALSE(loadFile(files_, "data/missing.json"));
 }
 
 }  // namespace

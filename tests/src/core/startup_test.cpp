@@ -44,7 +44,7 @@ struct DecisionWorld : testing::AppWorld {
   // main's steps 12 and 13.
   void startDecision() {
     splash->show();
-    Promise decision(reconnectDecision());
+    Promise decision(*services_.loop, reconnectDecision(services_));
     decision.and_then([this](Deferred, const Values&) {
       resolvedAt = harness_.loop().now();
       splash->hide();
@@ -224,7 +224,6 @@ class StartupRunTest : public ::testing::Test {
   engine::RecordingAudio audio_;
   engine::FakeNative native_;
   Services services_;
-  ScopedServices scoped_{services_};
   std::unique_ptr<Startup> startup_;
   std::vector<std::string> lines;
 };
@@ -306,7 +305,7 @@ TEST_F(StartupRunTest, AppStartsAreCountedAndEveryLifecycleEventIsPassedOn) {
 TEST_F(StartupRunTest, UnhandledErrorsAreLoggedAndTheRunGoesOn) {
   auto popups = std::make_shared<testing::FakePopups>();
   StartupSteps steps;
-  steps.popupManager = [popups](Services& s) { s.shell.popups = popups; };
+  steps.popupManager = [popups](CoreServices& s) { s.shell.popups = popups; };
   start(steps);
   harness_.loop().post([] { throw std::runtime_error("boom"); });
   harness_.advance(20);

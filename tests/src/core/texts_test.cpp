@@ -5,6 +5,7 @@
 #include "core/font_distributor.hpp"
 #include "core/utf8.hpp"
 #include "core_fixture.hpp"
+#include "engine/display/fonts.hpp"
 #include "engine/io/json.hpp"
 
 namespace vantrel {
@@ -22,25 +23,25 @@ class DictionaryTest : public testing::CoreFixture {
 };
 
 TEST_F(DictionaryTest, EachKindFallsBackToTheDefaultLanguageOnItsOwn) {
-  const Dictionary fr(files_, "fr");
+  const Dictionary fr(files_, config(), "fr");
   EXPECT_EQ(fr.getText("hello"), "Bonjour");
   EXPECT_EQ(fr.getText("ach_title"), "Trotter") << "no French achievements file: English ones";
   EXPECT_EQ(fr.getText("shared"), "from achievements");
   EXPECT_EQ(fr.getText("nested"), R"({"b":"B"})");
 
-  const Dictionary en(files_, "en");
+  const Dictionary en(files_, config(), "en");
   EXPECT_EQ(en.getText("shared"), "from achievements") << "achievements win over strings";
   EXPECT_EQ(en.getText("hello"), "Hello");
 
   for (const std::string lang : {"jp", "de", ""}) {
     SCOPED_TRACE(lang);
-    const Dictionary other(files_, lang);
+    const Dictionary other(files_, config(), lang);
     EXPECT_EQ(other.getText("hello"), "Hello") << "missing or broken files count as absent";
   }
 }
 
 TEST_F(DictionaryTest, MissingKeysShowThemselves) {
-  const Dictionary en(files_, "en");
+  const Dictionary en(files_, config(), "en");
   struct Case {
     Value key;
     std::string want;
@@ -55,7 +56,7 @@ TEST_F(DictionaryTest, MissingKeysShowThemselves) {
 }
 
 TEST_F(DictionaryTest, TestModes) {
-  const Dictionary en(files_, "en");
+  const Dictionary en(files_, config(), "en");
   config()["troll"] = true;
   for (const Value& key : {Value("hello"), Value(0), Value("missing")}) EXPECT_EQ(en.getText(key), "swag");
   config()["troll"] = false;
@@ -92,8 +93,8 @@ class FontsTest : public testing::CoreFixture {};
 
 TEST_F(FontsTest, FontNamesPerPlatform) {
   config()["simulator"] = false;
-  const FontDistributor ipad("iPad");
-  const FontDistributor phone("Nexus 5");
+  const FontDistributor ipad("iPad", config());
+  const FontDistributor phone("Nexus 5", config());
   EXPECT_EQ(ipad.device(), "apple");
   EXPECT_EQ(phone.device(), "android");
   config()["android"] = false;
@@ -108,7 +109,7 @@ TEST_F(FontsTest, FontNamesPerPlatform) {
 }
 
 TEST_F(FontsTest, EveryFontNameHasAnInstalledFile) {
-  const FontDistributor fd("iPhone");
+  const FontDistributor fd("iPhone", config());
   for (const auto& [key, names] : fd.fonts()) {
     for (const std::string& name : {names.android, names.apple}) {
       ASSERT_TRUE(FontDistributor::fontFiles().count(name)) << name;
@@ -120,24 +121,28 @@ TEST_F(FontsTest, EveryFontNameHasAnInstalledFile) {
 // Text fitting, measured with the real installed fonts.
 class TextFittingTest : public testing::CoreFixture {
  protected:
+  TextFittingTest() { FontDistributor::installFonts(fonts_); }
   const std::string font = "Montserrat-Bold";
-  double width(const std::string& text, double size = 14) { return customText::measure(text, font, size); }
+  double width(const std::string& text, double size = 14) { return customText::measure(measure_, text, font, size); }
+
+  engine::FontRegistry fonts_;
+  const customText::TextMeasure measure_{fonts_};
 };
 
 TEST_F(TextFittingTest, MeasuresWithARealFont) {
   EXPECT_GT(width("Hello"), 20);
   EXPECT_GT(width("Hello", 28), width("Hello", 14) * 1.8);
   EXPECT_GT(width("WWWW"), width("iiii"));
-  EXPECT_LT(customText::measure("Hello", "Montserrat-Light", 14), width("Hello"));
+  EXPECT_LT(customText::measure(measure_, "Hello", "Montserrat-Light", 14), width("Hello"));
 }
 
 TEST_F(TextFittingTest, FontSize) {
   const std::string text = "Blind test champion";
-  EXPECT_EQ(customText::fontSize(text, font, 1000, 20), 20) << "fits at once";
-  EXPECT_EQ(customText::fontSize(text, font, 5, 20, 12), 12) << "never fits: stops at minSize";
-  EXPECT_EQ(customText::fontSize(text, font, 5, 20), 1) << "no minSize: down to 1";
-  EXPECT_EQ(customText::fontSize(text, font, 5, 20, 12.5), 1) << "a minSize off the steps is never met";
-  const double fit = customText::fontSize(text, font, 100, 30, 1);
+  EXPECT_EQ(customText::fontSize(measure_, text, font, 1000, 20), 20) << "fits at once";
+  EXPECT_EQ(customText::fontSize(measure_, text, font, 5, 20, 12), 12) << "never fits: stops at minSize";
+  EXPECT_EQ(customText::fontSize(measure_, text, font, 5, 20), 1) << "no minSize: down to 1";
+  EXPECT_EQ(customText::fontSize(measure_, text, font, 5, 20, 12.5), 1) << "a minSize off the steps is never met";
+  const double fit = customText::fontSize(measure_, text, font, 100, 30, 1);
   EXPECT_LT(fit, 30);
   EXPECT_LE(width(text, fit), 100);
   EXPECT_GT(width(text, fit + 1), 100) << "the largest size that fits";
@@ -145,10 +150,11 @@ TEST_F(TextFittingTest, FontSize) {
 
 TEST_F(TextFittingTest, ThreeDotsText) {
   const std::string longText = "Wolfgang Amadeus Mozart";
-  EXPECT_EQ(customText::threeDotsText("Mozart", 1000, font, 14), "Mozart");
-  EXPECT_EQ(customText::threeDotsText("Mozart", 3, font, 14), "Mozart") << "6 bytes or fewer stay whole, no dots";
+  EXPECT_EQ(customText::threeDotsText(measure_, "Mozart", 1000, font, 14), "Mozart");
+  EXPECT_EQ(customText::threeDotsText(measure_, "Mozart", 3, font, 14), "Mozart")
+      << "6 bytes or fewer stay whole, no dots";
 
-  const std::string cut = customText::threeDotsText(longText, 100, font, 14);
+  const std::string cut = customText::threeDotsText(measure_, longText, 100, font, 14);
   ASSERT_GE(cut.size(), 9u);
   EXPECT_EQ(cut.substr(cut.size() - 3), "...");
   EXPECT_LE(width(cut), 100);
@@ -156,7 +162,8 @@ TEST_F(TextFittingTest, ThreeDotsText) {
   EXPECT_EQ(longText.rfind(kept, 0), 0u);
   EXPECT_GT(width(longText.substr(0, kept.size() + 1)), 100 - width("...")) << "the longest prefix that fits";
 
-  EXPECT_EQ(customText::threeDotsText(longText, 10, font, 14), "Wolfga") << "even 6 bytes and dots do not fit";
+  EXPECT_EQ(customText::threeDotsText(measure_, longText, 10, font, 14), "Wolfga")
+      << "even 6 bytes and dots do not fit";
 }
 
 TEST_F(TextFittingTest, CutsNeverSplitACharacter) {
@@ -164,7 +171,7 @@ TEST_F(TextFittingTest, CutsNeverSplitACharacter) {
   const std::string japanese = "音楽は私たちの心を動かす";  // three bytes each
   for (const std::string& text : {accented, japanese}) {
     for (double maxWidth : {10.0, 40.0, 60.0, 90.0, 120.0}) {
-      const std::string cut = customText::threeDotsText(text, maxWidth, font, 14);
+      const std::string cut = customText::threeDotsText(measure_, text, maxWidth, font, 14);
       SCOPED_TRACE(cut);
       EXPECT_EQ(utf8Prefix(cut, cut.size()), cut) << "ends on a character boundary";
       const std::string kept =
@@ -180,7 +187,8 @@ TEST_F(TextFittingTest, DotsPreRefreshSkipsFramesWithoutTheirKeys) {
       {{"font", "b"}, {"fontSize", 14}},  // no widthDots: skipped
       {{"widthDots", 1000}, {"font", "b"}, {"fontSize", 14}},
   });
-  const auto out = customText::dotsPreRefresh(frames, {"Wolfgang Amadeus Mozart", "skipped", "Bach", "no frame"});
+  const auto out =
+      customText::dotsPreRefresh(measure_, frames, {"Wolfgang Amadeus Mozart", "skipped", "Bach", "no frame"});
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0].substr(out[0].size() - 3), "...");
   EXPECT_EQ(out[1], "Bach");
@@ -188,16 +196,17 @@ TEST_F(TextFittingTest, DotsPreRefreshSkipsFramesWithoutTheirKeys) {
 
 TEST_F(TextFittingTest, FontSizeGroupTakesTheSmallestAtMost200) {
   // The frames name font keys; the font map turns "b" into the bold face.
-  services().fd = std::make_shared<FontDistributor>("iPhone");
+  const FontDistributor fd("iPhone", config());
+  const customText::TextMeasure measure_{fonts_, &fd};
   const Value frames = Value::array({
       {{"label", "Short"}, {"font", "b"}, {"widthFont", 200}, {"fontSize", 20}},
       {{"label", "A much longer label here"}, {"font", "b"}, {"widthFont", 100}, {"fontSize", 20}},
       {{"label", "ignored"}, {"font", "b"}, {"fontSize", 3}},  // no widthFont
   });
-  const double size = customText::fontSizeGroup(frames);
+  const double size = customText::fontSizeGroup(measure_, frames);
   EXPECT_LT(size, 20);
-  EXPECT_EQ(size, customText::fontSize("A much longer label here", "Montserrat-Bold", 100, 20));
-  EXPECT_EQ(customText::fontSizeGroup(Value::array()), 200);
+  EXPECT_EQ(size, customText::fontSize(measure_, "A much longer label here", "Montserrat-Bold", 100, 20));
+  EXPECT_EQ(customText::fontSizeGroup(measure_, Value::array()), 200);
 }
 
 }  // namespace

@@ -50,18 +50,18 @@ class TimesTest : public testing::CoreFixture, public ::testing::WithParamInterf
 
 TEST_P(TimesTest, IsoTextsAreReadAsUtc) {
   // 2015-06-01 18:30:05 UTC (summer) and 2015-01-15 08:00:00 UTC (winter).
-  EXPECT_EQ(isoToTime("2015-06-01T18:30:05.123Z"), 1433183405);
-  EXPECT_EQ(isoToTime("2015-01-15T08:00:00.000Z"), 1421308800);
-  EXPECT_EQ(isoToTime("updated: 2015-06-01T18:30:05.9Z!"), 1433183405);
-  EXPECT_EQ(isoToTime("x1-2015-06-01T18:30:05.1Z"), 1433183405);  // the first place that reads
+  EXPECT_EQ(isoToTime("2015-06-01T18:30:05.123Z", wall_.now()), 1433183405);
+  EXPECT_EQ(isoToTime("2015-01-15T08:00:00.000Z", wall_.now()), 1421308800);
+  EXPECT_EQ(isoToTime("updated: 2015-06-01T18:30:05.9Z!", wall_.now()), 1433183405);
+  EXPECT_EQ(isoToTime("x1-2015-06-01T18:30:05.1Z", wall_.now()), 1433183405);  // the first place that reads
 }
 
 TEST_P(TimesTest, UnreadableTimesAreTwoDaysOld) {
   const std::int64_t twoDaysAgo = wall_.now() - 172800;
-  EXPECT_EQ(isoToTime("2015-06-01T18:30:05Z"), twoDaysAgo);     // no fraction
-  EXPECT_EQ(isoToTime("2015-07-08T13:48:10.203"), twoDaysAgo);  // no Z
-  EXPECT_EQ(isoToTime(""), twoDaysAgo);
-  EXPECT_EQ(isoToTime("2015-06-01 18:30:05.1Z"), twoDaysAgo);
+  EXPECT_EQ(isoToTime("2015-06-01T18:30:05Z", wall_.now()), twoDaysAgo);     // no fraction
+  EXPECT_EQ(isoToTime("2015-07-08T13:48:10.203", wall_.now()), twoDaysAgo);  // no Z
+  EXPECT_EQ(isoToTime("", wall_.now()), twoDaysAgo);
+  EXPECT_EQ(isoToTime("2015-06-01 18:30:05.1Z", wall_.now()), twoDaysAgo);
 }
 
 TEST_P(TimesTest, AgeOfAServerTimeIsTheSameInEveryZoneAndSeason) {
@@ -74,18 +74,18 @@ TEST_P(TimesTest, AgeOfAServerTimeIsTheSameInEveryZoneAndSeason) {
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000Z", &tm);
     return std::string(text);
   };
-  EXPECT_EQ(serverTimeAge(iso(kEpoch - (47 * 3600 + 1800))), 47 * 3600 + 1800);
-  EXPECT_EQ(serverTimeAge(iso(kEpoch - 47 * 3600)), 47 * 3600);
+  EXPECT_EQ(serverTimeAge(iso(kEpoch - (47 * 3600 + 1800)), wall_.now()), 47 * 3600 + 1800);
+  EXPECT_EQ(serverTimeAge(iso(kEpoch - 47 * 3600), wall_.now()), 47 * 3600);
   // The expiry hours the match model derives: one more than the whole hours left.
   const auto hoursLeft = [&](std::int64_t age) { return (172800 - age) / 3600 + 1; };
-  EXPECT_EQ(hoursLeft(serverTimeAge(iso(kEpoch - (47 * 3600 + 1800)))), 1);
-  EXPECT_EQ(hoursLeft(serverTimeAge(iso(kEpoch - 47 * 3600))), 2);
+  EXPECT_EQ(hoursLeft(serverTimeAge(iso(kEpoch - (47 * 3600 + 1800)), wall_.now())), 1);
+  EXPECT_EQ(hoursLeft(serverTimeAge(iso(kEpoch - 47 * 3600), wall_.now())), 2);
 
   // Half a year later: winter time.
   advance(1);
   const std::int64_t winter = kEpoch + 183 * 86400;
   clock_.set((winter - kEpoch) * 1000.0);
-  EXPECT_EQ(serverTimeAge(iso(winter - 3600)), 3600);
+  EXPECT_EQ(serverTimeAge(iso(winter - 3600), wall_.now()), 3600);
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, TimesTest,

@@ -70,12 +70,11 @@ TEST_F(UtilsTest, SpaceNumber) {
       {1234.5, " ", "1 234.5"},
       {"", " ", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(spaceNumber(c.value, c.separator), c.expected) << c.value.dump();
+  for (const Case& c : cases) EXPECT_EQ(spaceNumber(c.value, nullptr, c.separator), c.expected) << c.value.dump();
 
-  EXPECT_EQ(spaceNumber(1234), "1numbers_separator234");  // no dictionary yet: the key itself
+  EXPECT_EQ(spaceNumber(1234, nullptr), "1numbers_separator234");  // no dictionary yet: the key itself
   Separator words;
-  services_.texts = &words;
-  EXPECT_EQ(spaceNumber(1234),
+  EXPECT_EQ(spaceNumber(1234, &words),
             "1\xc2\xa0"
             "234");
 }
@@ -103,74 +102,74 @@ TEST(Numbers, AddImageSuffix) {
 TEST_F(UtilsTest, IdShapes) {
   std::set<char> variants;
   for (int i = 0; i < 200; ++i) {
-    const std::string id = uuid();
+    const std::string id = uuid(services_.random);
     ASSERT_EQ(id.size(), 36u);
     EXPECT_TRUE(hasShape(id, "xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx")) << id;
     EXPECT_EQ(id[14], '4');
     variants.insert(id[19]);
   }
   EXPECT_EQ(variants.size(), 4u);  // 8, 9, a and b all occur
-  EXPECT_NE(uuid(), uuid());
+  EXPECT_NE(uuid(services_.random), uuid(services_.random));
 
-  const std::string g = guid();
+  const std::string g = guid(services_.random, wall_.now());
   EXPECT_TRUE(hasShape(g, "aaaaaaaaaa" + std::to_string(kEpoch))) << g;
   advance(2000);
-  EXPECT_EQ(guid().substr(10), std::to_string(kEpoch + 2));
+  EXPECT_EQ(guid(services_.random, wall_.now()).substr(10), std::to_string(kEpoch + 2));
 }
 
 TEST_F(UtilsTest, SmallHelpers) {
   EXPECT_EQ(parsePointer("_User", "abc"), (Value{{"__type", "Pointer"}, {"className", "_User"}, {"objectId", "abc"}}));
   const Value list = {"x", "y", "z"};
   std::set<std::string> seen;
-  for (int i = 0; i < 100; ++i) seen.insert(randomElem(list).get<std::string>());
+  for (int i = 0; i < 100; ++i) seen.insert(randomElem(list, services_.random).get<std::string>());
   EXPECT_EQ(seen.size(), 3u);
-  EXPECT_TRUE(randomElem(Value::array()).is_null());
-  EXPECT_EQ(getText(Value{{"text", "play"}}), "play");
-  EXPECT_EQ(getText(Value{{"x", 1}}), "");
+  EXPECT_TRUE(randomElem(Value::array(), services_.random).is_null());
+  EXPECT_EQ(getText(nullptr, Value{{"text", "play"}}), "play");
+  EXPECT_EQ(getText(nullptr, Value{{"x", 1}}), "");
 }
 
 TEST_F(UtilsTest, JsonFiles) {
-  EXPECT_FALSE(loadJSON("missing.json"));
+  EXPECT_FALSE(loadJSON(files_, "missing.json"));
   ASSERT_TRUE(files_.write("empty.json", "{}"));
-  EXPECT_FALSE(loadJSON("empty.json"));  // under 5 bytes
+  EXPECT_FALSE(loadJSON(files_, "empty.json"));  // under 5 bytes
   ASSERT_TRUE(files_.write("bad.json", "{\"a\": "));
-  EXPECT_FALSE(loadJSON("bad.json"));
+  EXPECT_FALSE(loadJSON(files_, "bad.json"));
 
   const Value v = {{"name", "Zoé"}, {"n", 3}};
-  EXPECT_TRUE(saveJSON(v, "player_profile.json"));
-  EXPECT_EQ(loadJSON("player_profile.json"), v);
-  EXPECT_TRUE(saveJSON(v, "p.json", engine::Folder::Temporary));
-  EXPECT_EQ(loadJSON("p.json", engine::Folder::Temporary), v);
-  EXPECT_FALSE(saveJSON(v, "../escape.json"));
+  EXPECT_TRUE(saveJSON(files_, v, "player_profile.json"));
+  EXPECT_EQ(loadJSON(files_, "player_profile.json"), v);
+  EXPECT_TRUE(saveJSON(files_, v, "p.json", engine::Folder::Temporary));
+  EXPECT_EQ(loadJSON(files_, "p.json", engine::Folder::Temporary), v);
+  EXPECT_FALSE(saveJSON(files_, v, "../escape.json"));
 
-  removeFile("player_profile.json");
-  EXPECT_FALSE(loadJSON("player_profile.json"));
-  removeFile("player_profile.json");  // missing: no error
+  removeFile(files_, "player_profile.json");
+  EXPECT_FALSE(loadJSON(files_, "player_profile.json"));
+  removeFile(files_, "player_profile.json");  // missing: no error
 }
 
 TEST_F(UtilsTest, FileExists) {
   writeResource("assets/a.png", "png");
-  EXPECT_TRUE(fileExists("assets/a.png"));
-  EXPECT_FALSE(fileExists("assets/b.png"));
-  EXPECT_FALSE(fileExists("assets"));  // a folder is no file
-  EXPECT_FALSE(fileExists("../x.png"));
+  EXPECT_TRUE(fileExists(files_, config(), "assets/a.png"));
+  EXPECT_FALSE(fileExists(files_, config(), "assets/b.png"));
+  EXPECT_FALSE(fileExists(files_, config(), "assets"));  // a folder is no file
+  EXPECT_FALSE(fileExists(files_, config(), "../x.png"));
   // Apple devices take resource images as present without opening them.
   config()["apple"] = true;
-  EXPECT_TRUE(fileExists("assets/b.png"));
-  EXPECT_TRUE(fileExists("assets/b.jpg"));
-  EXPECT_FALSE(fileExists("png"));
-  EXPECT_FALSE(fileExists("assets/b.json"));
-  EXPECT_FALSE(fileExists("b.png", engine::Folder::Documents));
+  EXPECT_TRUE(fileExists(files_, config(), "assets/b.png"));
+  EXPECT_TRUE(fileExists(files_, config(), "assets/b.jpg"));
+  EXPECT_FALSE(fileExists(files_, config(), "png"));
+  EXPECT_FALSE(fileExists(files_, config(), "assets/b.json"));
+  EXPECT_FALSE(fileExists(files_, config(), "b.png", engine::Folder::Documents));
 }
 
 TEST_F(UtilsTest, SceneRegistry) {
   writeResource("data/scenes.json", R"({"home": "scripts.scenes.home"})");
-  Utils utils(loop_, files_);
+  Utils utils(loop_, files_, log());
   EXPECT_EQ(utils.sceneNames["home"], "scripts.scenes.home");
   EXPECT_FALSE(utils.refreshing);
   lines.clear();
   writeResource("data/scenes.json", "{broken");
-  Utils broken(loop_, files_);
+  Utils broken(loop_, files_, log());
   EXPECT_TRUE(broken.sceneNames.empty());
   EXPECT_EQ(lines.size(), 1u);
 }
@@ -195,7 +194,7 @@ TEST_F(UtilsTest, UploadImageSendsTheBytesAndNoParameters) {
   ASSERT_TRUE(files_.write("shot.png", "PNGDATA", engine::Folder::Temporary));
   http_.respond("POST", "http://upload.test/photos", 200, "{}");
   int answers = 0;
-  uploadImage("shot.png", engine::Folder::Temporary, "http://upload.test/photos",
+  uploadImage(files_, http_, log(), "shot.png", engine::Folder::Temporary, "http://upload.test/photos",
               [&](const engine::HttpResponse& r) { answers += r.status == 200; }, {{"access_token", "tok-secret"}});
   advance(20);
   EXPECT_EQ(answers, 1);
@@ -203,7 +202,7 @@ TEST_F(UtilsTest, UploadImageSendsTheBytesAndNoParameters) {
   EXPECT_EQ(http_.requests()[0].body, "PNGDATA");
   EXPECT_EQ(http_.requests()[0].headers.at("Content-Type"), "multipart/form-data");
   for (const auto& line : lines) EXPECT_EQ(line.find("tok-secret"), std::string::npos);
-  uploadImage("none.png", engine::Folder::Temporary, "http://upload.test/photos", nullptr);
+  uploadImage(files_, http_, log(), "none.png", engine::Folder::Temporary, "http://upload.test/photos", nullptr);
   EXPECT_EQ(http_.requests().size(), 1u);
 }
 

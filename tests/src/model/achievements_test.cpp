@@ -50,12 +50,12 @@ class AchievementsTest : public ModelFixture {
     for (const char* name : {"home", "game", "game_loading", "countdownLoading", "round_setup", "achievement"}) {
       registry[name] = std::string("scripts.scenes.") + name;
     }
-    services_.scenes = std::make_shared<Scenes>(loop_, nullptr, registry);
+    services_.scenes = std::make_shared<Scenes>(loop_, nullptr, registry, scenesContextOf(services_));
   }
   ~AchievementsTest() override { manager.reset(); }
 
   AchievementsManager& build() {
-    manager = std::make_unique<AchievementsManager>(banners.factory());
+    manager = std::make_unique<AchievementsManager>(loop_, files_, wall_, log(), &scenes(), banners.factory());
     return *manager;
   }
   Achievement& facebook() { return *manager->find("facebook"); }
@@ -237,7 +237,7 @@ TEST_F(AchievementsTest, HidingFadesTheBannerAndTheQueueGoesOn) {
 }
 
 TEST_F(AchievementsTest, WithoutBannersTheQueueDoesNotStall) {
-  manager = std::make_unique<AchievementsManager>();
+  manager = std::make_unique<AchievementsManager>(loop_, files_, wall_, log(), &scenes());
   manager->increaseValue("facebook", 10);
   manager->increaseValue("ego", 1);
   settle(2000);

@@ -48,7 +48,7 @@ TEST_F(CatalogueTest, MergeByLabelKeepsFirstPositions) {
     catalogue->setPlaylists(s.list);
     EXPECT_EQ(labels(), s.labels);
     // The cache holds exactly the backend's last list.
-    EXPECT_EQ(loadJSON("playlists_list"), s.list);
+    EXPECT_EQ(loadJSON(files_, "playlists_list"), s.list);
   }
   EXPECT_FALSE(catalogue->getPlaylist("b")->online);
   EXPECT_EQ(catalogue->getPlaylist("a"), nullptr);
@@ -59,27 +59,27 @@ TEST_F(CatalogueTest, MergeByLabelKeepsFirstPositions) {
 
 TEST_F(CatalogueTest, RecordFieldsAndDefaults) {
   Value record = category("x", "hits80");
-  const Playlist plain(record);
+  const Playlist plain(record, config());
   EXPECT_EQ(plain.anims, std::vector<std::string>{"hits"});
   EXPECT_EQ(plain.iconVersion, 1);
   EXPECT_EQ(plain.getImageId(), "picto_hits80_v1");
   EXPECT_EQ(plain.price_multiplicator, 1);
   EXPECT_EQ(plain.getPicto(), "http://127.0.0.1:1337/files/playlists/hits80/icons/icon@2x.png");
-  EXPECT_EQ(plain.getAnimation(), "hits");
+  EXPECT_EQ(plain.getAnimation(services_.random), "hits");
 
   record["anims"] = Value::array({"disco", "dance"});
   record["iconVersion"] = 3;
   config()["tablet"] = true;
   config()["playlists"]["iconBaseUrl"] = "http://icons.test/";
-  const Playlist tablet(record);
+  const Playlist tablet(record, config());
   EXPECT_EQ(tablet.getImageId(), "picto_hits80_v3");
   EXPECT_EQ(tablet.getPicto(), "http://icons.test/hits80/icons/icon_iPad@2x.png");
   for (int i = 0; i < 10; ++i) {
-    const std::string anim = tablet.getAnimation();
+    const std::string anim = tablet.getAnimation(services_.random);
     EXPECT_TRUE(anim == "disco" || anim == "dance") << anim;
   }
   record["anims"] = Value::array();
-  EXPECT_EQ(Playlist(record).anims, std::vector<std::string>{"hits"});
+  EXPECT_EQ(Playlist(record, config()).anims, std::vector<std::string>{"hits"});
 }
 
 // The same rule as the backend's, which refuses a match in a category it does
@@ -102,7 +102,7 @@ TEST_F(CatalogueTest, CountriesCompareWithoutCaseAndAllMeansEverywhere) {
   for (const Case& c : cases) {
     Value record = category("x", "hits80");
     record["countries"] = c.countries;
-    EXPECT_EQ(Playlist(record).offeredIn(c.country), c.offered) << c.countries.dump() << " " << c.country;
+    EXPECT_EQ(Playlist(record, config()).offeredIn(c.country), c.offered) << c.countries.dump() << " " << c.country;
   }
 }
 
@@ -128,7 +128,7 @@ TEST_F(CatalogueTest, StartsFromTheCacheWhenItIsUsable) {
     if (!c.content.empty()) {
       ASSERT_TRUE(engine::writeFileAtomic(root_ / "docs" / "playlists_list", c.content));
     }
-    PlaylistsManager fresh;
+    PlaylistsManager fresh(app);
     std::vector<std::string> got;
     for (const Playlist& p : fresh.playlists) got.push_back(p.label);
     EXPECT_EQ(got, c.labels);
@@ -140,7 +140,7 @@ TEST_F(CatalogueTest, StartsFromTheCacheWhenItIsUsable) {
 TEST_F(CatalogueTest, RefreshMergesThenAnswersOk) {
   const Value list = Value::array({category("a", "rock"), category("b", "pop")});
   http_.respond("GET", playlistUrl(), 200, Value({{"results", list}}).dump());
-  Outcome outcome;
+  Outcome outcome(loop_);
   outcome.run([this](Deferred d, const Values&) { catalogue->refresh(d, "US"); });
   settle();
   ASSERT_EQ(outcome.successes, 1);
@@ -149,9 +149,9 @@ TEST_F(CatalogueTest, RefreshMergesThenAnswersOk) {
   EXPECT_NE(http_.requests().back().url.find("order=-weight"), std::string::npos);
 
   http_.respond("GET", playlistUrl(), 200, R"({"results": []})");
-  PlaylistsManager empty;
+  PlaylistsManager empty(app);
   empty.playlists.clear();
-  Outcome none;
+  Outcome none(loop_);
   none.run([&empty](Deferred d, const Values&) { empty.refresh(d); });
   settle();
   EXPECT_EQ(none.successes, 1);
@@ -161,7 +161,7 @@ TEST_F(CatalogueTest, FailedRefreshIsLoggedAndChangesNothing) {
   catalogue->setPlaylists(Value::array({category("a", "rock")}));
   http_.respond("GET", playlistUrl(), 500, R"({"code": 1, "error": "internal"})");
   lines.clear();
-  Outcome outcome;
+  Outcome outcome(loop_);
   outcome.run([this](Deferred d, const Values&) { catalogue->refresh(d); });
   settle();
   ASSERT_EQ(outcome.failures, 1);
@@ -169,7 +169,7 @@ TEST_F(CatalogueTest, FailedRefreshIsLoggedAndChangesNothing) {
   EXPECT_TRUE(logged("[PLAYLISTS]"));
   EXPECT_TRUE(logged("Error refreshing"));
   EXPECT_EQ(labels(), std::vector<std::string>{"rock"});
-  EXPECT_EQ(loadJSON("playlists_list"), Value::array({category("a", "rock")}));
+  EXPECT_EQ(loadJSON(files_, "playlists_list"), Value::array({category("a", "rock")}));
 }
 
 TEST_F(CatalogueTest, CategoryIdsThatAreNoPlainNameGetNoFolder) {

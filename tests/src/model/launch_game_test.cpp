@@ -40,7 +40,7 @@ TEST_F(LaunchGameTest, RoutesByStatus) {
     auto game = match(c.side, c.rounds, c.local, c.opponent, c.status);
     ASSERT_TRUE(game);
     FakePlayer player;
-    launchGame(*game, player);
+    launchGame(*game, player, &scenes(), log());
     EXPECT_EQ(player.saves, 1);
     EXPECT_TRUE(player.justPlayed);
     EXPECT_EQ(scenes().currentScene(), c.scene);
@@ -63,7 +63,7 @@ TEST_F(LaunchGameTest, SavesBeforeTheSwitchAndASwitchInFlightIsRefused) {
   } player;
   player.game = game.get();
   ASSERT_TRUE(scenes().switchScene("home", 0));  // still transiting
-  launchGame(*game, player);
+  launchGame(*game, player, &scenes(), log());
   EXPECT_EQ(player.saved["currentRound"], 2);
   EXPECT_EQ(player.saved["status"], "choose_playlist");
   EXPECT_EQ(scenes().currentScene(), "home");

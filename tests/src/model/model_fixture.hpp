@@ -57,7 +57,8 @@ class ModelFixture : public OnlineFixture {
  protected:
   ModelFixture() {
     api();
-    catalogue = std::make_unique<PlaylistsManager>();
+    catalogue = std::make_unique<PlaylistsManager>(app);
+    context.app = &app;
     context.playlists = catalogue.get();
     context.randomAvatar = [] { return std::string(kAvatar); };
     me = std::make_shared<User>(userRecord(kMyId, "Me"), &context);
@@ -70,7 +71,7 @@ class ModelFixture : public OnlineFixture {
       Value registry = {{"home", "scripts.scenes.home"},
                         {"choose_category", "scripts.scenes.choose_category"},
                         {"game_loading", "scripts.scenes.game_loading"}};
-      services_.scenes = std::make_shared<Scenes>(loop_, nullptr, registry);
+      services_.scenes = std::make_shared<Scenes>(loop_, nullptr, registry, scenesContextOf(services_));
     }
     return *services_.scenes;
   }
@@ -82,10 +83,14 @@ class ModelFixture : public OnlineFixture {
             .files = files_,
             .config = services_.config,
             .log = *services_.log,
+            .random = services_.random,
+            .downloads = *services_.downloads,
+            .texts = services_.texts,
             .backend = services_.serverAPI.get(),
             .settings = services_.localStorage.get(),
             .scenes = services_.scenes.get(),
-            .social = std::move(social)};
+            .social = std::move(social),
+            .forceUpdate = [this] { forceUpdate(forceUpdateContextOf(services_)); }};
   }
 
   // A match in which side `localSide` is this player: rounds before the last are
@@ -129,6 +134,10 @@ class ModelFixture : public OnlineFixture {
         {"online", online}, {"price", 40}};
   }
 
+  // The fixture's pieces as the model is handed them.
+  ModelServices app{loop_,          files_,           wall_, services_.config,
+                    *services_.log, services_.random, api(), *services_.downloads,
+                    services_.texts};
   std::unique_ptr<PlaylistsManager> catalogue;
   ModelContext context;
   std::shared_ptr<User> me;
@@ -136,6 +145,8 @@ class ModelFixture : public OnlineFixture {
 
 // Runs an executor as the first stage of a promise and keeps what it ended with.
 struct Outcome {
+  explicit Outcome(engine::Loop& loopIn) : loop(loopIn) {}
+  engine::Loop& loop;
   int successes = 0;
   int failures = 0;
   Values values;
@@ -151,7 +162,7 @@ struct Outcome {
       values = v;
     };
   }
-  void run(Executor first) { Promise(std::move(first)).and_then(onSuccess(), onFail()); }
+  void run(Executor first) { Promise(loop, std::move(first)).and_then(onSuccess(), onFail()); }
 };
 
 }  // namespace vantrel::testing

@@ -133,7 +133,7 @@ TEST_F(PlayerRefreshTest, StateIsAppliedToThePlayerAndTheSettings) {
 }
 
 TEST_F(PlayerRefreshTest, RefreshServerSavesOnSuccessAndChangesNothingOnFailure) {
-  Outcome outcome;
+  Outcome outcome(loop_);
   answerState(state());
   outcome.run([this](Deferred d, const Values&) { player->refresh().refreshServer(d); });
   settle();
@@ -143,7 +143,7 @@ TEST_F(PlayerRefreshTest, RefreshServerSavesOnSuccessAndChangesNothingOnFailure)
   EXPECT_EQ(body["platform"], "android");
 
   http_.respond("POST", std::string(kBase) + "/functions/me", 500, R"({"code": 1, "error": "down"})");
-  Outcome failed;
+  Outcome failed(loop_);
   failed.run([this](Deferred d, const Values&) { player->refresh().refreshServer(d); });
   settle();
   EXPECT_EQ(failed.failures, 1);
@@ -158,7 +158,7 @@ TEST_F(PlayerRefreshTest, AForcedUpdateStopsTheRefreshAndSavesNothing) {
   s["serverVersion"] = 2;
   s["matches"] = Value::array({matchWithId("m1")});
   answerState(s);
-  Outcome outcome;
+  Outcome outcome(loop_);
   outcome.run([this](Deferred d, const Values&) { player->refresh().refreshServer(d); });
   settle();
   EXPECT_EQ(outcome.failures, 1);
@@ -190,7 +190,7 @@ TEST_F(PlayerRefreshTest, MatchCreationSendsTheRightRequestAndAppendsOneMatch) {
     http_.respond("POST", std::string(kBase) + "/functions/" + c.function, 200,
                   Value{{"result", matchWithId(id, "choose_playlist", 0)}}.dump());
     const std::size_t before = player->games.size();
-    Outcome outcome;
+    Outcome outcome(loop_);
     outcome.run(player->refresh().createNewGame(c.id, c.kind));
     settle();
     ASSERT_EQ(outcome.successes, 1);
@@ -206,7 +206,7 @@ TEST_F(PlayerRefreshTest, MatchCreationSendsTheRightRequestAndAppendsOneMatch) {
   Value foreign = matchWithId("x");
   foreign["player1"] = userRecord("x1", "X");
   http_.respond("POST", std::string(kBase) + "/functions/joinAnonymousMatch", 200, Value{{"result", foreign}}.dump());
-  Outcome outcome;
+  Outcome outcome(loop_);
   outcome.run(player->refresh().createNewGame());
   settle();
   EXPECT_EQ(outcome.failures, 1);
@@ -214,7 +214,7 @@ TEST_F(PlayerRefreshTest, MatchCreationSendsTheRightRequestAndAppendsOneMatch) {
 
   http_.respond("POST", std::string(kBase) + "/functions/createFriendMatch", 400,
                 R"({"code": 141, "error": "{\"code\": 301}"})");
-  Outcome refused;
+  Outcome refused(loop_);
   refused.run(player->refresh().createNewGame(std::string("u7"), "user"));
   settle();
   EXPECT_EQ(refused.failures, 1);
@@ -248,8 +248,9 @@ TEST_F(PlayerRefreshTest, CreateGameLaunchesTheNewMatchWhileThePlayerWaitsForIt)
                                                : R"({"code": 141, "error": "{\"code\": 301}"})";
     http_.respond("POST", std::string(kBase) + "/functions/" + c.function, c.status, answer);
     const std::size_t before = player->games.size();
-    MatchCreation creation({player->refresh(), player->games, *player, [&c] { return c.stillWaiting; }});
-    Outcome outcome;
+    MatchCreation creation(
+        {loop_, log(), &scenes(), player->refresh(), player->games, *player, [&c] { return c.stillWaiting; }});
+    Outcome outcome(loop_);
     outcome.run(creation.createGame(c.kind, "u7"));
     settle();
     advance(400);
@@ -267,11 +268,12 @@ TEST_F(PlayerRefreshTest, CreateGameLaunchesTheNewMatchWhileThePlayerWaitsForIt)
   }
 
   // A record of no match the player has cannot be launched.
-  MatchCreation creation({player->refresh(), player->games, *player});
-  Outcome unknown;
-  Promise([](Deferred d, const Values&) {
-    d.success(Value{{"objectId", "nobody"}});
-  })
+  MatchCreation creation({loop_, log(), &scenes(), player->refresh(), player->games, *player});
+  Outcome unknown(loop_);
+  Promise(loop_,
+          [](Deferred d, const Values&) {
+            d.success(Value{{"objectId", "nobody"}});
+          })
       .and_then(creation.newGameReady())
       .and_then(unknown.onSuccess(), unknown.onFail());
   settle();

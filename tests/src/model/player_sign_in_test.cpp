@@ -44,7 +44,7 @@ TEST_F(PlayerSignInTest, SignInAndAccountCreationWriteTheSessionFileAndSettleOnc
     SCOPED_TRACE(c.name);
     player->store().deleteCookie();
     answerAll(200, kSignedIn);
-    Outcome outcome;
+    Outcome outcome(loop_);
     outcome.run([&](Deferred d, const Values&) { c.step(d); });
     settle();
     EXPECT_EQ(outcome.successes, 1);
@@ -61,7 +61,7 @@ TEST_F(PlayerSignInTest, SignInAndAccountCreationWriteTheSessionFileAndSettleOnc
 
 TEST_F(PlayerSignInTest, ARefusedSignInWritesNoSessionFile) {
   answerAll(404, R"({"code": 101, "error": "Invalid username/password."})");
-  Outcome outcome;
+  Outcome outcome(loop_);
   outcome.run([this](Deferred d, const Values&) {
     player->signIn().login(d, {{"username", "ann"}, {"password", "bad"}});
   });
@@ -76,13 +76,13 @@ TEST_F(PlayerSignInTest, ProfileUpdateSendsOnlyWhatChanged) {
   player->profile->displayName = "Ann";
   answerAll(200, R"({"updatedAt": "2025-06-15T14:06:40.000Z"})");
 
-  Outcome same;
+  Outcome same(loop_);
   same.run(player->signIn().updateProfile({{"displayName", "Ann"}}));
   settle();
   EXPECT_EQ(same.successes, 1);
   EXPECT_EQ(lastBody(), Value::object());
 
-  Outcome renamed;
+  Outcome renamed(loop_);
   renamed.run(player->signIn().updateProfile({{"username", "anna"}, {"country", "DE"}, {"gender", 2}}));
   settle();
   EXPECT_EQ(renamed.successes, 1);
@@ -92,7 +92,7 @@ TEST_F(PlayerSignInTest, ProfileUpdateSendsOnlyWhatChanged) {
   EXPECT_EQ(player->profile->gender, 2);
 
   answerAll(400, R"({"code": 202, "error": "taken"})");
-  Outcome refused;
+  Outcome refused(loop_);
   refused.run(player->signIn().updateProfile({{"username", "bob"}}));
   settle();
   EXPECT_EQ(refused.failures, 1);
@@ -102,7 +102,7 @@ TEST_F(PlayerSignInTest, ProfileUpdateSendsOnlyWhatChanged) {
 TEST_F(PlayerSignInTest, SimulatorSocialLoginUsesTheTestAccount) {
   config()["simulator"] = true;
   config()["simulatorAccount"] = {{"username", "sim"}, {"password", "sim-pw"}};
-  Outcome outcome;
+  Outcome outcome(loop_);
   outcome.run(player->facebookLogin());
   settle();
   ASSERT_EQ(outcome.successes, 1);

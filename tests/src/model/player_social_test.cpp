@@ -27,7 +27,7 @@ class PlayerSocialTest : public ModelFixture {
 
 TEST_F(PlayerSocialTest, ASocialLoginGivesTheSignInParametersOnce) {
   network.answers["me"] = R"({"id": "10205", "name": "Ann"})";
-  Outcome outcome;
+  Outcome outcome(loop_);
   outcome.run(player->facebookLogin());
   settle();
   ASSERT_EQ(outcome.successes, 1);
@@ -49,7 +49,7 @@ TEST_F(PlayerSocialTest, ASocialLoginGivesTheSignInParametersOnce) {
 
 TEST_F(PlayerSocialTest, ARefusedLoginFailsWithTheEventAndNoToken) {
   network.loginAnswer = FakeSocialNetwork::refusal();
-  Outcome outcome;
+  Outcome outcome(loop_);
   outcome.run(player->facebookLogin());
   settle(PlayerSocial::kProfileTimeoutMs + 1000);
   EXPECT_EQ(outcome.successes, 0);
@@ -61,7 +61,7 @@ TEST_F(PlayerSocialTest, ARefusedLoginFailsWithTheEventAndNoToken) {
 }
 
 TEST_F(PlayerSocialTest, AProfileThatNeverComesFailsAfterTheTimeOutOnly) {
-  Outcome outcome;
+  Outcome outcome(loop_);
   outcome.run(player->facebookLogin());  // "me" never answers
   settle();
   ASSERT_EQ(network.requests.size(), 1u);
@@ -80,7 +80,7 @@ TEST_F(PlayerSocialTest, AProfileThatNeverComesFailsAfterTheTimeOutOnly) {
 
 TEST_F(PlayerSocialTest, WithoutASocialNetworkTheLoginFailsOnALaterTurn) {
   player = std::make_unique<Player>(playerServices());
-  Outcome outcome;
+  Outcome outcome(loop_);
   outcome.run(player->facebookLogin());
   EXPECT_EQ(outcome.failures, 0) << "never inside the call";
   settle();

@@ -110,7 +110,7 @@ TEST_F(RoundTest, MergeOfOwnAnswersPointsAtTheLastOne) {
 TEST_F(RoundTest, ReloadBuildsQuestionsFromTheIncludedRecord) {
   http_.respond("GET", roundUrl(), 200, fullRound().dump());
   auto round = std::make_shared<Round>(roundRecord("r1", Value::array(), Value::array()), 1, 2, false, &context);
-  Outcome outcome;
+  Outcome outcome(loop_);
   outcome.run([round](Deferred d, const Values&) { round->reload(d); });
   settle();
   ASSERT_EQ(outcome.successes, 1);
@@ -133,7 +133,7 @@ TEST_F(RoundTest, ReloadBuildsQuestionsFromTheIncludedRecord) {
 TEST_F(RoundTest, QuestionsWithTooFewWrongAnswersFailTheRoundAndChangeNothing) {
   http_.respond("GET", roundUrl(), 200, fullRound(2).dump());
   auto round = std::make_shared<Round>(roundRecord("r1", Value::array(), answers(1, 50)), 1, 2, false, &context);
-  Outcome outcome;
+  Outcome outcome(loop_);
   outcome.run([round](Deferred d, const Values&) { round->reload(d); });
   settle();
   ASSERT_EQ(outcome.failures, 1);
@@ -155,7 +155,7 @@ TEST_F(RoundTest, QuestionsWithTooFewWrongAnswersFailTheRoundAndChangeNothing) {
 TEST_F(RoundTest, FailedReloadPassesTheBackendErrorAndLeavesTheRound) {
   http_.respond("GET", roundUrl(), 404, R"({"code": 101, "error": "Object not found."})");
   auto round = std::make_shared<Round>(roundRecord("r1", answers(1, 90), Value::array()), 1, 2, false, &context);
-  Outcome outcome;
+  Outcome outcome(loop_);
   outcome.run([round](Deferred d, const Values&) { round->reload(d); });
   settle();
   ASSERT_EQ(outcome.failures, 1);
@@ -167,7 +167,7 @@ TEST_F(RoundTest, FailedReloadPassesTheBackendErrorAndLeavesTheRound) {
 TEST_F(RoundTest, PreviewDownloadCachesAndAFailureLeavesNoFile) {
   http_.respond("GET", roundUrl(), 200, fullRound().dump());
   auto round = std::make_shared<Round>(roundRecord("r1", Value::array(), Value::array()), 1, 2, false, &context);
-  Outcome loaded;
+  Outcome loaded(loop_);
   loaded.run([round](Deferred d, const Values&) { round->reload(d); });
   settle();
   ASSERT_EQ(round->questions.size(), 5u);
@@ -187,7 +187,7 @@ TEST_F(RoundTest, PreviewDownloadCachesAndAFailureLeavesNoFile) {
     SCOPED_TRACE(s.what);
     if (s.status) http_.respond("GET", "http://audio.test/q1.mp3", s.status, s.status == 200 ? "ID3 audio" : "oops");
     const std::size_t before = http_.requests().size();
-    Outcome outcome;
+    Outcome outcome(loop_);
     outcome.run([round](Deferred d, const Values&) { round->downloadOneQuestion(1, d); });
     EXPECT_EQ(outcome.successes + outcome.failures, 0);
     settle(1000);
@@ -202,7 +202,7 @@ TEST_F(RoundTest, PreviewDownloadCachesAndAFailureLeavesNoFile) {
     }
   }
   for (int n : {0, 6}) {
-    Outcome missing;
+    Outcome missing(loop_);
     missing.run([round, n](Deferred d, const Values&) { round->downloadOneQuestion(n, d); });
     settle(10);
     ASSERT_EQ(missing.failures, 1);
@@ -239,10 +239,10 @@ TEST_F(RoundTest, FreeCategoryDrawTakesThreeDistinctEligibleOnes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    PlaylistsManager local;
+    PlaylistsManager local(app);
     local.playlists.clear();
-    for (const Value& r : c.list) local.playlists.emplace_back(r);
-    ModelContext ctx{&local, nullptr};
+    for (const Value& r : c.list) local.playlists.emplace_back(r, config());
+    ModelContext ctx{&app, &local, nullptr};
     Round round(Value{{"objectId", "temp"}}, 1, 2, false, &ctx);
     for (int draw = 0; draw < 30; ++draw) {
       round.playlists = {"stale"};

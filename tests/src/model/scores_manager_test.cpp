@@ -49,7 +49,7 @@ class ScoresManagerTest : public ModelFixture {
 
 TEST_F(ScoresManagerTest, KeptInTheFileWhileOutAndRemovedOnSuccess) {
   answerOk();
-  ScoresManager queue;
+  ScoresManager queue(app);
   Outcomes outcomes;
   queue.addScore(result("m1", "r2"));
   queue.subscribe("m1", outcomes.callback());
@@ -82,7 +82,7 @@ TEST_F(ScoresManagerTest, KeptInTheFileWhileOutAndRemovedOnSuccess) {
 
 TEST_F(ScoresManagerTest, AFailedUploadStaysUntilRetriedOrGivenUp) {
   answerFail();
-  ScoresManager queue;
+  ScoresManager queue(app);
   Outcomes outcomes;
   queue.addScore(result("m1", "r2"), outcomes.callback());
   settle();
@@ -131,7 +131,7 @@ TEST_F(ScoresManagerTest, ARefusalOfTheGameDropsTheResultOtherFailuresKeepIt) {
       return response;
     });
     const std::size_t before = uploads();
-    ScoresManager queue;
+    ScoresManager queue(app);
     Outcomes outcomes;
     queue.addScore(result("m1", "r2"), outcomes.callback());
     settle();
@@ -151,7 +151,7 @@ TEST_F(ScoresManagerTest, ARefusalOfTheGameDropsTheResultOtherFailuresKeepIt) {
 
 TEST_F(ScoresManagerTest, ANewerResultOfTheMatchReplacesTheOlder) {
   http_.hang("POST", url());
-  ScoresManager queue;
+  ScoresManager queue(app);
   queue.addScore(result("m1", "r1"));
   queue.addScore(result("m2", "r9"));
   queue.addScore(result("m1", "r2"));
@@ -164,7 +164,7 @@ TEST_F(ScoresManagerTest, ANewerResultOfTheMatchReplacesTheOlder) {
 TEST_F(ScoresManagerTest, AnOldAnswerDoesNotDropTheNewerResult) {
   // The first upload's answer arrives after a newer result of the same match was queued.
   answerOk();
-  ScoresManager queue;
+  ScoresManager queue(app);
   Outcomes first, second;
   queue.addScore(result("m1", "r1"), first.callback());
   http_.hang("POST", url());
@@ -179,7 +179,7 @@ TEST_F(ScoresManagerTest, AnOldAnswerDoesNotDropTheNewerResult) {
 TEST_F(ScoresManagerTest, SentAgainAfterARestartWithoutACallbackAndNeverTwiceAtOnce) {
   http_.hang("POST", url());
   {
-    ScoresManager beforeRestart;
+    ScoresManager beforeRestart(app);
     Outcomes outcomes;
     beforeRestart.addScore(result("m1", "r2"), outcomes.callback());
     settle();
@@ -188,14 +188,14 @@ TEST_F(ScoresManagerTest, SentAgainAfterARestartWithoutACallbackAndNeverTwiceAtO
   ASSERT_TRUE(file().contains("m1"));
   const std::size_t sentBefore = uploads();
 
-  ScoresManager queue;  // the next run
+  ScoresManager queue(app);  // the next run
   http_.hang("POST", url());
   queue.load();
   queue.load();  // home's chain ends again while the upload is out
   EXPECT_EQ(uploads(), sentBefore + 1);
 
   answerOk();
-  ScoresManager third;
+  ScoresManager third(app);
   third.load();
   settle();
   EXPECT_TRUE(third.scores().empty());
@@ -203,7 +203,7 @@ TEST_F(ScoresManagerTest, SentAgainAfterARestartWithoutACallbackAndNeverTwiceAtO
 }
 
 TEST_F(ScoresManagerTest, EmptyOrUnusableFilesKeepTheQueue) {
-  ScoresManager queue;
+  ScoresManager queue(app);
   queue.save();
   EXPECT_EQ(file(), Value::object());
   queue.load();

@@ -100,7 +100,7 @@ TEST_F(UserTest, StatsAreAskedOnceThenKept) {
   auto user = std::make_shared<User>(Value{{"objectId", "u1"}, {"win", 1}, {"loose", 2}}, &context);
   for (int call = 1; call <= 2; ++call) {
     SCOPED_TRACE(call);
-    Outcome outcome;
+    Outcome outcome(loop_);
     outcome.run(user->getStats());
     EXPECT_EQ(outcome.successes, 0);  // never inside the call
     settle();
@@ -119,7 +119,7 @@ TEST_F(UserTest, FailedStatsStayUnloadedAndAreAskedAgain) {
   http_.respond("GET", statsUrl(), 500, R"({"code": 1, "error": "internal"})");
   auto user = std::make_shared<User>(Value{{"objectId", "u1"}}, &context);
   for (int call = 1; call <= 2; ++call) {
-    Outcome outcome;
+    Outcome outcome(loop_);
     outcome.run(user->getStats());
     settle();
     ASSERT_EQ(outcome.failures, 1);
@@ -129,7 +129,7 @@ TEST_F(UserTest, FailedStatsStayUnloadedAndAreAskedAgain) {
   EXPECT_EQ(http_.requests().size(), 2u);
 
   // An answer for a record that is gone is dropped.
-  Outcome late;
+  Outcome late(loop_);
   late.run(user->getStats());
   user.reset();
   settle();

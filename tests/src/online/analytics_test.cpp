@@ -41,14 +41,14 @@ class AnalyticsTest : public OnlineFixture {
 };
 
 TEST_F(AnalyticsTest, LogWarningsAndWorseBecomeErrorEventsTenInEachMinute) {
-  log("EARLY", "before the service started", 4);
+  log().write("EARLY", "before the service started", 4);
   auto reporter = start();
-  log("GAME", "debug line");
-  log("GAME", "info line", 2);
-  log("GAME", "a warning", 3);
-  log("SERVER", "an error", 4);
-  log("MAIN", "a crash", 5);
-  for (int i = 0; i < 9; ++i) log("GAME", "more " + std::to_string(i), 4);
+  log().write("GAME", "debug line");
+  log().write("GAME", "info line", 2);
+  log().write("GAME", "a warning", 3);
+  log().write("SERVER", "an error", 4);
+  log().write("MAIN", "a crash", 5);
+  for (int i = 0; i < 9; ++i) log().write("GAME", "more " + std::to_string(i), 4);
 
   std::vector<Value> sent = events();
   ASSERT_EQ(sent.size(), 10u) << "12 lines of level 3 and up in the first minute: ten are sent";
@@ -63,13 +63,13 @@ TEST_F(AnalyticsTest, LogWarningsAndWorseBecomeErrorEventsTenInEachMinute) {
   EXPECT_TRUE(logged("before the service started")) << "still printed";
 
   advance(60000);
-  log("GAME", "next minute", 3);
+  log().write("GAME", "next minute", 3);
   sent = events();
   ASSERT_EQ(sent.size(), 11u);
   EXPECT_EQ(sent.back()["message"], "next minute");
 
   reporter.reset();
-  log("GAME", "after the reporter left", 4);
+  log().write("GAME", "after the reporter left", 4);
   EXPECT_EQ(events().size(), 11u);
 }
 
@@ -86,8 +86,8 @@ TEST_F(AnalyticsTest, ScreensSendDesignEventsThroughTheSameService) {
 TEST_F(AnalyticsTest, NoSecretReachesTheEventFile) {
   const std::string apiKey = config()["parse"]["prod"]["apiKey"];
   auto reporter = start();
-  log("SERVER", "request refused with key " + apiKey, 4);
-  log("ANALYTICS", std::string("keys ") + kGameKey + " / " + kSecretKey, 3);
+  log().write("SERVER", "request refused with key " + apiKey, 4);
+  log().write("ANALYTICS", std::string("keys ") + kGameKey + " / " + kSecretKey, 3);
   analytics.designEvent("Login:Facebook");
   const std::string file = eventFile();
   ASSERT_FALSE(file.empty());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../core/core_fixture.hpp"
+#include "core/force_update.hpp"
 #include "online/server_api.hpp"
 
 namespace vantrel::testing {
@@ -58,10 +59,17 @@ class OnlineFixture : public CoreFixture {
     config()["parseServer"] = "prod";
   }
 
+  // What a backend client of this fixture is handed.
+  ServerApiContext backend() {
+    return {loop_, *services_.http, config(), &files_, services_.random, log(), services_.shell, [this] {
+              forceUpdate(forceUpdateContextOf(services_));
+            }};
+  }
+
   // A client built now (after the test has set its config) and initialised.
   ServerAPI& api() {
     if (!services_.serverAPI) {
-      services_.serverAPI = std::make_shared<ServerAPI>(services_, hooks.all());
+      services_.serverAPI = std::make_shared<ServerAPI>(backend(), hooks.all());
       services_.serverAPI->init();
     }
     return *services_.serverAPI;

@@ -30,7 +30,7 @@ TEST_F(ParseCallbackTest, LostSessionShowsTheMessageThenResetsAndNeverAnswers) {
     settle();
     ASSERT_EQ(hooks.events, (std::vector<std::string>{"showError"})) << *answer.error;
     EXPECT_EQ(hooks.shownErrors.back()["code"], 999);
-    EXPECT_EQ(getErrorMessage(hooks.shownErrors.back()).txt, "error_parse_unauthorized");
+    EXPECT_EQ(getErrorMessage(log(), hooks.shownErrors.back()).txt, "error_parse_unauthorized");
     EXPECT_EQ(api().rest().sessionToken(), "");  // a new log-in must not carry it
 
     hooks.closePopup();

@@ -148,7 +148,7 @@ TEST_F(ServerApiTest, TransportFailureAndTimeOutReachTheCallerAsNoConnection) {
   ASSERT_EQ(refused.calls, 1);
   EXPECT_TRUE(refused.isError);
   EXPECT_EQ(refused.data["code"], -1);
-  EXPECT_EQ(getErrorMessage(refused.data).txt, "error_no_internet");
+  EXPECT_EQ(getErrorMessage(log(), refused.data).txt, "error_no_internet");
   ASSERT_EQ(notJson.calls, 1);
   EXPECT_TRUE(notJson.isError);
   EXPECT_EQ(notJson.data["code"], 107);
@@ -170,11 +170,11 @@ TEST_F(ServerApiTest, TransportFailureAndTimeOutReachTheCallerAsNoConnection) {
 TEST_F(ServerApiTest, KeysComeFromTheConfiguredServerAndChangeAtTheNextInit) {
   config()["parse"]["dev"] = {{"appId", "dev-app"}, {"apiKey", "dev-key"}};
   config()["parseServer"] = "dev";
-  ServerAPI dev(services_);
+  ServerAPI dev(backend());
   EXPECT_EQ(dev.appId(), "dev-app");
   EXPECT_EQ(dev.apiKey(), "dev-key");
   config()["parseServer"] = "local";
-  ServerAPI none(services_);
+  ServerAPI none(backend());
   EXPECT_EQ(none.appId(), "");
   EXPECT_EQ(none.apiKey(), "");
   config()["parseServer"] = "prod";
@@ -223,10 +223,10 @@ TEST_F(ServerApiTest, PushInstallationPerPlatformWithTheRawAnswer) {
 TEST_F(ServerApiTest, PromiseRequestEndsTheStageEitherWay) {
   http_.respond("POST", std::string(kBase) + "/functions/endRound", 400, R"({"code": 141, "error": "nope"})");
   std::vector<std::string> seen;
-  Promise([this](Deferred d, const Values&) { api().promiseRequest(d, "player/state", {}); })
+  Promise(loop_, [this](Deferred d, const Values&) { api().promiseRequest(d, "player/state", {}); })
       .and_then([&](Deferred, const Values& v) { seen.push_back("ok " + v.at(0).dump()); },
                 [&](Deferred, const Values&) { seen.push_back("failed"); });
-  Promise([this](Deferred d, const Values&) { api().promiseRequest(d, "round/finish", {}); })
+  Promise(loop_, [this](Deferred d, const Values&) { api().promiseRequest(d, "round/finish", {}); })
       .and_then([&](Deferred, const Values&) { seen.push_back("ok"); },
                 [&](Deferred, const Values& v) { seen.push_back("error " + v.at(0).dump()); });
   settle();
@@ -235,7 +235,7 @@ TEST_F(ServerApiTest, PromiseRequestEndsTheStageEitherWay) {
 
 TEST_F(ServerApiTest, CheckTokenInstallsTheTokenAndSucceedsAMillisecondLater) {
   bool done = false;
-  Promise(api().checkToken("r:saved", "user1")).and_then([&](Deferred, const Values&) { done = true; });
+  Promise(loop_, api().checkToken("r:saved", "user1")).and_then([&](Deferred, const Values&) { done = true; });
   EXPECT_FALSE(done);
   EXPECT_EQ(api().rest().sessionToken(), "r:saved");
   settle(50);

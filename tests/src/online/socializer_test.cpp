@@ -47,7 +47,7 @@ class SocialStepsTest : public OnlineFixture {
   }
   std::string runStep(bool connected) {
     std::string outcome = "pending";
-    Promise(facebookConnect([connected] { return connected; }, ui, *services_.log))
+    Promise(loop_, facebookConnect([connected] { return connected; }, ui, *services_.log))
         .and_then([&](Deferred, const Values&) { outcome = "success"; },
                   [&](Deferred, const Values&) { outcome = "fail"; });
     settle();
@@ -55,7 +55,7 @@ class SocialStepsTest : public OnlineFixture {
   }
   Socializer socializer(bool connected) {
     return Socializer(
-        *client, config(), *services_.log, [this, connected] { return connected || linked; },
+        loop_, *client, config(), *services_.log, [this, connected] { return connected || linked; },
         [this] { return facebookConnect([this] { return linked; }, ui, *services_.log); });
   }
   const FakeSocialNetwork::Sent* story() const {

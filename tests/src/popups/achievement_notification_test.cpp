@@ -14,7 +14,7 @@ class AchievementNotificationTest : public PopupFixture {
   void SetUp() override {
     startPopups("iphone5", kResources);
     Value registry = {{"home", "scripts.scenes.home"}, {"achievement", "scripts.scenes.achievement"}};
-    services_.scenes = std::make_shared<Scenes>(harness().loop(), nullptr, registry);
+    services_.scenes = std::make_shared<Scenes>(harness().loop(), nullptr, registry, scenesContextOf(services_));
   }
   void TearDown() override {
     banner.reset();

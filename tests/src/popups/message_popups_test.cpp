@@ -59,7 +59,7 @@ class MessagePopups : public PopupFixture {
 };
 
 TEST_F(MessagePopups, EveryPopupNameOfTheGameIsInTheRegistryFile) {
-  const auto file = loadFile("data/popups.json");
+  const auto file = loadFile(*services_.files, "data/popups.json");
   ASSERT_TRUE(file && file->is_object());
   for (const char* name :
        {"message", "simple", "rate", "buy_playlist", "end_match_popup", "level_up_popup", "resume", "searchable_popup",

@@ -97,7 +97,7 @@ TEST_F(Overlays, CloseCurrentPopupHidesTheOneShownLast) {
   // The app shell reaches it through the popup hooks.
   first.show();
   harness().advance(250);
-  services().shell.popups->closeLoadingOverlay();
+  services_.shell.popups->closeLoadingOverlay();
   EXPECT_FALSE(first.active);
 }
 
@@ -250,8 +250,8 @@ TEST_F(ScratchOverlays, OverlayWorksWithoutItsAnimation) {
 
 TEST_F(Overlays, SplashShowsAtOnceAndFades) {
   config()["appName"] = "Vantrel";
-  installSplashScreen(services());
-  auto& hooks = dynamic_cast<SplashScreenHooks&>(*services().shell.splash);
+  installSplashScreen(services_);
+  auto& hooks = dynamic_cast<SplashScreenHooks&>(*services_.shell.splash);
   SplashScreenPopup& splash = hooks.splash();
   EXPECT_DOUBLE_EQ(splash.group->alpha, 0);
   EXPECT_FALSE(splash.hide());
@@ -288,9 +288,9 @@ TEST_F(Overlays, StartUpHideHoldsTheSplashUntilTheFirstSceneIsOnScreen) {
     startPopups("iphone5", kResources);
     engine::SceneLibrary library(harness().loop(), harness().display(), harness().app().transitions());
     library.registerScene("first", [] { return std::make_unique<engine::Scene>(); });
-    services().sceneLibrary = &library;
-    installSplashScreen(services());
-    SplashHooks& hooks = *services().shell.splash;
+    services_.sceneLibrary = &library;
+    installSplashScreen(services_);
+    SplashHooks& hooks = *services_.shell.splash;
     SplashScreenPopup& splash = dynamic_cast<SplashScreenHooks&>(hooks).splash();
     hooks.show();
     hooks.hide();
@@ -304,8 +304,8 @@ TEST_F(Overlays, StartUpHideHoldsTheSplashUntilTheFirstSceneIsOnScreen) {
     harness().advance(SplashScreenPopup::kMinimumMs + SplashScreenPopup::kFadeMs);
     EXPECT_DOUBLE_EQ(splash.group->alpha, 0);
     EXPECT_FALSE(hooks.isVisible());
-    services().shell.splash.reset();
-    services().sceneLibrary = nullptr;
+    services_.shell.splash.reset();
+    services_.sceneLibrary = nullptr;
   }
 }
 

@@ -170,7 +170,7 @@ TEST_F(PopupManagerTest, SwitchAfterASlowHideShowsTheNextOverTheLeavingCard) {
 }
 
 TEST_F(PopupManagerTest, BackKeyGoesToThePopupFirst) {
-  KeysManager keys(harness().app().loop());
+  KeysManager keys(harness().app().loop(), config(), *services_.log, services_.shell, services_.scenes.get());
   int sceneHandlers = 0;
   keys.subscribe("", [&] { ++sceneHandlers; });
   Answers answers;

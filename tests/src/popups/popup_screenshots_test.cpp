@@ -44,10 +44,13 @@ class PopupScreenshots : public PopupFixture {
       ASSERT_TRUE(fs::exists(kResources.locate(picture)))
           << picture << " is missing: build the vantrel_art target first";
     }
-    startAsTheGame(device.profile, kResources, device.outputWidth, device.outputHeight);
+    // The popups are handed the texts when they are made: the dictionary comes first.
+    stopPopups();
+    startAsTheGameDraws(device.profile, kResources, device.outputWidth, device.outputHeight);
     services_.texts = nullptr;
-    words_ = std::make_unique<Dictionary>(harness().app().files(), "en");
+    words_ = std::make_unique<Dictionary>(harness().app().files(), services_.config, "en");
     services_.texts = words_.get();
+    installPopups();
     drawScreenBelow();
   }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../online/fake_social_network.hpp"
+#include "core/force_update.hpp"
 #include "core/keys_manager.hpp"
 #include "engine/io/json.hpp"
 #include "engine/testing/fake_http.hpp"
@@ -33,14 +34,16 @@ class MenuFixture : public SceneFixture {
     stopMenu();
     startScenes(device, language);
     engine::App& app = harness().app();
-    services_.http = &app.http();
+    useHttp(&app.http());
     services_.native = &app.native();
     http = dynamic_cast<engine::testing::FakeHttp*>(&app.http());
     ASSERT_NE(http, nullptr);
     config()["parse"]["serverUrl"] = kBase;
     config()["parse"]["dev"] = {{"appId", "dev-app"}, {"apiKey", "dev-key"}};
     config()["parse"]["prod"] = {{"appId", "prod-app"}, {"apiKey", "prod-key"}};
-    services_.serverAPI = std::make_shared<ServerAPI>(services_);
+    services_.serverAPI = std::make_shared<ServerAPI>(
+        ServerApiContext{app.loop(), app.http(), config(), &app.files(), services_.random, *services_.log,
+                         services_.shell, [this] { forceUpdate(forceUpdateContextOf(services_)); }});
     services_.serverAPI->init();
     network = std::make_unique<FakeSocialNetwork>(app.loop());
     network->answers["me"] = R"({"id": "10205", "name": "Ann"})";
@@ -50,12 +53,17 @@ class MenuFixture : public SceneFixture {
                        .files = app.files(),
                        .config = config(),
                        .log = *services_.log,
+                       .random = services_.random,
+                       .downloads = *services_.downloads,
+                       .texts = services_.texts,
                        .backend = services_.serverAPI.get(),
                        .settings = services_.localStorage.get(),
                        .scenes = services_.scenes.get(),
-                       .social = std::make_shared<FBManager>(*network, app.loop(), config(), *services_.log)});
+                       .social = std::make_shared<FBManager>(*network, app.loop(), config(), *services_.log),
+                       .forceUpdate = [this] { forceUpdate(forceUpdateContextOf(services_)); }});
     services_.shell.player = player;
-    services_.keysManager = std::make_shared<KeysManager>(app.loop());
+    services_.keysManager =
+        std::make_shared<KeysManager>(app.loop(), config(), *services_.log, services_.shell, services_.scenes.get());
     registerPopupClasses();
     installPopupManager(services_);
   }
@@ -69,6 +77,7 @@ class MenuFixture : public SceneFixture {
     player.reset();
     services_.serverAPI.reset();
     network.reset();
+    useHttp(nullptr);
     http = nullptr;
   }
 

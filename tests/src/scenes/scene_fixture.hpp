@@ -70,13 +70,14 @@ class SceneFixture : public UiFixture {
     stopScenes();
     startAsTheGameDraws(device.profile, kResources, device.outputWidth, device.outputHeight);
     engine::App& app = harness().app();
-    words_ = std::make_unique<Dictionary>(app.files(), language);
+    words_ = std::make_unique<Dictionary>(app.files(), config(), language);
     services_.texts = words_.get();
     library_ = std::make_unique<engine::SceneLibrary>(app.loop(), app.display(), app.transitions());
     services_.sceneLibrary = library_.get();
-    services_.utils = std::make_unique<Utils>(app.loop(), app.files());
+    services_.utils = std::make_unique<Utils>(app.loop(), app.files(), *services_.log);
     services_.localStorage = std::make_shared<LocalStorage>(config(), app.files());
-    services_.scenes = std::make_shared<Scenes>(app.loop(), library_.get(), services_.utils->sceneNames);
+    services_.scenes =
+        std::make_shared<Scenes>(app.loop(), library_.get(), services_.utils->sceneNames, scenesContextOf(services_));
     services_.scenes->setFallbackFactory(
         [this](const std::string& name) { return std::make_unique<ProbeScene>(shown, name); });
     installScenes(services_, analytics);

@@ -16,7 +16,7 @@ class Tweens : public UiFixture {
   void setClock(double ms) { harness_->app().virtualClock()->set(ms); }
 
   std::unique_ptr<Animator> make(Value description) {
-    return std::make_unique<Animator>(*services_.loop, std::move(description),
+    return std::make_unique<Animator>(*services_.loop, *services_.log, nullptr, std::move(description),
                                       [this](const Value& v) { seen.push_back(v); });
   }
   const Value& at(Animator& a, double ms) {
@@ -163,7 +163,7 @@ TEST_F(Tweens, LaterEntryWinsForTheSameProperty) {
 TEST_F(Tweens, InstanceKeepsItsOwnCopyOfTheEntry) {
   setClock(0);
   Value entry = counter({{"nested", {{"a", 1}}}});
-  AnimInstance instance(entry, now());
+  AnimInstance instance(entry, now(), *services_.log, nullptr);
   entry["nested"]["a"] = 2;
   EXPECT_EQ(instance.animation["nested"]["a"], 1);
   EXPECT_EQ(instance.animation["transition_duration"], 500);

@@ -37,9 +37,9 @@ class AvatarTest : public UiFixture {
   void SetUp() override {
     start("iphone5");
     http_ = std::make_unique<engine::testing::FakeHttp>(harness().loop());
-    services_.http = http_.get();
+    useHttp(http_.get());
     pictures_ = std::make_shared<FakePictures>();
-    avatarPictures() = pictures_;
+    services_.avatarPictures = pictures_;
     for (const char* name : {Avatar::kMaskPath, Avatar::kRingPath, Avatar::kPlaceholderPath}) picture(name, 20, 20);
     picture("img/photo.png", 30, 30);
     std::ifstream in(resources() / "img/photo.png", std::ios::binary);
@@ -49,8 +49,8 @@ class AvatarTest : public UiFixture {
     root_ = harness().display().newGroup(&harness().stage());
   }
   void TearDown() override {
-    avatarPictures().reset();
-    services_.http = nullptr;
+    services_.avatarPictures.reset();
+    useHttp(nullptr);
   }
   // A flat red square, or a white disc on black (a mask).
   void colouredPicture(const std::string& name, int side, bool disc) {

@@ -22,13 +22,14 @@ class DisplayUtils : public UiFixture {
  protected:
   std::shared_ptr<engine::Group> box() {
     picture("img/box.png", 100, 40);
-    return sliceImage::newImage(harness().display(), {{"imageName", "img/box.png"},
-                                                      {"left", 10},
-                                                      {"right", 90},
-                                                      {"top", 10},
-                                                      {"bottom", 30},
-                                                      {"defaultSize", {{"w", 100}, {"h", 40}}},
-                                                      {"newSize", {{"w", 200}, {"h", 60}}}});
+    return sliceImage::newImage(harness().display(), *services_.log,
+                                {{"imageName", "img/box.png"},
+                                 {"left", 10},
+                                 {"right", 90},
+                                 {"top", 10},
+                                 {"bottom", 30},
+                                 {"defaultSize", {{"w", 100}, {"h", 40}}},
+                                 {"newSize", {{"w", 200}, {"h", 60}}}});
   }
 };
 
@@ -61,15 +62,16 @@ TEST_F(DisplayUtils, NineSliceGeometry) {
 TEST_F(DisplayUtils, NineSliceNarrowerThanItsSidesHasNoCentre) {
   start("iphone5");
   picture("img/box.png", 100, 40);
-  auto g = sliceImage::newImage(harness().display(), {{"imageName", "img/box.png"},
-                                                      {"left", 10},
-                                                      {"right", 90},
-                                                      {"top", 10},
-                                                      {"bottom", 30},
-                                                      {"defaultSize", {{"w", 100}, {"h", 40}}},
-                                                      {"newSize", {{"w", 5}, {"h", 40}}},
-                                                      {"anchorX", 0},
-                                                      {"anchorY", 0}});
+  auto g = sliceImage::newImage(harness().display(), *services_.log,
+                                {{"imageName", "img/box.png"},
+                                 {"left", 10},
+                                 {"right", 90},
+                                 {"top", 10},
+                                 {"bottom", 30},
+                                 {"defaultSize", {{"w", 100}, {"h", 40}}},
+                                 {"newSize", {{"w", 5}, {"h", 40}}},
+                                 {"anchorX", 0},
+                                 {"anchorY", 0}});
   ASSERT_TRUE(g);
   EXPECT_DOUBLE_EQ(g->childAt(4)->width(), 0);
   EXPECT_DOUBLE_EQ(g->childAt(1)->width(), 0);

@@ -21,7 +21,7 @@ class ImageTest : public UiFixture {
   void SetUp() override {
     start("iphone5");
     http_ = std::make_unique<engine::testing::FakeHttp>(harness().loop());
-    services_.http = http_.get();
+    useHttp(http_.get());
     picture("assets/generic/unknown_cover.png", 7, 7);
     picture("assets/generic/empty.png", 5, 5);
     picture("img/pic.png", 20, 10);
@@ -32,7 +32,7 @@ class ImageTest : public UiFixture {
     http_->respond("GET", kUrl, 200, body.str());
     root_ = harness().display().newGroup(&harness().stage());
   }
-  void TearDown() override { services_.http = nullptr; }
+  void TearDown() override { useHttp(nullptr); }
   int shownWidth(const ImageWidget& image) {
     auto* shown = dynamic_cast<engine::Image*>(image.element());
     return shown && shown->bitmap() ? shown->bitmap()->width() : -1;
@@ -79,8 +79,8 @@ TEST_F(ImageTest, SafeFileNamesKeepPlainIdsAndSeparateEveryOtherInput) {
               std::string::npos);
     EXPECT_TRUE(seen.insert(name).second) << "shared name " << name;
   }
-  EXPECT_EQ(ImageWidget::downloadName("http://a.test/x.png", "a/b").rfind("download_a_b_", 0), 0u);
-  EXPECT_EQ(ImageWidget::downloadName("http://a.test/x.gif", "id7"), "download_id7.jpg");
+  EXPECT_EQ(ImageWidget::downloadName(ui(), "http://a.test/x.png", "a/b").rfind("download_a_b_", 0), 0u);
+  EXPECT_EQ(ImageWidget::downloadName(ui(), "http://a.test/x.gif", "id7"), "download_id7.jpg");
 }
 
 TEST_F(ImageTest, UrlShowsThePlaceholderThenTheDownloadedFile) {

@@ -197,7 +197,7 @@ TEST_P(FillTime, Substitution) {
   start("iphone5");
   Value frames = Value::array({{{"_name", "b"}, {"y", 100}}});
   Value record = GetParam().frame;
-  processFrame(record, GetParam().data, frames);
+  processFrame(ui(), record, GetParam().data, frames);
   for (auto it = GetParam().expected.begin(); it != GetParam().expected.end(); ++it) {
     EXPECT_EQ(record[it.key()], it.value()) << it.key();
   }
@@ -246,7 +246,7 @@ TEST_F(Store, MissingDataShowsTheDictionaryText) {
   Words words;
   services_.texts = &words;
   Value record = {{"label", "#{play}"}, {"text", "#{score}: #{points}"}, {"other", "#{nothing}"}};
-  processFrame(record, {{"points", 7}, {"play", false}}, Value::array());
+  processFrame(ui(), record, {{"points", 7}, {"play", false}}, Value::array());
   EXPECT_EQ(record["label"], "Play now");  // false counts as missing
   EXPECT_EQ(record["text"], "Score: 7");
   EXPECT_EQ(record["other"], "nothing");

@@ -7,11 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "app/services.hpp"
 #include "core/config.hpp"
 #include "core/display_settings.hpp"
+#include "core/downloads.hpp"
 #include "core/font_distributor.hpp"
 #include "core/log.hpp"
-#include "core/services.hpp"
 #include "engine/display/bitmap.hpp"
 #include "engine/display/geometry.hpp"
 #include "engine/io/files.hpp"
@@ -28,13 +29,14 @@ namespace vantrel::testing {
 // class: config, captured log lines, the layout store and text input.
 class UiFixture : public ::testing::Test {
  protected:
-  UiFixture() : scoped_(services_) {}
+  UiFixture() = default;
 
   ~UiFixture() override { stop(); }
 
   // Takes down the app of an earlier start, services first.
   void stop() {
     services_.screens.reset();
+    services_.downloads.reset();
     services_.imageSizeCache.reset();
     services_.widgetTypes.reset();
     services_.log.reset();
@@ -68,7 +70,7 @@ class UiFixture : public ::testing::Test {
     o.outputHeight = outputHeight;
     o.settings = applicationSettings(profile);
     startWith(o, profile);
-    services_.fd = std::make_shared<FontDistributor>(profile.model);
+    services_.fd = std::make_shared<FontDistributor>(profile.model, services_.config);
     FontDistributor::installFonts(harness().app().display().fonts());
   }
 
@@ -87,7 +89,7 @@ class UiFixture : public ::testing::Test {
     services_.config = makeConfig(profile, "1.0");
     services_.log =
         std::make_unique<Log>(services_.config, app.loop(), [this](const std::string& line) { lines.push_back(line); });
-    services_.screens = std::make_shared<Screens>(app.files(), services_.config);
+    services_.screens = std::make_shared<Screens>(app.files(), services_.config, *services_.log, services_.random);
     lines.clear();
   }
 
@@ -102,6 +104,16 @@ class UiFixture : public ::testing::Test {
     EXPECT_GE(inner.yMin, outer.yMin - 0.5) << what;
     EXPECT_LE(inner.xMax, outer.xMax + 0.5) << what;
     EXPECT_LE(inner.yMax, outer.yMax + 0.5) << what;
+  }
+
+  // The HTTP layer (none: no downloads) and the downloads over it.
+  void useHttp(engine::Http* http) {
+    services_.http = http;
+    services_.downloads.reset();
+    if (http) {
+      services_.downloads = std::make_unique<Downloads>(*services_.loop, *http, *services_.files, services_.config,
+                                                        *services_.log, services_.random);
+    }
   }
 
   std::filesystem::path resources() const { return harness_->app().files().folder(engine::Folder::Resource); }
@@ -151,7 +163,6 @@ class UiFixture : public ::testing::Test {
   std::unique_ptr<engine::testing::Harness> harness_;
   engine::TextInput* textInput_ = nullptr;  // the app's own
   Services services_;
-  ScopedServices scoped_;
 };
 
 }  // namespace vantrel::testing

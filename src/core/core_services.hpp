@@ -9,18 +9,19 @@
 namespace engine {
 class App;
 class Audio;
+class Files;
+class Http;
 class Loop;
 class Native;
 class SceneLibrary;
 class TextInput;
 class WallClock;
-class Files;
-class Http;
 }  // namespace engine
 
 namespace vantrel {
 
 class Dictionary;
+class Downloads;
 class EventManager;
 class FontDistributor;
 class KeysManager;
@@ -28,20 +29,18 @@ class LocalStorage;
 class Log;
 class Scenes;
 class Sounds;
-class Utils;
 class TextSource;
-class ServerAPI;
-class Screens;
-class ImageSizeCache;
-class WidgetTypes;
+class Utils;
 
-// The app-wide single objects, in start-up order. Plain aggregate: the start-up
-// code (or a test) fills it, then installs it.
-struct Services {
-  Services();
-  ~Services();
-  Services(const Services&) = delete;
-  Services& operator=(const Services&) = delete;
+// The app shell's single objects, in start-up order: what the start-up builds and
+// wires. It names no type of the layers above the shell; the app-wide set adds
+// their slots (app/services.hpp). Only composition roots hold a set; everything
+// they build is handed the pieces it uses.
+struct CoreServices {
+  CoreServices();
+  ~CoreServices();
+  CoreServices(const CoreServices&) = delete;
+  CoreServices& operator=(const CoreServices&) = delete;
 
   // Engine pieces, owned by the app (or the test).
   engine::Loop* loop = nullptr;
@@ -54,17 +53,13 @@ struct Services {
   Value config = Value::object();
   std::unique_ptr<Log> log;
   std::unique_ptr<Utils> utils;
-  const TextSource* texts = nullptr;  // the dictionary, once it exists
-  // The backend client (online/). Shared so that core needs no complete type.
-  std::shared_ptr<ServerAPI> serverAPI;
+  std::unique_ptr<Downloads> downloads;  // once there is HTTP
+  const TextSource* texts = nullptr;     // the dictionary, once it exists
 
-  // Presentation: the engine app (display, transitions, input), the keyboard side of
-  // text fields, the layout store, tablet picture sizes and the widget builders.
+  // Presentation pieces of the engine app (display, transitions, input) and the
+  // keyboard side of text fields.
   engine::App* app = nullptr;
   engine::TextInput* textInput = nullptr;
-  std::shared_ptr<Screens> screens;
-  std::shared_ptr<ImageSizeCache> imageSizeCache;
-  std::shared_ptr<WidgetTypes> widgetTypes;
 
   // App shell, in start-up order, and the device pieces it uses (owned by the app).
   engine::Audio* audio = nullptr;
@@ -79,22 +74,6 @@ struct Services {
   std::shared_ptr<KeysManager> keysManager;
   // What the shell calls of services built in later folders.
   ShellHooks shell;
-};
-
-// The installed set. Calling it with none installed is a programming error (throws).
-Services& services();
-bool hasServices();
-
-// Installs a set for its lifetime and puts back the one before (tests, start-up).
-class ScopedServices {
- public:
-  explicit ScopedServices(Services& installed);
-  ~ScopedServices();
-  ScopedServices(const ScopedServices&) = delete;
-  ScopedServices& operator=(const ScopedServices&) = delete;
-
- private:
-  Services* previous_;
 };
 
 }  // namespace vantrel

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+
+#include "core/core_services.hpp"
+
+namespace vantrel {
+
+class AvatarPictures;
+class ImageSizeCache;
+class Screens;
+class ServerAPI;
+class WidgetTypes;
+
+// The app-wide set: the shell's slots plus those of the layers above it. It names
+// every layer's types, so it sits above the layers. Composition roots (main, the
+// start-up's steps, the scene factories, test fixtures) fill and read it; the
+// objects they build are handed what they use.
+struct Services : CoreServices {
+  Services() = default;
+  ~Services() {
+    // The shell's hooks (the player holds the backend client) before the backend
+    // client, and both before the shell's own services and its log.
+    shell = ShellHooks{};
+    serverAPI.reset();
+  }
+
+  // The backend client (online/).
+  std::shared_ptr<ServerAPI> serverAPI;
+  // The layout store, tablet picture sizes, the widget builders and the avatar
+  // pictures the avatar widget draws (ui/, the pictures filled by avatar/).
+  std::shared_ptr<Screens> screens;
+  std::shared_ptr<ImageSizeCache> imageSizeCache;
+  std::shared_ptr<WidgetTypes> widgetTypes;
+  std::shared_ptr<AvatarPictures> avatarPictures;
+};
+
+}  // namespace vantrel
