@@ -33,7 +33,7 @@ struct PlayerServices {
   std::mt19937_64& random;            // the records' draws (free avatars, fresh questions)
   Downloads& downloads;               // the questions' previews
   const TextSource* const& texts;     // the set's slot: the dictionary is made after the player
-  ServerAPI* backend = nullptr;       // the records need one; the player itself copes without
+  ServerAPI* backend = nullptr;       // required: the managers and match records send through it
   LocalStorage* settings = nullptr;   // the joker prices and rate thresholds of a state refresh
   Scenes* scenes = nullptr;           // the menu after a fatal error
   std::shared_ptr<FBManager> social;  // without one only the simulator signs in that way
