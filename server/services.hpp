@@ -6,6 +6,7 @@
 #include "store/store.hpp"
 #include "util/clock.hpp"
 #include "util/outbox.hpp"
+#include "util/rate_limiter.hpp"
 #include "util/settings.hpp"
 
 namespace backend {
@@ -19,6 +20,9 @@ struct Services {
   const SocialVerifier& social;
   PasswordHasher& hasher;
   const Outbox& outbox;
+  // Password reset mails: per address asked for, and per client address.
+  RateLimiter& resetsPerAddress;
+  RateLimiter& resetsPerClient;
 };
 
 }  // namespace backend

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "auth/user_fields.hpp"
 #include "store/query.hpp"
 #include "store/query_parser.hpp"
 
@@ -46,11 +47,17 @@ std::vector<ClassRules> buildRules() {
       "username",   "displayName", "firstName",  "lastName",  "country", "gender", "picture", "useFacebookPicture",
       "isFacebook", "facebookId",  "fbUsername", "fbPicture", "level",   "elo",    "win",     "loose",
       "cancel"};
-  user.clientFields = {{"username", F::Text},  {"password", F::Text},
-                       {"email", F::Text},     {"displayName", F::Text},
-                       {"firstName", F::Text}, {"lastName", F::Text},
-                       {"country", F::Text},   {"gender", F::Number},
-                       {"picture", F::Text},   {"useFacebookPicture", F::Boolean}};
+  // Names others see are bounded as user names are.
+  user.clientFields = {{"username", F::Text},
+                       {"password", F::Text},
+                       {"email", F::Text},
+                       {"displayName", F::Text, kMaxUsernameBytes},
+                       {"firstName", F::Text, kMaxUsernameBytes},
+                       {"lastName", F::Text, kMaxUsernameBytes},
+                       {"country", F::Text, kMaxUsernameBytes},
+                       {"gender", F::Number},
+                       {"picture", F::Text, 2048},
+                       {"useFacebookPicture", F::Boolean}};
   rules.push_back(user);
 
   ClassRules installation;
@@ -81,7 +88,7 @@ std::vector<ClassRules> buildRules() {
   userFriend.create = WriteAccess::SignedIn;
   userFriend.remove = WriteAccess::Owner;
   userFriend.ownerFields = {"user1"};
-  userFriend.clientFields = {{"user1", F::UserPointer}, {"user2", F::UserPointer}, {"ACL", F::Object}};
+  userFriend.clientFields = {{"user1", F::UserPointer}, {"user2", F::UserPointer}, {"ACL", F::Acl}};
   userFriend.checkCreate = checkUserFriend;
   rules.push_back(userFriend);
 
@@ -120,6 +127,14 @@ bool typeMatches(FieldType type, const Value& v) {
       return isPointer(v) && v["className"] == "_User";
     case FieldType::TextList:
       return v.is_array() && std::all_of(v.begin(), v.end(), [](const Value& e) { return e.is_string(); });
+    case FieldType::Acl:
+      return v.is_object() && std::all_of(v.items().begin(), v.items().end(), [](const auto& entry) {
+               const Value& grant = entry.value();
+               return !entry.key().empty() && entry.key()[0] != '_' && grant.is_object() &&
+                      std::all_of(grant.items().begin(), grant.items().end(), [](const auto& right) {
+                        return (right.key() == "read" || right.key() == "write") && right.value().is_boolean();
+                      });
+             });
   }
   return false;
 }
@@ -184,8 +199,10 @@ std::optional<ApiError> checkClientFields(const ClassRules& rules, const Value& 
       return ApiError{ParseCode::OPERATION_FORBIDDEN,
                       "field " + key + " of " + rules.className + " cannot be set by clients"};
     const Value& v = item.value();
-    if (allowDelete && v.is_object() && v.value("__op", "") == "Delete") continue;
+    if (allowDelete && isDeleteOp(v)) continue;
     if (!typeMatches(it->type, v)) return ApiError{ParseCode::INCORRECT_TYPE, "field " + key + " has the wrong type"};
+    if (it->maxLength && v.is_string() && v.get_ref<const std::string&>().size() > it->maxLength)
+      return ApiError{ParseCode::VALIDATION_ERROR, "field " + key + " is too long"};
   }
   return std::nullopt;
 }

@@ -12,11 +12,13 @@ namespace backend {
 
 enum class ReadAccess { Public, SignedIn, Owner, Nobody };
 enum class WriteAccess { Nobody, Public, SignedIn, Owner, Self };
-enum class FieldType { Text, Number, Boolean, UserPointer, Object, TextList };
+// Acl: {"<user id>|*": {"read": bool, "write": bool}}.
+enum class FieldType { Text, Number, Boolean, UserPointer, Object, TextList, Acl };
 
 struct ClientField {
   std::string name;
   FieldType type;
+  std::size_t maxLength = 0;  // in bytes, for texts; 0: only the body limit bounds it
 };
 
 // A class-specific check run before a client-created object is saved.
@@ -49,7 +51,8 @@ bool canRead(const ClassRules& rules, const Value& object, const std::optional<s
 // The object as this caller may see it: hidden fields removed, others' private fields too.
 Value visibleObject(const ClassRules& rules, const Value& object, const std::optional<std::string>& callerId);
 
-// Checks a client's field record against the class's client fields: 105, 119 or 111 on refusal.
+// Checks a client's field record against the class's client fields: 105, 119, 111 or 142 (too long)
+// on refusal.
 // A {"__op":"Delete"} value is kept as is when `allowDelete` is true.
 std::optional<ApiError> checkClientFields(const ClassRules& rules, const Value& fields, bool allowDelete);
 

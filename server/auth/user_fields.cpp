@@ -5,7 +5,6 @@
 
 namespace backend {
 namespace {
-constexpr size_t kMaxUsername = 64;
 constexpr size_t kMaxPassword = 512;
 }  // namespace
 
@@ -25,8 +24,10 @@ std::optional<ApiError> checkUsername(const Value& fields) {
   if (!fields.contains("username") || !fields["username"].is_string() ||
       fields["username"].get_ref<const std::string&>().empty())
     return ApiError{ParseCode::USERNAME_MISSING, "bad or missing username"};
-  if (fields["username"].get_ref<const std::string&>().size() > kMaxUsername)
-    return ApiError{ParseCode::VALIDATION_ERROR, "username is too long"};
+  const std::string& name = fields["username"].get_ref<const std::string&>();
+  if (name.size() > kMaxUsernameBytes) return ApiError{ParseCode::VALIDATION_ERROR, "username is too long"};
+  if (std::any_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
+    return ApiError{ParseCode::VALIDATION_ERROR, "username must not hold control characters"};
   return std::nullopt;
 }
 

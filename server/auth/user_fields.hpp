@@ -9,10 +9,13 @@
 
 namespace backend {
 
+constexpr std::size_t kMaxUsernameBytes = 64;
+
 // E-mail addresses are compared in lower case; 125 for an address that cannot be one.
 Result<std::string> normaliseEmail(const std::string& email);
 
-// 200 for a missing or empty user name, 142 for one too long.
+// 200 for a missing or empty user name, 142 for one too long or holding control characters
+// (a NUL would cut the name short in lookups and make two names one).
 std::optional<ApiError> checkUsername(const Value& fields);
 
 // 201 for a missing or empty password, 142 for one too long.

@@ -203,10 +203,9 @@ Result<Value> endRound(CallContext& call) {
   const Value& jokers = call.params.value("jokers", Value::object());
   for (const char* kind : {"bomb", "cheat", "timer"}) {
     if (!jokers.is_object() || !jokers.contains(kind)) continue;
-    const Value& n = jokers[kind];
-    if (!n.is_number_integer() || n.get<int>() < 0 || n.get<int>() > kMaxJokersPerRound)
-      return gameError(GameCode::ANSWERS_COUNT, "bad joker count");
-    jokersUsed += n.get<int>();
+    const auto n = smallCount(jokers[kind], kMaxJokersPerRound);
+    if (!n) return gameError(GameCode::ANSWERS_COUNT, "bad joker count");
+    jokersUsed += *n;
   }
   const int cost = jokersUsed * kJokerPrice;
   if (intField(user, "coins") < cost) return gameError(GameCode::NOT_ENOUGH_COINS, "not enough coins");

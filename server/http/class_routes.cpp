@@ -120,7 +120,7 @@ HttpReply updateObject(Call& call) {
   auto object = writableObject(call, *tx, rules, rules.update, "changed");
   if (!object) return errorReply(object.error());
   for (auto& item : body.value().items()) {
-    if (item.value().is_object() && item.value().value("__op", "") == "Delete")
+    if (isDeleteOp(item.value()))
       object.value().erase(item.key());
     else
       object.value()[item.key()] = item.value();

@@ -20,6 +20,7 @@ struct HttpRequest {
   std::optional<std::string> appId;
   std::optional<std::string> restKey;
   std::optional<std::string> sessionToken;
+  std::string remoteAddress;  // the peer's IP address, for limits per client
 };
 
 struct HttpReply {

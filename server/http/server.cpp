@@ -29,6 +29,7 @@ HttpRequest toHttpRequest(const httplib::Request& req) {
   request.appId = header("X-Parse-Application-Id");
   request.restKey = header("X-Parse-REST-API-Key");
   request.sessionToken = header("X-Parse-Session-Token");
+  request.remoteAddress = req.remote_addr;
   return request;
 }
 
@@ -49,8 +50,13 @@ Server::Server(Settings settings, std::shared_ptr<Store> store, std::shared_ptr<
   social_ = std::make_unique<social::SocialService>(*clock_, settings_.testSocialAccounts);
   hasher_ = std::make_unique<PasswordHasher>(settings_.passwordCost);
   outbox_ = std::make_unique<Outbox>(settings_.dataDir / "outbox");
-  services_ = std::make_unique<Services>(
-      Services{settings_, *store_, *clock_, functions_, social_->verifier(), *hasher_, *outbox_});
+  // A person asks for a reset a few times at most; a shared address (a school, an office)
+  // asks for more.
+  constexpr std::int64_t kHourMs = 3600 * 1000;
+  resetsPerAddress_ = std::make_unique<RateLimiter>(3, kHourMs);
+  resetsPerClient_ = std::make_unique<RateLimiter>(20, kHourMs);
+  services_ = std::make_unique<Services>(Services{settings_, *store_, *clock_, functions_, social_->verifier(),
+                                                  *hasher_, *outbox_, *resetsPerAddress_, *resetsPerClient_});
   router_ = std::make_unique<Router>();
   addAllRoutes(*router_);
   http_ = std::make_unique<httplib::Server>();

@@ -19,6 +19,7 @@ namespace backend {
 class Router;
 class Outbox;
 class PasswordHasher;
+class RateLimiter;
 struct Services;
 namespace social {
 class SocialService;
@@ -53,6 +54,7 @@ class Server {
   std::unique_ptr<social::SocialService> social_;  // the social network stand-in, whose tokens sign in
   std::unique_ptr<PasswordHasher> hasher_;
   std::unique_ptr<Outbox> outbox_;
+  std::unique_ptr<RateLimiter> resetsPerAddress_, resetsPerClient_;
   std::unique_ptr<Services> services_;
   std::unique_ptr<Router> router_;
   std::unique_ptr<httplib::Server> http_;

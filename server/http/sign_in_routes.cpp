@@ -165,12 +165,16 @@ HttpReply requestPasswordReset(Call& call) {
     return errorReply({ParseCode::EMAIL_MISSING, "you must provide an email"});
   auto address = normaliseEmail(email.get<std::string>());
   if (!address) return errorReply(address.error());
+  const std::int64_t now = call.services.clock.nowMs();
+  // Each mail is a valid code and a file: neither a client nor an address may ask without end.
+  if (!call.services.resetsPerClient.allow(call.http.remoteAddress, now) ||
+      !call.services.resetsPerAddress.allow(address.value(), now))
+    return errorReply({ParseCode::REQUEST_LIMIT_EXCEEDED, "too many password reset requests; try again later"});
 
   auto tx = call.services.store.begin(TxMode::Write);
   const auto userId = tx->userIdByEmail(address.value());
   const auto user = userId ? tx->getObject("_User", *userId) : std::nullopt;
   if (!user) return errorReply({ParseCode::EMAIL_NOT_FOUND, "no user found with email " + address.value()});
-  const std::int64_t now = call.services.clock.nowMs();
   const std::string code = newSessionToken().substr(2);
   tx->addPasswordReset(tokenDigest(code), *userId, formatIsoTime(now + kResetValidityMs));
   const Mail mail{address.value(), "Reset your Vantrel password",

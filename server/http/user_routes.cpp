@@ -4,11 +4,10 @@
 #include "auth/user_fields.hpp"
 #include "http/routes.hpp"
 #include "util/iso_time.hpp"
+#include "util/random_ids.hpp"
 
 namespace backend {
 namespace {
-
-bool isDeleteOp(const Value& v) { return v.is_object() && v.value("__op", "") == "Delete"; }
 
 HttpReply getUser(Call& call) {
   auto include = parseInclude(call.param("include").value_or(""));
@@ -102,7 +101,11 @@ HttpReply updateUser(Call& call) {
     else
       user[item.key()] = item.value();
   }
-  if (hash) tx->setPasswordHash(id, *hash);
+  if (hash) {
+    tx->setPasswordHash(id, *hash);
+    // Whoever knew the old password is signed out everywhere but here.
+    tx->removeOtherSessions(id, tokenDigest(*call.http.sessionToken));
+  }
   user["updatedAt"] = formatIsoTime(call.services.clock.nowMs());
   tx->replaceObject("_User", user);
   tx->commit();

@@ -49,7 +49,7 @@ inline Value pointerValue(const std::string& className, const std::string& objec
 }
 
 inline bool isPointer(const Value& v) {
-  return v.is_object() && v.value("__type", "") == "Pointer" && v.contains("className") && v["className"].is_string() &&
+  return textMember(v, "__type") == "Pointer" && v.contains("className") && v["className"].is_string() &&
          v.contains("objectId") && v["objectId"].is_string();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 
 namespace backend {
 namespace {
@@ -14,7 +15,7 @@ const char* columnFor(const std::string& field) {
   return nullptr;
 }
 
-bool isDate(const Value& v) { return v.is_object() && v.value("__type", "") == "Date"; }
+bool isDate(const Value& v) { return textMember(v, "__type") == "Date"; }
 
 const char* sqlOperator(Op op) {
   switch (op) {
@@ -31,6 +32,23 @@ const char* sqlOperator(Op op) {
   }
 }
 
+constexpr size_t kMaxUnionTerms = 400;
+
+const char* const kPointerRows =
+    "SELECT object_rid FROM pointers WHERE class_name = ? AND field = ? AND target_id = ? AND target_class = ?";
+// The same for a list of target ids (a JSON list bound as text) of one target class.
+const char* const kPointerRowsOfIds =
+    "SELECT object_rid FROM pointers WHERE class_name = ? AND field = ? AND target_class = ? "
+    "AND target_id IN (SELECT value FROM json_each(?))";
+
+void bindPointerRowsOfIds(const std::string& className, const std::string& field, const std::string& targetClass,
+                          const Value& ids, SqlFragment& out) {
+  out.binds.emplace_back(className);
+  out.binds.emplace_back(field);
+  out.binds.emplace_back(targetClass);
+  out.binds.emplace_back(dumpValue(ids));
+}
+
 class Compiler {
  public:
   explicit Compiler(const std::string& className) : className_(className) {}
@@ -41,25 +59,51 @@ class Compiler {
       out_.sql += c.kind == Condition::Kind::All ? "1" : "0";
       return;
     }
-    out_.sql += "(";
-    for (size_t i = 0; i < c.children.size(); ++i) {
-      if (i) out_.sql += c.kind == Condition::Kind::All ? " AND " : " OR ";
-      condition(c.children[i]);
-    }
-    out_.sql += ")";
+    joined(c.children, 0, c.children.size(), c.kind == Condition::Kind::All ? " AND " : " OR ");
   }
 
   SqlFragment take() { return std::move(out_); }
 
  private:
+  // Children [begin, end) joined in halves: a chain "a OR b OR c..." nests one level per term
+  // and a long list would pass SQLite's expression depth; halves nest log2(n) levels.
+  void joined(const std::vector<Condition>& children, size_t begin, size_t end, const char* separator) {
+    if (end - begin == 1) return condition(children[begin]);
+    const size_t middle = begin + (end - begin) / 2;
+    out_.sql += "(";
+    joined(children, begin, middle, separator);
+    out_.sql += separator;
+    joined(children, middle, end, separator);
+    out_.sql += ")";
+  }
+
   void leaf(const Constraint& k) {
-    if (k.op == Op::In) {
-      Condition any;
-      any.kind = Condition::Kind::AnyOf;
-      for (const Value& v : k.value) any.children.push_back(Condition::match(k.field, Op::Eq, v));
-      return condition(any);
+    if (k.op != Op::In) return compare(k.field, k.op, k.value);
+    // Pointers of one class are one search of the pointer index; other values are equalities.
+    Condition any;
+    any.kind = Condition::Kind::AnyOf;
+    std::map<std::string, Value> pointerIds;
+    for (const Value& v : k.value) {
+      if (isPointer(v))
+        pointerIds[v["className"].get<std::string>()].push_back(v["objectId"]);
+      else
+        any.children.push_back(Condition::match(k.field, Op::Eq, v));
     }
-    compare(k.field, k.op, k.value);
+    out_.sql += "(";
+    bool first = true;
+    for (const auto& [targetClass, ids] : pointerIds) {
+      if (!first) out_.sql += " OR ";
+      first = false;
+      out_.sql += std::string("o.rid IN (") + kPointerRowsOfIds + ")";
+      bindPointerRowsOfIds(className_, k.field, targetClass, ids, out_);
+    }
+    if (!any.children.empty()) {
+      if (!first) out_.sql += " OR ";
+      first = false;
+      condition(any);
+    }
+    if (first) out_.sql += "0";
+    out_.sql += ")";
   }
 
   void path(const std::string& field, const char* suffix = "") { out_.binds.emplace_back("$." + field + suffix); }
@@ -132,9 +176,6 @@ class Compiler {
   SqlFragment out_;
 };
 
-const char* const kPointerRows =
-    "SELECT object_rid FROM pointers WHERE class_name = ? AND field = ? AND target_id = ? AND target_class = ?";
-
 void addPointerRows(const std::string& className, const std::string& field, const Value& pointer, SqlFragment& out) {
   if (!out.sql.empty()) out.sql += " UNION ";
   out.sql += kPointerRows;
@@ -157,7 +198,14 @@ bool driverOf(const std::string& className, const Condition& c, SqlFragment& out
       }
       if (k.op == Op::In && !k.value.empty() &&
           std::all_of(k.value.begin(), k.value.end(), [](const Value& v) { return isPointer(v); })) {
-        for (const Value& v : k.value) addPointerRows(className, k.field, v, out);
+        // One search per target class: a term per pointer would pass SQLite's compound select limit.
+        std::map<std::string, Value> ids;
+        for (const Value& v : k.value) ids[v["className"].get<std::string>()].push_back(v["objectId"]);
+        for (const auto& [targetClass, list] : ids) {
+          if (!out.sql.empty()) out.sql += " UNION ";
+          out.sql += kPointerRowsOfIds;
+          bindPointerRowsOfIds(className, k.field, targetClass, list, out);
+        }
         exact = false;
         return true;
       }
@@ -202,6 +250,11 @@ std::optional<SqlFragment> compileDriver(const std::string& className, const Con
   SqlFragment driver;
   bool isExact = false;
   if (!driverOf(className, where, driver, isExact)) return std::nullopt;
+  // SQLite takes at most 500 terms in a compound select; a longer $or is searched without.
+  size_t terms = 1;
+  for (size_t at = driver.sql.find(" UNION "); at != std::string::npos; at = driver.sql.find(" UNION ", at + 1))
+    ++terms;
+  if (terms > kMaxUnionTerms) return std::nullopt;
   if (exact) *exact = isExact;
   return driver;
 }

@@ -20,9 +20,11 @@ CREATE TABLE IF NOT EXISTS objects(
   doc TEXT NOT NULL,
   UNIQUE(class_name, object_id));
 CREATE INDEX IF NOT EXISTS objects_updated ON objects(class_name, updated_at);
-CREATE UNIQUE INDEX IF NOT EXISTS users_username ON objects(json_extract(doc, '$.username'))
+DROP INDEX IF EXISTS users_username;
+DROP INDEX IF EXISTS users_email;
+CREATE UNIQUE INDEX IF NOT EXISTS users_username_json ON objects(doc -> '$.username')
   WHERE class_name = '_User';
-CREATE UNIQUE INDEX IF NOT EXISTS users_email ON objects(json_extract(doc, '$.email'))
+CREATE UNIQUE INDEX IF NOT EXISTS users_email_json ON objects(doc -> '$.email')
   WHERE class_name = '_User';
 CREATE TABLE IF NOT EXISTS pointers(
   object_rid INTEGER NOT NULL,
@@ -40,6 +42,8 @@ CREATE TABLE IF NOT EXISTS sessions(
   token_digest TEXT PRIMARY KEY, user_id TEXT NOT NULL, created_at TEXT NOT NULL) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS password_resets(
   token_digest TEXT PRIMARY KEY, user_id TEXT NOT NULL, expires_at TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS password_resets_user ON password_resets(user_id);
+CREATE INDEX IF NOT EXISTS sessions_user ON sessions(user_id);
 )sql";
 
 constexpr auto kCheckpointPeriod = std::chrono::milliseconds(100);
@@ -185,19 +189,18 @@ class SqliteTransaction : public StoreTransaction {
     return true;
   }
 
+  // Names and e-mails are compared as the JSON text the document holds: json_extract stops
+  // at an escaped NUL, which would make "name\u0000x" the same user as "name". Documents are
+  // written by one JSON printer, so equal texts print the same.
+  // The literal class name lets SQLite use the partial unique index.
   std::optional<std::string> userIdByUsername(const std::string& username) override {
-    // The literal class name lets SQLite use the partial unique index.
-    return singleText(
-        "SELECT object_id FROM objects WHERE class_name = '_User' AND "
-        "json_extract(doc, '$.username') = ?",
-        username);
+    return singleText("SELECT object_id FROM objects WHERE class_name = '_User' AND doc -> '$.username' = ?",
+                      dumpValue(Value(username)));
   }
 
   std::optional<std::string> userIdByEmail(const std::string& email) override {
-    return singleText(
-        "SELECT object_id FROM objects WHERE class_name = '_User' AND "
-        "json_extract(doc, '$.email') = ?",
-        email);
+    return singleText("SELECT object_id FROM objects WHERE class_name = '_User' AND doc -> '$.email' = ?",
+                      dumpValue(Value(email)));
   }
 
   std::optional<std::string> linkedUser(const std::string& provider, const std::string& providerId) override {
@@ -244,7 +247,12 @@ class SqliteTransaction : public StoreTransaction {
     return changes() > 0;
   }
 
+  void removeOtherSessions(const std::string& userId, const std::string& keptDigest) override {
+    db_->prepare("DELETE FROM sessions WHERE user_id = ? AND token_digest <> ?").bind(userId).bind(keptDigest).run();
+  }
+
   void addPasswordReset(const std::string& digest, const std::string& userId, const std::string& expiresAt) override {
+    db_->prepare("DELETE FROM password_resets WHERE user_id = ?").bind(userId).run();
     db_->prepare("INSERT OR REPLACE INTO password_resets(token_digest, user_id, expires_at) VALUES(?, ?, ?)")
         .bind(digest)
         .bind(userId)

@@ -96,6 +96,9 @@ class StoreTransaction {
   virtual void addSession(const std::string& tokenDigest, const std::string& userId, const std::string& createdAt) = 0;
   virtual std::optional<std::string> sessionUser(const std::string& tokenDigest) = 0;
   virtual bool removeSession(const std::string& tokenDigest) = 0;
+  // Every session of the user but the one of `keptDigest` (after a password change).
+  virtual void removeOtherSessions(const std::string& userId, const std::string& keptDigest) = 0;
+  // A user has one valid reset code at most: a new one replaces the old.
   virtual void addPasswordReset(const std::string& tokenDigest, const std::string& userId,
                                 const std::string& expiresAt) = 0;
 

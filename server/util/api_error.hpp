@@ -24,6 +24,7 @@ constexpr int INVALID_EMAIL_ADDRESS = 125;
 constexpr int DEVICE_TYPE_MISSING = 135;
 constexpr int SCRIPT_FAILED = 141;
 constexpr int VALIDATION_ERROR = 142;
+constexpr int REQUEST_LIMIT_EXCEEDED = 155;
 constexpr int USERNAME_MISSING = 200;
 constexpr int PASSWORD_MISSING = 201;
 constexpr int USERNAME_TAKEN = 202;
@@ -53,6 +54,8 @@ inline int httpStatusFor(int code) {
       return 403;
     case ParseCode::OBJECT_TOO_LARGE:
       return 413;
+    case ParseCode::REQUEST_LIMIT_EXCEEDED:
+      return 429;
     default:
       return 400;
   }

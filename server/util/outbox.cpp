@@ -1,6 +1,7 @@
 #include "util/outbox.hpp"
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "util/iso_time.hpp"
 #include "util/random_ids.hpp"
@@ -15,28 +16,35 @@ std::string headerValue(std::string text) {
   return text;
 }
 
+bool writeAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool Outbox::send(const Mail& mail, std::int64_t nowMs) const {
   std::error_code ec;
-  std::filesystem::create_directories(folder_, ec);
-  if (ec) return false;
+  // Mails hold reset codes: only the server's user may read them, from the moment they exist.
+  if (std::filesystem::create_directories(folder_, ec))
+    std::filesystem::permissions(folder_, std::filesystem::perms::owner_all, ec);
+  if (!std::filesystem::is_directory(folder_, ec)) return false;
   const std::string name = std::to_string(nowMs) + "-" + newObjectId() + ".eml";
   const auto temporary = folder_ / ("." + name + ".tmp");
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << "To: " << headerValue(mail.to) << "\r\n"
-        << "Subject: " << headerValue(mail.subject) << "\r\n"
-        << "Date: " << formatIsoTime(nowMs) << "\r\n"
-        << "Content-Type: text/plain; charset=utf-8\r\n\r\n"
-        << mail.body;
-    out.flush();
-    if (!out) {
-      out.close();
-      std::filesystem::remove(temporary, ec);
-      return false;
-    }
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const std::string text = "To: " + headerValue(mail.to) + "\r\nSubject: " + headerValue(mail.subject) +
+                           "\r\nDate: " + formatIsoTime(nowMs) + "\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" +
+                           mail.body;
+  const bool written = writeAll(fd, text);
+  if (::close(fd) != 0 || !written) {
+    std::filesystem::remove(temporary, ec);
+    return false;
   }
   std::filesystem::rename(temporary, folder_ / name, ec);
   if (!ec) return true;

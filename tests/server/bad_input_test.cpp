@@ -94,6 +94,65 @@ TEST_F(BadInputTest, MalformedBodiesAnswerParseErrorsAndWriteNothing) {
   EXPECT_TRUE(get("/classes/UserFriend", {}, ann_.token).body["results"].empty());
 }
 
+// Records put where a text, a pointer or an ACL belongs once made the server read them with a
+// typed default and answer 500.
+TEST_F(BadInputTest, FieldsOfTheWrongTypeAnswer111AndWriteNothing) {
+  const Account bob = signUp("bob");
+  const Value bobPtr = pointerValue("_User", bob.id), annPtr = pointerValue("_User", ann_.id);
+  struct Case {
+    const char* name;
+    bool create;  // POST to the path, else PUT
+    std::string path;
+    Value body;
+  };
+  const Case cases[] = {
+      {"e-mail an operation of a number", false, "/users/" + ann_.id, Value{{"email", {{"__op", 1}}}}},
+      {"display name an operation of a record", false, "/users/" + ann_.id, Value{{"displayName", {{"__op", {}}}}}},
+      {"user name an operation of a list", false, "/users/" + ann_.id, Value{{"username", {{"__op", {1}}}}}},
+      {"sign-up e-mail a record", true, "/users",
+       Value{{"username", "cy"}, {"password", "x"}, {"email", {{"__op", 1}}}}},
+      {"pointer with a number type", true, "/classes/UserFriend", Value{{"user1", {{"__type", 5}}}, {"user2", bobPtr}}},
+      {"ACL with a number type", true, "/classes/UserFriend",
+       Value{{"user1", annPtr}, {"user2", bobPtr}, {"ACL", {{"__type", 5}}}}},
+      {"ACL right not a boolean", true, "/classes/UserFriend",
+       Value{{"user1", annPtr}, {"user2", bobPtr}, {"ACL", {{ann_.id, {{"read", "yes"}}}}}}},
+      {"installation badge a record", true, "/installations", Value{{"deviceType", "ios"}, {"badge", {{"__op", 2}}}}},
+  };
+  for (const Case& c : cases) {
+    const Reply reply = c.create ? post(c.path, c.body, ann_.token) : put(c.path, c.body, ann_.token);
+    EXPECT_EQ(reply.status, 400) << c.name << ": " << reply.body.dump();
+    EXPECT_EQ(reply.body["code"], 111) << c.name << ": " << reply.body.dump();
+  }
+  EXPECT_TRUE(get("/classes/UserFriend", {}, ann_.token).body["results"].empty());
+  const Reply me = get("/users/me", {}, ann_.token);
+  EXPECT_EQ(me.body["username"], "ann");
+  EXPECT_FALSE(me.body.contains("email"));
+  // A well-formed ACL is still taken.
+  EXPECT_EQ(post("/classes/UserFriend",
+                 Value{{"user1", annPtr}, {"user2", bobPtr}, {"ACL", {{ann_.id, {{"read", true}, {"write", true}}}}}},
+                 ann_.token)
+                .status,
+            201);
+}
+
+// Names others see are bounded as user names are: 64 bytes.
+TEST_F(BadInputTest, NamesOthersSeeAreBounded) {
+  const std::string longest(64, 'n'), tooLong(65, 'n');
+  for (const char* field : {"displayName", "firstName", "lastName"}) {
+    EXPECT_EQ(put("/users/" + ann_.id, Value{{field, tooLong}}, ann_.token).body["code"], 142) << field;
+    EXPECT_EQ(
+        post("/users", Value{{"username", std::string("x") + field}, {"password", "p"}, {field, tooLong}}).body["code"],
+        142)
+        << field;
+    EXPECT_EQ(put("/users/" + ann_.id, Value{{field, longest}}, ann_.token).status, 200) << field;
+  }
+  EXPECT_EQ(get("/users/me", {}, ann_.token).body["displayName"], longest);
+  EXPECT_EQ(postRaw("/users", "{\"username\": \"big\", \"password\": \"p\", \"displayName\": \"" +
+                                  std::string(60000, 'd') + "\"}")
+                .body["code"],
+            142);
+}
+
 TEST_F(BadInputTest, HugeBodiesAreRefusedWithAClearError) {
   const std::string huge = "{\"username\": \"" + std::string(200 * 1024, 'a') + "\", \"password\": \"x\"}";
   const Reply reply = postRaw("/users", huge);

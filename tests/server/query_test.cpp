@@ -144,6 +144,21 @@ TEST_F(QueryTest, PointerEqualityMatchesFieldsAndLists) {
             (std::set<std::string>{r2}));
 }
 
+TEST_F(QueryTest, InListsLongerThanTheLimitAreRefused) {
+  Value longest = Value::array(), tooLong = Value::array();
+  for (int i = 0; i < 1000; ++i) longest.push_back(i);
+  tooLong = longest;
+  tooLong.push_back(5);
+  longest.push_back(5);
+  longest.erase(0);
+  const Reply ok = get("/classes/Playlist", {{"where", Value{{"weight", {{"$in", longest}}}}.dump()}}, viewer_.token);
+  ASSERT_EQ(ok.status, 200) << ok.body.dump();
+  EXPECT_EQ(ok.body["results"].size(), 5u);
+  EXPECT_EQ(
+      get("/classes/Playlist", {{"where", Value{{"weight", {{"$in", tooLong}}}}.dump()}}, viewer_.token).body["code"],
+      102);
+}
+
 TEST_F(QueryTest, IncludeFillsNestedPointersAndLeavesMissingOnes) {
   const std::string music = seed("Music", Value{{"title", "Ode"}});
   const std::string q1 = seed("Question", Value{{"music", ptr("Music", music)}});

@@ -2,6 +2,7 @@
 #include <sstream>
 
 #include "server_fixture.hpp"
+#include "store/sqlite_connection.hpp"
 
 namespace backend::testing {
 namespace {
@@ -56,6 +57,13 @@ TEST_F(SignInTest, RefusalsCarryTheParseCodes) {
       {"wrong type", {{"username", "carl"}, {"password", "x"}, {"gender", "male"}}, 400, 111},
       {"game field", {{"username", "carl"}, {"password", "x"}, {"coins", 1000}}, 403, 119},
       {"bad field name", {{"username", "carl"}, {"password", "x"}, {"$where", 1}}, 400, 105},
+      {"NUL in the username", {{"username", std::string("ann\0zz", 6)}, {"password", "x"}}, 400, 142},
+      {"line break in the username", {{"username", "carl\nx"}, {"password", "x"}}, 400, 142},
+      {"DEL in the username", {{"username", "carl\x7f"}, {"password", "x"}}, 400, 142},
+      {"NUL in the email",
+       {{"username", "carl"}, {"password", "x"}, {"email", std::string("c\0@example.com", 15)}},
+       400,
+       125},
   };
   for (const Case& c : cases) {
     const Reply reply = post("/users", c.body);
@@ -65,6 +73,22 @@ TEST_F(SignInTest, RefusalsCarryTheParseCodes) {
   }
   // None of the refused sign-ups left a user behind.
   EXPECT_EQ(get("/users", {{"count", "1"}, {"limit", "0"}}).body["count"], 1);
+}
+
+// A name stored with a NUL inside (before such names were refused) is a different name: it
+// neither blocks the real one nor lets a log-in of the real one into its account.
+TEST_F(SignInTest, UserNamesAreComparedWhole) {
+  const std::string squatter =
+      seed("_User", Value{{"username", std::string("name\0zz", 7)}, {"email", std::string("a@b.cd\0x", 9)}});
+  const Account other = signUp("other");
+  ASSERT_EQ(put("/users/" + other.id, Value{{"username", std::string("name\0zz", 7)}}, other.token).body["code"], 142);
+  const Account real = signUp("name", "pw", "a@b.cd");
+  ASSERT_FALSE(real.id.empty());
+  const Reply login = get("/login", {{"username", "name"}, {"password", "pw"}});
+  ASSERT_EQ(login.status, 200) << login.body.dump();
+  EXPECT_EQ(login.body["objectId"], real.id);
+  EXPECT_NE(real.id, squatter);
+  EXPECT_EQ(get("/login", {{"username", std::string("name\0zz", 7)}, {"password", "pw"}}).body["code"], 101);
 }
 
 TEST_F(SignInTest, LogInFailuresAnswer101Or200s) {
@@ -139,6 +163,23 @@ TEST_F(SignInTest, ProfileUpdateChangesOnlyEditableFieldsOfOneself) {
   EXPECT_EQ(get("/login", {{"username", "annie"}, {"password", "new"}}).status, 200);
 }
 
+// Whoever knew the old password keeps no session; the one that changed it stays.
+TEST_F(SignInTest, PasswordChangeRevokesTheUsersOtherSessions) {
+  const Account ann = signUp("ann", "pw1");
+  const Account bob = signUp("bob", "pw2");
+  const std::string elsewhere = get("/login", {{"username", "ann"}, {"password", "pw1"}}).body["sessionToken"];
+  ASSERT_EQ(get("/users/me", {}, elsewhere).status, 200);
+
+  ASSERT_EQ(put("/users/" + ann.id, Value{{"displayName", "Ann"}}, elsewhere).status, 200);
+  EXPECT_EQ(get("/users/me", {}, ann.token).status, 200) << "other changes keep the sessions";
+
+  ASSERT_EQ(put("/users/" + ann.id, Value{{"password", "pw3"}}, ann.token).status, 200);
+  EXPECT_EQ(get("/users/me", {}, ann.token).status, 200);
+  EXPECT_EQ(get("/users/me", {}, elsewhere).body["code"], 209);
+  EXPECT_EQ(get("/users/me", {}, bob.token).status, 200) << "other users keep theirs";
+  EXPECT_EQ(get("/login", {{"username", "ann"}, {"password", "pw3"}}).status, 200);
+}
+
 TEST_F(SignInTest, PasswordResetWritesOneMailToTheOutbox) {
   signUp("ann", "pw1", "ann@example.com");
   EXPECT_EQ(post("/requestPasswordReset", Value{{"email", "nobody@example.com"}}).body["code"], 205);
@@ -158,6 +199,48 @@ TEST_F(SignInTest, PasswordResetWritesOneMailToTheOutbox) {
   EXPECT_NE(text.str().find("To: ann@example.com"), std::string::npos);
   EXPECT_NE(text.str().find("reset code"), std::string::npos);
   EXPECT_EQ(text.str().find("pw1"), std::string::npos);
+}
+
+// Each request writes a mail and a valid code: one code per user, a bound per address and per
+// client, and mails only the server's user can read.
+TEST_F(SignInTest, PasswordResetsAreLimitedAndKeepOneCode) {
+  signUp("ann", "pw1", "ann@example.com");
+  signUp("bob", "pw2", "bob@example.com");
+  auto ask = [&](const std::string& email) { return post("/requestPasswordReset", Value{{"email", email}}); };
+  auto resetRows = [&] {
+    SqliteConnection db(dataDir_ / "vantrel.sqlite");
+    auto stmt = db.prepare("SELECT count(*) FROM password_resets");
+    stmt.step();
+    return stmt.integer(0);
+  };
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(ask("ann@example.com").status, 200) << i;
+  EXPECT_EQ(resetRows(), 1) << "a new code replaces the old";
+  const Reply limited = ask("ANN@example.com");
+  EXPECT_EQ(limited.status, 429);
+  EXPECT_EQ(limited.body["code"], 155);
+  EXPECT_EQ(ask("bob@example.com").status, 200) << "another address is not held back";
+  EXPECT_EQ(resetRows(), 2);
+
+  size_t mails = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dataDir_ / "outbox")) {
+    ++mails;
+    EXPECT_EQ(entry.status().permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << entry.path();
+  }
+  EXPECT_EQ(mails, 4u);
+
+  // The window passes on the server's clock.
+  clock_->advance(3600 * 1000);
+  EXPECT_EQ(ask("ann@example.com").status, 200);
+
+  // One client asking for many addresses is bounded too, known ones or not.
+  int answered = 0;
+  for (int i = 0; i < 40; ++i)
+    if (ask("someone" + std::to_string(i) + "@example.com").body["code"] == 205) ++answered;
+  EXPECT_LT(answered, 40);
+  EXPECT_GT(answered, 0);
+  EXPECT_EQ(ask("bob@example.com").body["code"], 155);
 }
 
 TEST_F(SignInTest, SocialLogInCreatesTheUserOnceAndRefusesUnknownAccounts) {

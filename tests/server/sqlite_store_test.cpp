@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "store/query_parser.hpp"
 #include "store/sqlite_connection.hpp"
 #include "store/sqlite_store.hpp"
 
@@ -90,6 +91,61 @@ TEST_F(StoreFileTest, SessionsFromTheQueueAreRevocableOneByOne) {
 
 // The checkpointer starts the log over only when no reader still needs it, and never
 // waits longer than its limit for one.
+// $in lists of every length up to the limit, of texts, numbers, ids, pointers, mixed and beside
+// another constraint: each once ran past SQLite's expression depth or compound select limit.
+TEST_F(StoreFileTest, InListsUpToTheLimitFindTheirRows) {
+  SqliteStore store(file());
+  auto pointer = [](const std::string& id) { return pointerValue("Playlist", id); };
+  {
+    auto tx = store.begin(TxMode::Write);
+    const char* const when = "2026-01-01T00:00:00.000Z";
+    tx->insertObject(
+        "Playlist", Value{{"objectId", "rock"}, {"createdAt", when}, {"updatedAt", when}, {"title", "Rock"}, {"w", 2}});
+    tx->insertObject(
+        "Playlist", Value{{"objectId", "jazz"}, {"createdAt", when}, {"updatedAt", when}, {"title", "Jazz"}, {"w", 7}});
+    tx->insertObject(
+        "Round", Value{{"objectId", "r1"}, {"createdAt", when}, {"updatedAt", when}, {"category", pointer("jazz")}});
+    tx->commit();
+  }
+  struct Case {
+    const char* name;
+    std::string className, field;
+    Value wanted;                      // matches one object, put last in the list
+    std::function<Value(int)> filler;  // values that match nothing
+    std::string expected;
+    Value beside = Value::object();  // another constraint of the same where
+  };
+  const std::vector<Case> cases = {
+      {"texts", "Playlist", "title", "Rock", [](int i) { return Value("t" + std::to_string(i)); }, "rock"},
+      {"numbers", "Playlist", "w", 7, [](int i) { return Value(1000 + i); }, "jazz"},
+      {"ids", "Playlist", "objectId", "jazz", [](int i) { return Value("id" + std::to_string(i)); }, "jazz"},
+      {"pointers", "Round", "category", pointer("jazz"), [&](int i) { return pointer("p" + std::to_string(i)); }, "r1"},
+      {"mixed", "Playlist", "title", "Jazz", [&](int i) { return i % 2 ? Value(i) : pointer("p" + std::to_string(i)); },
+       "jazz"},
+      {"beside a range", "Playlist", "title", "Jazz", [](int i) { return Value("t" + std::to_string(i)); }, "jazz",
+       Value{{"w", {{"$gt", 3}}}}},
+  };
+  for (const Case& c : cases) {
+    for (const int size : {1, 2, 500, 501, 996, 1000}) {
+      Value list = Value::array();
+      for (int i = 0; i + 1 < size; ++i) list.push_back(c.filler(i));
+      list.push_back(c.wanted);
+      Value where = c.beside;
+      where[c.field] = Value{{"$in", list}};
+      auto parsed = parseWhere(where);
+      ASSERT_TRUE(parsed) << c.name;
+      Query query;
+      query.where = parsed.value();
+      auto tx = store.begin(TxMode::Read);
+      std::vector<Value> found;
+      ASSERT_NO_THROW(found = tx->findObjects(c.className, query)) << c.name << " " << size;
+      ASSERT_EQ(found.size(), 1u) << c.name << " " << size;
+      EXPECT_EQ(found[0]["objectId"], c.expected) << c.name << " " << size;
+      EXPECT_EQ(tx->countObjects(c.className, query.where), 1) << c.name << " " << size;
+    }
+  }
+}
+
 TEST_F(StoreFileTest, RestartWaitsForReadersOnlyWithinItsLimit) {
   SqliteConnection writer(file());
   writer.exec("PRAGMA journal_mode=WAL");

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <numeric>
 #include <set>
 
@@ -186,6 +187,12 @@ TEST_F(MatchPlayTest, MovesOutOfTurnOrOutsideTheMatchAreRefused) {
       {&ann, "endRound", {{"roundId", roundId}, {"answers", four}}, 306},
       {&ann, "endRound", {{"roundId", roundId}, {"answers", "all right"}}, 306},
       {&ann, "endRound", {{"roundId", roundId}, {"answers", five}, {"jokers", {{"bomb", -1}}}}, 306},
+      // Counts that a narrowing cast would have read as 0 and as 5.
+      {&ann, "endRound", {{"roundId", roundId}, {"answers", five}, {"jokers", {{"bomb", 4294967296LL}}}}, 306},
+      {&ann, "endRound", {{"roundId", roundId}, {"answers", five}, {"jokers", {{"cheat", 4294967301LL}}}}, 306},
+      {&ann, "endRound", {{"roundId", roundId}, {"answers", five}, {"jokers", {{"timer", UINT64_MAX}}}}, 306},
+      {&ann, "endRound", {{"roundId", roundId}, {"answers", five}, {"jokers", {{"bomb", 1.5}}}}, 306},
+      {&ann, "endRound", {{"roundId", roundId}, {"answers", five}, {"jokers", {{"bomb", "1"}}}}, 306},
       {&eve, "cancelMatch", {{"matchId", matchId}}, 305},
       {&ann, "createFriendMatch", {{"friend", {{"user", ann.account.id}}}}, 308},
       {&ann, "createFriendMatch", {{"friend", {{"user", "nobody"}}}}, 104},
