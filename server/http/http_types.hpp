@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,6 +23,8 @@ struct HttpRequest {
   std::optional<std::string> restKey;
   std::optional<std::string> sessionToken;
   std::string remoteAddress;  // the peer's IP address, for limits per client
+  // Set once the client's connection is reset: work for it may be skipped.
+  std::shared_ptr<const std::atomic<bool>> clientGone;
 };
 
 struct HttpReply {

@@ -1,44 +1,72 @@
 #include "http/server.hpp"
 
-#include <httplib.h>
-#include <sys/socket.h>
-
-#include <atomic>
+#include <chrono>
 
 #include "auth/password_hasher.hpp"
+#include "http/connection_loop.hpp"
 #include "http/router.hpp"
 #include "http/routes.hpp"
+#include "http/static_files.hpp"
 #include "services.hpp"
 #include "social/social_service.hpp"
 #include "util/outbox.hpp"
 #include "util/random_ids.hpp"
+#include "util/rate_limiter.hpp"
 
 namespace backend {
 namespace {
 
-HttpRequest toHttpRequest(const httplib::Request& req) {
+// Deadlines of connections run on the machine's steady time, whatever clock the game uses.
+class SteadyClock : public Clock {
+ public:
+  std::int64_t nowMs() const override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+};
+
+HttpRequest toHttpRequest(ParsedRequest& req, std::string path, const Peer& peer) {
   HttpRequest request;
   request.method = req.method;
-  request.path = req.path;
-  request.params.insert(req.params.begin(), req.params.end());
-  request.body = req.body;
-  auto header = [&](const char* name) -> std::optional<std::string> {
-    if (!req.has_header(name)) return std::nullopt;
-    return req.get_header_value(name);
-  };
-  request.appId = header("X-Parse-Application-Id");
-  request.restKey = header("X-Parse-REST-API-Key");
-  request.sessionToken = header("X-Parse-Session-Token");
-  request.remoteAddress = req.remote_addr;
+  request.path = std::move(path);
+  const size_t query = req.target.find('?');
+  if (query != std::string::npos) request.params = parseQueryText(std::string_view(req.target).substr(query + 1));
+  request.body = std::move(req.body);
+  request.appId = req.header("x-parse-application-id");
+  request.restKey = req.header("x-parse-rest-api-key");
+  request.sessionToken = req.header("x-parse-session-token");
+  request.remoteAddress = peer.address;
+  request.clientGone = peer.gone;
   return request;
 }
 
-void writeReply(HttpReply reply, httplib::Response& res) {
-  res.status = reply.status;
-  for (const auto& [name, value] : reply.headers) res.set_header(name, value);
+// A call of the social network stand-in's graph API, below its root.
+social::GraphCall toGraphCall(ParsedRequest& req, const std::string& path) {
+  social::GraphCall call;
+  call.method = req.method;
+  call.path = path.substr(std::string(social::GraphApi::kRoot).size());
+  const size_t query = req.target.find('?');
+  if (query != std::string::npos)
+    for (auto& [name, value] : parseQueryText(std::string_view(req.target).substr(query + 1)))
+      call.params.emplace(name, value);
+  if (!req.body.empty()) {
+    Value body = parseClientJson(req.body);
+    if (body.is_object()) call.body = std::move(body);
+  }
+  const std::string auth = req.header("authorization").value_or("");
+  if (auth.rfind("Bearer ", 0) == 0) call.accessToken = auth.substr(7);
+  call.origin = "http://" + req.header("host").value_or("");
+  return call;
+}
+
+Response toResponse(HttpReply reply) {
+  Response response;
+  response.status = reply.status;
+  response.headers = std::move(reply.headers);
+  response.headers.emplace_back("Content-Type", "application/json; charset=utf-8");
   // Moved, not copied: a player's state runs to hundreds of kilobytes.
-  res.body = reply.text ? std::move(*reply.text) : dumpValue(reply.body);
-  res.set_header("Content-Type", "application/json; charset=utf-8");
+  response.body = reply.text ? std::move(*reply.text) : dumpValue(reply.body);
+  return response;
 }
 
 }  // namespace
@@ -59,7 +87,7 @@ Server::Server(Settings settings, std::shared_ptr<Store> store, std::shared_ptr<
                                                   *hasher_, *outbox_, *resetsPerAddress_, *resetsPerClient_});
   router_ = std::make_unique<Router>();
   addAllRoutes(*router_);
-  http_ = std::make_unique<httplib::Server>();
+  connectionClock_ = std::make_shared<SteadyClock>();
 }
 
 Server::~Server() {
@@ -68,77 +96,56 @@ Server::~Server() {
 }
 
 int Server::start() {
-  auto& http = *http_;
-  const int workers = settings_.workers;
-  http.new_task_queue = [workers] { return new httplib::ThreadPool(static_cast<size_t>(workers)); };
-  // Without no-delay every answer waits for the peer's delayed acknowledgement.
-  http.set_tcp_nodelay(true);
-  http.set_keep_alive_max_count(100000);
-  http.set_keep_alive_timeout(5);
-  http.set_payload_max_length(settings_.maxBodyBytes);
-  // The file mount is tried before the handlers; it refuses paths that climb out of the folder.
-  if (!filesPrefix_.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(filesFolder_, ec);
-    if (!http.set_mount_point(filesPrefix_, filesFolder_.string())) return -1;
-  }
-  auto handle = [this](const httplib::Request& req, httplib::Response& res) {
-    writeReply(router_->dispatch(toHttpRequest(req), *services_), res);
+  LoopSettings loop;
+  loop.limits.maxBodyBytes = settings_.maxBodyBytes;
+  loop.workers = settings_.workers;
+  loop.maxConnectionsPerClient = static_cast<std::size_t>(settings_.connectionsPerClient);
+  loop.requestMs = settings_.requestSeconds * 1000LL;
+  loop.keepAliveMs = settings_.keepAliveSeconds * 1000LL;
+  auto handle = [this](ParsedRequest& req, const Peer& peer) -> Response {
+    const size_t query = req.target.find('?');
+    const auto path = decodePath(std::string_view(req.target).substr(0, query));
+    if (!path) return toResponse(errorReply({ParseCode::INVALID_JSON, "bad request"}));
+    // The file mount is tried before the routes; it refuses paths that climb out of the folder.
+    if (files_)
+      if (auto served = files_->serve(req.method, *path)) return std::move(*served);
+    if (path->rfind(social::GraphApi::kRoot, 0) == 0 &&
+        (req.method == "GET" || req.method == "POST" || req.method == "DELETE")) {
+      const social::GraphReply reply = social_->handle(toGraphCall(req, *path));
+      return toResponse(jsonReply(reply.body, reply.status));
+    }
+    return toResponse(router_->dispatch(toHttpRequest(req, *path, peer), *services_));
   };
-  social_->mount(http);
-  http.Get(".*", handle);
-  http.Post(".*", handle);
-  http.Put(".*", handle);
-  http.Delete(".*", handle);
-  // Errors the HTTP layer answers itself (body too large, bad request line) keep the Parse shape.
-  http.set_error_handler(httplib::Server::HandlerWithResponse([this](const httplib::Request&, httplib::Response& res) {
-    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    ApiError error{ParseCode::INTERNAL_SERVER_ERROR, "request failed"};
-    if (res.status == 413)
+  // Requests refused while they were read keep the Parse shape.
+  auto refuse = [this](int status) {
+    ApiError error{ParseCode::INVALID_JSON, "bad request"};
+    if (status == 413)
       error = {ParseCode::OBJECT_TOO_LARGE,
                "request body too large (limit " + std::to_string(settings_.maxBodyBytes) + " bytes)"};
-    else if (res.status == 404)
-      error = {ParseCode::OBJECT_NOT_FOUND, "unknown route"};
-    else if (res.status < 500)
-      error = {ParseCode::INVALID_JSON, "bad request"};
-    res.set_content(dumpValue(Value{{"code", error.code}, {"error", error.message}}),
-                    "application/json; charset=utf-8");
-    return httplib::Server::HandlerResponse::Handled;
-  }));
-  http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-    res.status = 500;
-    res.set_content(R"({"code":1,"error":"internal server error"})", "application/json; charset=utf-8");
-  });
-
-  // The library listens with a backlog of 5: a burst of new connections would wait for
-  // SYN retries (1 s, then 2 s). The socket is kept here so the backlog can be raised.
-  int listenSocket = -1;
-  http.set_socket_options([&listenSocket](socket_t sock) {
-    int yes = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    listenSocket = sock;
-  });
-  port_ = settings_.port == 0 ? http.bind_to_any_port(settings_.host)
-                              : (http.bind_to_port(settings_.host, settings_.port) ? settings_.port : -1);
+    else if (status == 431)
+      error = {ParseCode::OBJECT_TOO_LARGE, "request head too large"};
+    else if (status >= 500)
+      error = {ParseCode::INTERNAL_SERVER_ERROR, status == 500 ? "internal server error" : "not supported"};
+    HttpReply reply = errorReply(error);
+    reply.status = status;
+    return toResponse(std::move(reply));
+  };
+  loop_ = std::make_unique<ConnectionLoop>(loop, handle, refuse, connectionClock_);
+  port_ = loop_->bind(settings_.host, settings_.port);
   if (port_ < 0) return -1;
-  if (listenSocket >= 0) ::listen(listenSocket, 1024);
-  auto ended = std::make_shared<std::atomic<bool>>(false);
-  thread_ = std::thread([&http, ended] {
-    http.listen_after_bind();
-    ended->store(true);
-  });
-  // stop() only reaches a server whose loop has begun; wait for it so that stop never misses.
-  while (!http.is_running() && !ended->load()) std::this_thread::yield();
-  return ended->load() ? -1 : port_;
+  thread_ = std::thread([this] { loop_->run(); });
+  // stop() may come at once; the loop sees it whenever it has begun.
+  return port_;
 }
 
 void Server::mountFiles(const std::string& urlPrefix, const std::filesystem::path& folder) {
-  filesPrefix_ = urlPrefix;
-  filesFolder_ = folder;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  files_ = std::make_unique<StaticFiles>(urlPrefix, folder);
 }
 
 void Server::stop() {
-  if (http_) http_->stop();
+  if (loop_) loop_->stop();
 }
 
 void Server::wait() {

@@ -10,22 +10,21 @@
 #include "util/clock.hpp"
 #include "util/settings.hpp"
 
-namespace httplib {
-class Server;
-}
-
 namespace backend {
 
+class ConnectionLoop;
 class Router;
 class Outbox;
 class PasswordHasher;
 class RateLimiter;
+class StaticFiles;
 struct Services;
 namespace social {
 class SocialService;
 }
 
-// The HTTP front: owns the routes and the services, serves on a pool of workers.
+// The HTTP front: owns the routes and the services; one thread waits on the connections and
+// a pool of workers handles whole requests.
 class Server {
  public:
   Server(Settings settings, std::shared_ptr<Store> store, std::shared_ptr<Clock> clock);
@@ -37,6 +36,8 @@ class Server {
   FunctionRegistry& functions() { return functions_; }
   // Serves the files of `folder` under `urlPrefix` (such as "/files"); call before start().
   void mountFiles(const std::string& urlPrefix, const std::filesystem::path& folder);
+  // The clock of the connections' deadlines (a steady clock unless set); call before start().
+  void setConnectionClock(std::shared_ptr<const Clock> clock) { connectionClock_ = std::move(clock); }
 
   // Binds and starts serving on a background thread; the bound port, or -1 on failure.
   int start();
@@ -50,6 +51,7 @@ class Server {
   Settings settings_;
   std::shared_ptr<Store> store_;
   std::shared_ptr<Clock> clock_;
+  std::shared_ptr<const Clock> connectionClock_;
   FunctionRegistry functions_;
   std::unique_ptr<social::SocialService> social_;  // the social network stand-in, whose tokens sign in
   std::unique_ptr<PasswordHasher> hasher_;
@@ -57,10 +59,9 @@ class Server {
   std::unique_ptr<RateLimiter> resetsPerAddress_, resetsPerClient_;
   std::unique_ptr<Services> services_;
   std::unique_ptr<Router> router_;
-  std::unique_ptr<httplib::Server> http_;
+  std::unique_ptr<StaticFiles> files_;
+  std::unique_ptr<ConnectionLoop> loop_;
   std::thread thread_;
-  std::string filesPrefix_;
-  std::filesystem::path filesFolder_;
   int port_ = -1;
 };
 

@@ -5,10 +5,6 @@
 #include "auth/social_verifier.hpp"
 #include "social/graph_api.hpp"
 
-namespace httplib {
-class Server;
-}
-
 namespace backend::social {
 
 // The social-network stand-in as the server runs it: the graph of accounts, its API
@@ -18,8 +14,8 @@ class SocialService {
   SocialService(const Clock& clock, const std::vector<SocialAccount>& preIssued);
   SocialGraph& graph() { return graph_; }
   const SocialVerifier& verifier() const { return *verifier_; }
-  // Serves the API below GraphApi::kRoot; register before any catch-all handler.
-  void mount(httplib::Server& http) const;
+  // One call of the API below GraphApi::kRoot.
+  GraphReply handle(const GraphCall& call) const { return api_.handle(call); }
 
  private:
   SocialGraph graph_;

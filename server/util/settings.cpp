@@ -62,12 +62,17 @@ bool applySettingsText(Settings& settings, const std::string& text, std::string&
   }
   std::string dataDir = settings.dataDir.string(), cost;
   long long port = settings.port, maxBody = static_cast<long long>(settings.maxBodyBytes), workers = settings.workers;
+  long long perClient = settings.connectionsPerClient, requestSeconds = settings.requestSeconds,
+            keepAliveSeconds = settings.keepAliveSeconds;
   if (!readString(record, "host", settings.host, error) || !readString(record, "appId", settings.appId, error) ||
       !readString(record, "restKey", settings.restKey, error) ||
       !readString(record, "mountPath", settings.mountPath, error) ||
       !readString(record, "passwordHashing", cost, error) || !readPositive(record, "port", 0, 65535, port, error) ||
       !readPositive(record, "maxBodyBytes", 1024, 64LL << 20, maxBody, error) ||
-      !readPositive(record, "workers", 2, 1024, workers, error))
+      !readPositive(record, "workers", 2, 1024, workers, error) ||
+      !readPositive(record, "connectionsPerClient", 1, 100000, perClient, error) ||
+      !readPositive(record, "requestSeconds", 1, 3600, requestSeconds, error) ||
+      !readPositive(record, "keepAliveSeconds", 1, 3600, keepAliveSeconds, error))
     return false;
   if (!cost.empty() && !parseCost(cost, settings.passwordCost)) {
     error = "settings: \"passwordHashing\" must be \"interactive\" or \"fast\"";
@@ -76,6 +81,9 @@ bool applySettingsText(Settings& settings, const std::string& text, std::string&
   settings.port = static_cast<int>(port);
   settings.maxBodyBytes = static_cast<std::size_t>(maxBody);
   settings.workers = static_cast<int>(workers);
+  settings.connectionsPerClient = static_cast<int>(perClient);
+  settings.requestSeconds = static_cast<int>(requestSeconds);
+  settings.keepAliveSeconds = static_cast<int>(keepAliveSeconds);
   if (record.contains("testSocialAccounts")) {
     const Value& list = record["testSocialAccounts"];
     if (!list.is_array()) {

@@ -27,8 +27,13 @@ struct Settings {
   std::string appId = "vantrel-dev-app-id";
   std::string restKey = "vantrel-dev-rest-key";
   std::size_t maxBodyBytes = 1 << 20;
-  // Each keep-alive connection holds one worker while it is open.
+  // Requests handled at once; open connections wait without holding one.
   int workers = 96;
+  // Open connections of one client address; a request has `requestSeconds` from its first byte
+  // to its last, and a connection may stay idle `keepAliveSeconds` between requests.
+  int connectionsPerClient = 256;
+  int requestSeconds = 30;
+  int keepAliveSeconds = 15;
   PasswordCost passwordCost = PasswordCost::Interactive;
   std::vector<SocialAccount> testSocialAccounts;
 };

@@ -31,6 +31,7 @@ void ServerTest::openServer(const Settings& settings) {
   store_ = std::make_shared<SqliteStore>(dataDir_ / "vantrel.sqlite");
   server_ = std::make_unique<Server>(settings, store_, clock_);
   registerFunctions(server_->functions());
+  server_->setConnectionClock(connectionClock_);
   port_ = server_->start();
   ASSERT_GT(port_, 0);
   client_ = newClient();

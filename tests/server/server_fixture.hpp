@@ -53,6 +53,8 @@ class ServerTest : public ::testing::Test {
 
   std::filesystem::path dataDir_;
   std::shared_ptr<FixedClock> clock_;
+  // The connections' deadlines run on their own clock, moved only by the tests that check them.
+  std::shared_ptr<FixedClock> connectionClock_ = std::make_shared<FixedClock>(0);
   std::shared_ptr<SqliteStore> store_;
   std::unique_ptr<Server> server_;
   std::unique_ptr<httplib::Client> client_;
