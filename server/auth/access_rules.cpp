@@ -58,6 +58,7 @@ std::vector<ClassRules> buildRules() {
                        {"gender", F::Number},
                        {"picture", F::Text, 2048},
                        {"useFacebookPicture", F::Boolean}};
+  user.indexedFields = {"elo"};  // the leaderboard and each player's rank
   rules.push_back(user);
 
   ClassRules installation;
@@ -80,6 +81,7 @@ std::vector<ClassRules> buildRules() {
   ClassRules playlist;
   playlist.className = "Playlist";
   playlist.read = ReadAccess::Public;
+  playlist.indexedFields = {"weight"};  // the category list, heaviest first
   rules.push_back(playlist);
 
   ClassRules userFriend;
@@ -96,6 +98,7 @@ std::vector<ClassRules> buildRules() {
   match.className = "Match";
   match.read = ReadAccess::Owner;
   match.ownerFields = {"player1", "player2"};
+  match.indexedFields = {"open"};  // random matches waiting for an opponent
   rules.push_back(match);
 
   ClassRules gift;
@@ -139,10 +142,22 @@ bool typeMatches(FieldType type, const Value& v) {
   return false;
 }
 
+const std::vector<ClassRules>& allRules() {
+  static const std::vector<ClassRules> table = buildRules();
+  return table;
+}
+
 }  // namespace
 
+std::vector<FieldIndex> declaredFieldIndexes() {
+  std::vector<FieldIndex> indexes;
+  for (const auto& rules : allRules())
+    for (const auto& field : rules.indexedFields) indexes.push_back(FieldIndex{rules.className, field});
+  return indexes;
+}
+
 const ClassRules& rulesFor(const std::string& className) {
-  static const std::vector<ClassRules> table = buildRules();
+  const std::vector<ClassRules>& table = allRules();
   for (const auto& rules : table)
     if (rules.className == className) return rules;
   static const ClassRules fallback{};

@@ -35,10 +35,16 @@ struct ClassRules {
   std::vector<std::string> publicFields;  // when set, the only fields others see and may query
   std::vector<ClientField> clientFields;  // fields a client may set
   CreateCheck checkCreate = nullptr;
+  // Fields the game compares or sorts by, kept in indexes by the store (pointers are indexed
+  // anyway, and so are objectId, createdAt and updatedAt).
+  std::vector<std::string> indexedFields;
 };
 
 // Rules of a class; classes without their own entry get read-only access for signed-in users.
 const ClassRules& rulesFor(const std::string& className);
+
+// Every class's indexed fields, for the store.
+std::vector<FieldIndex> declaredFieldIndexes();
 
 // Fields never sent to anybody.
 bool isHiddenField(const std::string& field);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "auth/access_rules.hpp"
 #include "auth/password_hasher.hpp"
 #include "http/connection_loop.hpp"
 #include "http/router.hpp"
@@ -85,6 +86,11 @@ Server::Server(Settings settings, std::shared_ptr<Store> store, std::shared_ptr<
   resetsPerClient_ = std::make_unique<RateLimiter>(20, kHourMs);
   services_ = std::make_unique<Services>(Services{settings_, *store_, *clock_, functions_, social_->verifier(),
                                                   *hasher_, *outbox_, *resetsPerAddress_, *resetsPerClient_});
+  // The game's indexed fields, then those the settings add.
+  std::vector<FieldIndex> indexes = declaredFieldIndexes();
+  for (const IndexSetting& extra : settings_.indexes)
+    indexes.push_back(FieldIndex{extra.className, extra.field, extra.date});
+  store_->addFieldIndexes(indexes);
   router_ = std::make_unique<Router>();
   addAllRoutes(*router_);
   connectionClock_ = std::make_shared<SteadyClock>();

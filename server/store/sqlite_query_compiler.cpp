@@ -49,9 +49,19 @@ void bindPointerRowsOfIds(const std::string& className, const std::string& field
   out.binds.emplace_back(dumpValue(ids));
 }
 
+}  // namespace
+
+std::string indexedExpression(const std::string& field, bool date) {
+  // Field names are letters, digits and underscores (checked by the query parser and on
+  // declaration), so the path may stand in the text.
+  return "json_extract(o.doc, '$." + field + (date ? ".iso" : "") + "')";
+}
+
+namespace {
+
 class Compiler {
  public:
-  explicit Compiler(const std::string& className) : className_(className) {}
+  Compiler(const std::string& className, const IndexedFields& indexed) : className_(className), indexed_(indexed) {}
 
   void condition(const Condition& c) {
     if (c.kind == Condition::Kind::Leaf) return leaf(c.leaf);
@@ -141,6 +151,8 @@ class Compiler {
       }
       return;
     }
+    if (const auto it = indexed_.find(field); it != indexed_.end() && indexedCompare(field, it->second, sqlOp, v))
+      return;
     if (v.is_null()) {
       out_.sql += "(json_type(o.doc, ?) IS NULL OR json_type(o.doc, ?) = 'null')";
       path(field);
@@ -172,7 +184,41 @@ class Compiler {
     }
   }
 
+  // The comparison written on the indexed expression, with the type test beside it so that
+  // the index narrows the rows first; false for values the index does not order.
+  bool indexedCompare(const std::string& field, bool date, const char* sqlOp, const Value& v) {
+    const std::string expression = indexedExpression(field, date);
+    if (date) {
+      if (!isDate(v)) return false;
+      out_.sql += "(" + expression + sqlOp + "? AND json_type(o.doc, ?) = 'object')";
+      out_.binds.emplace_back(v["iso"].get<std::string>());
+      path(field);
+      return true;
+    }
+    if (v.is_number()) {
+      out_.sql += "(" + expression + sqlOp + "? AND json_type(o.doc, ?) IN ('integer', 'real'))";
+      if (v.is_number_float() || (v.is_number_unsigned() && v.get<std::uint64_t>() > INT64_MAX))
+        out_.binds.emplace_back(v.get<double>());
+      else
+        out_.binds.emplace_back(v.get<std::int64_t>());
+    } else if (v.is_string()) {
+      out_.sql += "(" + expression + sqlOp + "? AND json_type(o.doc, ?) = 'text')";
+      out_.binds.emplace_back(v.get<std::string>());
+    } else if (v.is_boolean() && std::string(sqlOp) == " = ") {
+      out_.sql += "(" + expression + " = ? AND json_type(o.doc, ?) = ?)";
+      out_.binds.emplace_back(std::int64_t{v.get<bool>() ? 1 : 0});
+      path(field);
+      out_.binds.emplace_back(std::string(v.get<bool>() ? "true" : "false"));
+      return true;
+    } else {
+      return false;
+    }
+    path(field);
+    return true;
+  }
+
   const std::string& className_;
+  const IndexedFields& indexed_;
   SqlFragment out_;
 };
 
@@ -259,18 +305,20 @@ std::optional<SqlFragment> compileDriver(const std::string& className, const Con
   return driver;
 }
 
-SqlFragment compileCondition(const std::string& className, const Condition& where) {
-  Compiler compiler(className);
+SqlFragment compileCondition(const std::string& className, const Condition& where, const IndexedFields& indexed) {
+  Compiler compiler(className, indexed);
   compiler.condition(where);
   return compiler.take();
 }
 
-SqlFragment compileOrder(const std::vector<OrderKey>& order) {
+SqlFragment compileOrder(const std::vector<OrderKey>& order, const IndexedFields& indexed) {
   SqlFragment out;
   out.sql = " ORDER BY ";
   for (const auto& key : order) {
     if (const char* column = columnFor(key.field)) {
       out.sql += column;
+    } else if (const auto it = indexed.find(key.field); it != indexed.end()) {
+      out.sql += indexedExpression(key.field, it->second);
     } else {
       // Dates sort by their iso text, other values by their JSON value.
       out.sql += "(CASE json_type(o.doc, ?) WHEN 'object' THEN json_extract(o.doc, ?) ELSE json_extract(o.doc, ?) END)";

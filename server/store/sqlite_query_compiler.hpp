@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,8 +16,16 @@ struct SqlFragment {
   std::vector<SqlValue> binds;
 };
 
-// A boolean expression over the row alias `o` of table objects.
-SqlFragment compileCondition(const std::string& className, const Condition& where);
+// The indexed fields of one class, each with whether it holds dates.
+using IndexedFields = std::map<std::string, bool>;
+
+// The expression an index of the field is made on, as the compiled queries write it (the path
+// written out, so that SQLite can match it with the index).
+std::string indexedExpression(const std::string& field, bool date);
+
+// A boolean expression over the row alias `o` of table objects. Comparisons on indexed fields
+// are written so that the index serves them.
+SqlFragment compileCondition(const std::string& className, const Condition& where, const IndexedFields& indexed = {});
 
 // A subquery of row ids that holds every row the condition can match, built from its
 // pointer constraints; none when some branch has no pointer to narrow it. Letting it
@@ -25,6 +34,6 @@ SqlFragment compileCondition(const std::string& className, const Condition& wher
 std::optional<SqlFragment> compileDriver(const std::string& className, const Condition& where, bool* exact = nullptr);
 
 // " ORDER BY ..." (always ends with the row id, so that skip pages are stable).
-SqlFragment compileOrder(const std::vector<OrderKey>& order);
+SqlFragment compileOrder(const std::vector<OrderKey>& order, const IndexedFields& indexed = {});
 
 }  // namespace backend

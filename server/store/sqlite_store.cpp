@@ -5,6 +5,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+
+#include "store/query_parser.hpp"
 #include "store/sqlite_query_compiler.hpp"
 
 namespace backend {
@@ -55,7 +59,34 @@ constexpr int kMaxSessionRounds = 4;
 // The bound class name is written "CAST(? AS TEXT)" so that the planner never compares it
 // with the partial indexes' '_User': a plan made from a bound value is made again whenever
 // the value is rebound, that is on every read.
+const char* const kColumns = "SELECT o.object_id, o.created_at, o.updated_at, o.doc ";
 const char* const kSelectColumns = "SELECT o.object_id, o.created_at, o.updated_at, o.doc FROM objects o ";
+
+std::string fieldIndexName(const std::string& className, const std::string& field) {
+  return "field_" + className + "_" + field;
+}
+
+// An indexed field constrained at the top of the condition (not inside an $or).
+const std::string* constrainedField(const IndexedFields& indexed, const Condition& where) {
+  if (where.kind == Condition::Kind::Leaf)
+    return where.leaf.op != Op::In && indexed.count(where.leaf.field) ? &where.leaf.field : nullptr;
+  if (where.kind != Condition::Kind::All) return nullptr;
+  for (const Condition& child : where.children)
+    if (const std::string* field = constrainedField(indexed, child)) return field;
+  return nullptr;
+}
+
+// "FROM objects o", naming the field index that serves the query when there is one. Without
+// statistics SQLite would rather read the whole class through the class's own index and sort it.
+std::string fromOf(const std::string& className, const IndexedFields& indexed, const Condition& where,
+                   const std::vector<OrderKey>& order) {
+  std::string from = "FROM objects o ";
+  if (indexed.empty() || compileDriver(className, where)) return from;
+  const std::string* field = constrainedField(indexed, where);
+  if (!order.empty() && indexed.count(order[0].field) && (!field || *field == order[0].field)) field = &order[0].field;
+  if (field) from += "INDEXED BY \"" + fieldIndexName(className, *field) + "\" ";
+  return from;
+}
 
 StoredText rowToText(const SqliteStatement& row) {
   return StoredText{row.text(0), row.text(1), row.text(2), row.text(3)};
@@ -126,14 +157,22 @@ class SqliteTransaction : public StoreTransaction {
   }
 
   std::vector<StoredText> findTexts(const std::string& className, const Query& query) override {
-    const SqlFragment where = filterOf(className, query.where);
-    const SqlFragment order = compileOrder(query.order);
-    auto stmt = db_->prepare(std::string(kSelectColumns) + where.sql + order.sql + " LIMIT ? OFFSET ?");
-    stmt.bindAll(where.binds).bindAll(order.binds);
-    stmt.bind(std::int64_t{query.limit}).bind(std::int64_t{query.skip});
+    const SqlFragment select = selectOf(className, query);
+    auto stmt = db_->prepare(select.sql);
+    stmt.bindAll(select.binds);
     std::vector<StoredText> texts;
     while (stmt.step()) texts.push_back(rowToText(stmt));
     return texts;
+  }
+
+  // What SQLite does for a query or its count: one line per step of its plan.
+  std::string plan(const std::string& className, const Query& query, bool count) {
+    SqlFragment statement = count ? countOf(className, query.where) : selectOf(className, query);
+    auto stmt = db_->prepare("EXPLAIN QUERY PLAN " + statement.sql);
+    stmt.bindAll(statement.binds);
+    std::string lines;
+    while (stmt.step()) lines += stmt.text(3) + "\n";
+    return lines;
   }
 
   std::vector<StoredText> getTexts(const std::string& className, const std::vector<std::string>& objectIds) override {
@@ -149,9 +188,9 @@ class SqliteTransaction : public StoreTransaction {
   }
 
   std::int64_t countObjects(const std::string& className, const Condition& where) override {
-    const SqlFragment fragment = filterOf(className, where);
-    auto stmt = db_->prepare("SELECT count(*) FROM objects o " + fragment.sql);
-    stmt.bindAll(fragment.binds);
+    const SqlFragment count = countOf(className, where);
+    auto stmt = db_->prepare(count.sql);
+    stmt.bindAll(count.binds);
     stmt.step();
     return stmt.integer(0);
   }
@@ -278,10 +317,38 @@ class SqliteTransaction : public StoreTransaction {
  private:
   // "WHERE ..." for a class and a condition. With a pointer driver the class column is
   // written "+o.class_name" so that SQLite searches the driver's row ids, not the class index.
-  static SqlFragment filterOf(const std::string& className, const Condition& condition) {
+  SqlFragment selectOf(const std::string& className, const Query& query) const {
+    SqlFragment out = filterOf(className, query.where);
+    const IndexedFields& indexed = store_.indexedFields(className);
+    const SqlFragment order = compileOrder(query.order, indexed);
+    out.sql = std::string(kColumns) + fromOf(className, indexed, query.where, query.order) + out.sql + order.sql +
+              " LIMIT ? OFFSET ?";
+    out.binds.insert(out.binds.end(), order.binds.begin(), order.binds.end());
+    out.binds.emplace_back(std::int64_t{query.limit});
+    out.binds.emplace_back(std::int64_t{query.skip});
+    return out;
+  }
+
+  SqlFragment countOf(const std::string& className, const Condition& where) const {
+    SqlFragment out = filterOf(className, where);
+    out.sql = "SELECT count(*) " + fromOf(className, store_.indexedFields(className), where, {}) + out.sql;
+    return out;
+  }
+
+  SqlFragment filterOf(const std::string& className, const Condition& condition) const {
     SqlFragment out;
-    out.binds.emplace_back(className);
+    const IndexedFields& indexed = store_.indexedFields(className);
     bool exact = false;
+    if (!indexed.empty() && !compileDriver(className, condition)) {
+      // The class's name written out lets SQLite use its partial field indexes; such names are
+      // checked when the indexes are declared.
+      out.sql = "WHERE o.class_name = '" + className + "' AND ";
+      const SqlFragment test = compileCondition(className, condition, indexed);
+      out.sql += test.sql;
+      out.binds.insert(out.binds.end(), test.binds.begin(), test.binds.end());
+      return out;
+    }
+    out.binds.emplace_back(className);
     if (auto driver = compileDriver(className, condition, &exact)) {
       out.sql = "WHERE +o.class_name = CAST(? AS TEXT) AND o.rid IN (" + driver->sql + ")";
       out.binds.insert(out.binds.end(), driver->binds.begin(), driver->binds.end());
@@ -425,6 +492,35 @@ void SqliteStore::checkpointLoop() {
     db->exec("PRAGMA wal_checkpoint(TRUNCATE)");
   } catch (const StoreError&) {
   }
+}
+
+void SqliteStore::addFieldIndexes(const std::vector<FieldIndex>& indexes) {
+  auto db = acquire();
+  for (const FieldIndex& index : indexes) {
+    const bool classOk =
+        !index.className.empty() && std::all_of(index.className.begin(), index.className.end(),
+                                                [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+    if (!classOk || !isValidFieldName(index.field))
+      throw StoreError("store: cannot index " + index.className + "." + index.field);
+    const std::string name = fieldIndexName(index.className, index.field);
+    std::string expression = indexedExpression(index.field, index.date);
+    expression.replace(expression.find("o.doc"), 5, "doc");
+    db->exec("CREATE INDEX IF NOT EXISTS \"" + name + "\" ON objects(" + expression + ") WHERE class_name = '" +
+             index.className + "'");
+    indexed_[index.className][index.field] = index.date;
+  }
+  release(std::move(db));
+}
+
+const IndexedFields& SqliteStore::indexedFields(const std::string& className) const {
+  static const IndexedFields none;
+  const auto it = indexed_.find(className);
+  return it == indexed_.end() ? none : it->second;
+}
+
+std::string SqliteStore::queryPlan(const std::string& className, const Query& query, bool count) {
+  SqliteTransaction tx(*this, acquire(), TxMode::Read);
+  return tx.plan(className, query, count);
 }
 
 std::unique_ptr<StoreTransaction> SqliteStore::begin(TxMode mode) {

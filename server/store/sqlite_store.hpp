@@ -10,6 +10,7 @@
 
 #include "store/change_versions.hpp"
 #include "store/sqlite_connection.hpp"
+#include "store/sqlite_query_compiler.hpp"
 #include "store/store.hpp"
 
 namespace backend {
@@ -21,6 +22,12 @@ class SqliteStore : public Store {
   explicit SqliteStore(std::filesystem::path file);
   ~SqliteStore() override;
   std::unique_ptr<StoreTransaction> begin(TxMode mode) override;
+  // Makes a partial expression index per field (kept in the file); throws StoreError for a
+  // name that cannot be one.
+  void addFieldIndexes(const std::vector<FieldIndex>& indexes) override;
+  const IndexedFields& indexedFields(const std::string& className) const;
+  // SQLite's plan for a query (or its count), a line per step: to check that it reads indexes.
+  std::string queryPlan(const std::string& className, const Query& query, bool count = false);
   // Group commit: concurrent log-ins share one transaction.
   void createSession(const std::string& tokenDigest, const std::string& userId, const std::string& createdAt) override;
 
@@ -33,6 +40,7 @@ class SqliteStore : public Store {
 
  private:
   std::filesystem::path file_;
+  std::map<std::string, IndexedFields> indexed_;  // by class
   std::mutex mutex_;
   std::mutex writeMutex_;
   ChangeVersions versions_;

@@ -111,9 +111,20 @@ class StoreTransaction {
   virtual std::uint64_t lastChange(ChangeKey) const { return UINT64_MAX; }
 };
 
+// A field of one class that queries compare and sort by: the store keeps an index of it, so
+// that a range or an order on it reads the index, not every object of the class. `date` fields
+// hold Date records and are indexed by their iso text.
+struct FieldIndex {
+  std::string className;
+  std::string field;
+  bool date = false;
+};
+
 class Store {
  public:
   virtual ~Store() = default;
+  // Declares indexed fields (more may come later); call before the store is used by others.
+  virtual void addFieldIndexes(const std::vector<FieldIndex>&) {}
   // Write transactions take the write lock at once, so checks made inside them hold until commit.
   virtual std::unique_ptr<StoreTransaction> begin(TxMode mode) = 0;
 

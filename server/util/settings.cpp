@@ -84,6 +84,23 @@ bool applySettingsText(Settings& settings, const std::string& text, std::string&
   settings.connectionsPerClient = static_cast<int>(perClient);
   settings.requestSeconds = static_cast<int>(requestSeconds);
   settings.keepAliveSeconds = static_cast<int>(keepAliveSeconds);
+  if (record.contains("indexes")) {
+    const Value& list = record["indexes"];
+    if (!list.is_array()) {
+      error = "settings: \"indexes\" must be a list";
+      return false;
+    }
+    settings.indexes.clear();
+    for (const Value& entry : list) {
+      if (!entry.is_object() || !entry.value("className", Value()).is_string() ||
+          !entry.value("field", Value()).is_string() || !entry.value("date", Value(false)).is_boolean()) {
+        error = "settings: each index needs \"className\" and \"field\" texts (and \"date\" true or false)";
+        return false;
+      }
+      settings.indexes.push_back(IndexSetting{entry["className"].get<std::string>(), entry["field"].get<std::string>(),
+                                              entry.value("date", false)});
+    }
+  }
   if (record.contains("testSocialAccounts")) {
     const Value& list = record["testSocialAccounts"];
     if (!list.is_array()) {

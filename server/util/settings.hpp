@@ -18,6 +18,13 @@ struct SocialAccount {
   std::string accessToken;
 };
 
+// A field kept in an index beside the game's own, for queries of other classes.
+struct IndexSetting {
+  std::string className;
+  std::string field;
+  bool date = false;
+};
+
 struct Settings {
   std::string host = "127.0.0.1";
   int port = 1337;
@@ -36,6 +43,7 @@ struct Settings {
   int keepAliveSeconds = 15;
   PasswordCost passwordCost = PasswordCost::Interactive;
   std::vector<SocialAccount> testSocialAccounts;
+  std::vector<IndexSetting> indexes;
 };
 
 struct SettingsOutcome {

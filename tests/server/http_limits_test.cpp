@@ -258,11 +258,11 @@ TEST_F(HttpLimitsTest, SlowRequestsAndIdleConnectionsMeetTheirDeadlines) {
     RawConnection connection(port_);
     ASSERT_TRUE(connection.send(c.sent)) << c.name;
     if (c.answerFirst) ASSERT_EQ(connection.readAnswer().status, 200) << c.name;
-    // Answered after the bytes above were sent: the server has taken them in before time moves.
-    expectServing();
     // Within the deadline, finishing still works: checked on a twin connection.
     RawConnection twin(port_);
     ASSERT_TRUE(twin.send(hello().substr(0, 20)));
+    // Answered after the bytes above were sent: the server has taken them in before time moves.
+    expectServing();
     connectionClock_->advance(c.waitMs - 2);
     ASSERT_TRUE(twin.send(hello().substr(20)));
     EXPECT_EQ(twin.readAnswer().status, 200) << c.name;
