@@ -91,6 +91,16 @@ struct ConnectionLoop::Connection {
   explicit Connection(RequestLimits limits) : parser(limits) {}
 };
 
+// One waiting thread's connections; only that thread touches them.
+struct ConnectionLoop::Poller {
+  int epollFd = -1, wakeFd = -1;
+  std::thread thread;
+  std::unordered_map<int, std::unique_ptr<Connection>> connections;
+  std::int64_t nextDueMs = INT64_MAX;  // no deadline of an open connection comes before
+  std::mutex doneMutex;
+  std::vector<Done> done;
+};
+
 ConnectionLoop::ConnectionLoop(LoopSettings settings, Handler handler, Refusal refusal,
                                std::shared_ptr<const Clock> clock)
     : settings_(settings), handler_(std::move(handler)), refusal_(std::move(refusal)), clock_(std::move(clock)) {
@@ -101,9 +111,12 @@ ConnectionLoop::ConnectionLoop(LoopSettings settings, Handler handler, Refusal r
 }
 
 ConnectionLoop::~ConnectionLoop() {
-  for (auto& [fd, connection] : connections_) ::close(fd);
-  for (int fd : {listenFd_, epollFd_, wakeFd_})
-    if (fd >= 0) ::close(fd);
+  for (auto& p : pollers_) {
+    for (auto& [fd, connection] : p->connections) ::close(fd);
+    for (int fd : {p->epollFd, p->wakeFd})
+      if (fd >= 0) ::close(fd);
+  }
+  if (listenFd_ >= 0) ::close(listenFd_);
 }
 
 int ConnectionLoop::bind(const std::string& host, int port) {
@@ -128,71 +141,41 @@ int ConnectionLoop::bind(const std::string& host, int port) {
   sockaddr_storage bound{};
   socklen_t size = sizeof bound;
   ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&bound), &size);
-  epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
-  wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (epollFd_ < 0 || wakeFd_ < 0) return -1;
-  epoll_event listenEvent{EPOLLIN, {}};
-  listenEvent.data.fd = listenFd_;
-  epoll_event wakeEvent{EPOLLIN, {}};
-  wakeEvent.data.fd = wakeFd_;
-  ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, listenFd_, &listenEvent);
-  ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &wakeEvent);
+  for (int i = 0; i < std::max(1, settings_.pollers); ++i) {
+    auto p = std::make_unique<Poller>();
+    p->epollFd = ::epoll_create1(EPOLL_CLOEXEC);
+    p->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (p->epollFd < 0 || p->wakeFd < 0) return -1;
+    // Exclusive: a new connection wakes one waiting thread, not all of them.
+    epoll_event listenEvent{EPOLLIN | EPOLLEXCLUSIVE, {}};
+    listenEvent.data.fd = listenFd_;
+    epoll_event wakeEvent{EPOLLIN, {}};
+    wakeEvent.data.fd = p->wakeFd;
+    ::epoll_ctl(p->epollFd, EPOLL_CTL_ADD, listenFd_, &listenEvent);
+    ::epoll_ctl(p->epollFd, EPOLL_CTL_ADD, p->wakeFd, &wakeEvent);
+    pollers_.push_back(std::move(p));
+  }
   return bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6&>(bound).sin6_port)
                                      : ntohs(reinterpret_cast<sockaddr_in&>(bound).sin_port);
 }
 
+void ConnectionLoop::wake(Poller& p) {
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const auto written = ::write(p.wakeFd, &one, sizeof one);
+}
+
 void ConnectionLoop::stop() {
   stopping_.store(true);
-  if (wakeFd_ >= 0) {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof one);
-  }
+  for (auto& p : pollers_) wake(*p);
 }
 
 void ConnectionLoop::run() {
-  if (epollFd_ < 0) return;
+  if (pollers_.empty()) return;
   for (int i = 0; i < settings_.workers; ++i) workers_.emplace_back([this] { work(); });
   running_.store(true);
-  std::vector<epoll_event> events(256);
-  while (!stopping_.load()) {
-    const int n = ::epoll_wait(epollFd_, events.data(), static_cast<int>(events.size()), kWaitMs);
-    for (int i = 0; i < n; ++i) {
-      const int fd = events[static_cast<size_t>(i)].data.fd;
-      const std::uint32_t what = events[static_cast<size_t>(i)].events;
-      if (fd == listenFd_) {
-        accept();
-        continue;
-      }
-      if (fd == wakeFd_) {
-        std::uint64_t count = 0;
-        [[maybe_unused]] const auto got = ::read(wakeFd_, &count, sizeof count);
-        collectDone();
-        continue;
-      }
-      const auto it = connections_.find(fd);
-      if (it == connections_.end()) continue;
-      Connection& c = *it->second;
-      if (c.phase == Connection::Phase::Working) {
-        // Reset or gone while its request waits: the handler may skip it; nothing is written back.
-        if (what & (EPOLLHUP | EPOLLERR)) {
-          c.gone->store(true);
-          closeConnection(fd);
-        } else if (what & EPOLLRDHUP) {
-          c.peerShut = true;  // a half-close: answered, then closed
-        }
-        continue;
-      }
-      if ((what & EPOLLERR) || ((what & EPOLLHUP) && !(what & EPOLLIN))) {
-        closeConnection(fd);
-        continue;
-      }
-      if (c.phase == Connection::Phase::Writing && (what & EPOLLOUT))
-        writable(c);
-      else if (what & (EPOLLIN | EPOLLRDHUP | EPOLLHUP))
-        readable(c);
-    }
-    sweepDeadlines();
-  }
+  for (size_t i = 1; i < pollers_.size(); ++i) pollers_[i]->thread = std::thread([this, i] { poll(*pollers_[i]); });
+  poll(*pollers_[0]);
+  for (size_t i = 1; i < pollers_.size(); ++i) pollers_[i]->thread.join();
   running_.store(false);
   {
     std::lock_guard lock(jobsMutex_);
@@ -201,26 +184,75 @@ void ConnectionLoop::run() {
   jobsReady_.notify_all();
   for (auto& worker : workers_) worker.join();
   workers_.clear();
-  for (auto& [fd, connection] : connections_) ::close(fd);
-  connections_.clear();
+  for (auto& p : pollers_) {
+    for (auto& [fd, connection] : p->connections) ::close(fd);
+    p->connections.clear();
+  }
   perClient_.clear();
 }
 
-void ConnectionLoop::accept() {
+void ConnectionLoop::poll(Poller& p) {
+  std::vector<epoll_event> events(256);
+  while (!stopping_.load()) {
+    const int n = ::epoll_wait(p.epollFd, events.data(), static_cast<int>(events.size()), kWaitMs);
+    for (int i = 0; i < n; ++i) {
+      const int fd = events[static_cast<size_t>(i)].data.fd;
+      const std::uint32_t what = events[static_cast<size_t>(i)].events;
+      if (fd == listenFd_) {
+        accept(p);
+        continue;
+      }
+      if (fd == p.wakeFd) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const auto got = ::read(p.wakeFd, &count, sizeof count);
+        collectDone(p);
+        continue;
+      }
+      const auto it = p.connections.find(fd);
+      if (it == p.connections.end()) continue;
+      Connection& c = *it->second;
+      if (c.phase == Connection::Phase::Working) {
+        // Reset or gone while its request waits: the handler may skip it; nothing is written back.
+        if (what & (EPOLLHUP | EPOLLERR)) {
+          c.gone->store(true);
+          closeConnection(p, fd);
+        } else if (what & EPOLLRDHUP) {
+          c.peerShut = true;  // a half-close: answered, then closed
+        }
+        continue;
+      }
+      if ((what & EPOLLERR) || ((what & EPOLLHUP) && !(what & EPOLLIN))) {
+        closeConnection(p, fd);
+        continue;
+      }
+      if (c.phase == Connection::Phase::Writing && (what & EPOLLOUT))
+        writable(p, c);
+      else if (what & (EPOLLIN | EPOLLRDHUP | EPOLLHUP))
+        readable(p, c);
+    }
+    sweepDeadlines(p);
+  }
+}
+
+void ConnectionLoop::accept(Poller& p) {
   while (true) {
     sockaddr_storage address{};
     socklen_t size = sizeof address;
     const int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&address), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;
     std::string client = addressOf(address);
-    std::size_t& mine = perClient_[client];
-    // One client may not take the server's connections from the others.
-    if (connections_.size() >= settings_.maxConnections || mine >= settings_.maxConnectionsPerClient) {
-      if (mine == 0) perClient_.erase(client);
-      ::close(fd);
-      continue;
+    {
+      std::lock_guard lock(clientsMutex_);
+      std::size_t& mine = perClient_[client];
+      // One client may not take the server's connections from the others.
+      if (open_.load() >= settings_.maxConnections || mine >= settings_.maxConnectionsPerClient) {
+        if (mine == 0) perClient_.erase(client);
+        ::close(fd);
+        continue;
+      }
+      ++mine;
+      ++open_;
     }
-    ++mine;
     int yes = 1;
     // Without no-delay every answer waits for the peer's delayed acknowledgement.
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
@@ -228,59 +260,59 @@ void ConnectionLoop::accept() {
     c->fd = fd;
     c->serial = nextSerial_++;
     c->address = std::move(client);
-    setDeadline(*c, clock_->nowMs() + settings_.keepAliveMs);
-    connections_.emplace(fd, std::move(c));
+    setDeadline(p, *c, clock_->nowMs() + settings_.keepAliveMs);
+    p.connections.emplace(fd, std::move(c));
     epoll_event event{EPOLLIN | EPOLLRDHUP, {}};
     event.data.fd = fd;
-    ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &event);
+    ::epoll_ctl(p.epollFd, EPOLL_CTL_ADD, fd, &event);
   }
 }
 
-void ConnectionLoop::watch(Connection& c, std::uint32_t events) {
+void ConnectionLoop::watch(Poller& p, Connection& c, std::uint32_t events) {
   epoll_event event{events, {}};
   event.data.fd = c.fd;
-  ::epoll_ctl(epollFd_, EPOLL_CTL_MOD, c.fd, &event);
+  ::epoll_ctl(p.epollFd, EPOLL_CTL_MOD, c.fd, &event);
 }
 
-void ConnectionLoop::readable(Connection& c) {
+void ConnectionLoop::readable(Poller& p, Connection& c) {
   const int fd = c.fd;
   char buffer[kReadChunk];
   const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
   if (n < 0) {
-    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) closeConnection(fd);
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) closeConnection(p, fd);
     return;
   }
   if (n == 0) {
     // The peer sends no more: a request already whole is still answered.
     if (c.phase == Connection::Phase::Reading && !c.in.empty()) {
       c.peerShut = true;
-      parse(c);
-      if (connections_.count(fd) && c.phase == Connection::Phase::Reading) closeConnection(fd);
+      parse(p, c);
+      if (p.connections.count(fd) && c.phase == Connection::Phase::Reading) closeConnection(p, fd);
       return;
     }
-    closeConnection(fd);
+    closeConnection(p, fd);
     return;
   }
   if (c.phase == Connection::Phase::Draining) {
     c.drained += static_cast<std::size_t>(n);
-    if (c.drained > kMaxDrainBytes) closeConnection(fd);
+    if (c.drained > kMaxDrainBytes) closeConnection(p, fd);
     return;
   }
   c.in.append(buffer, static_cast<std::size_t>(n));
-  parse(c);
+  parse(p, c);
 }
 
-void ConnectionLoop::parse(Connection& c) {
+void ConnectionLoop::parse(Poller& p, Connection& c) {
   if (c.phase != Connection::Phase::Reading || c.in.empty()) return;
   if (!c.requestStarted) {
     c.requestStarted = true;
     // From its first byte a request has a bounded time to arrive whole, however it trickles.
-    setDeadline(c, clock_->nowMs() + settings_.requestMs);
+    setDeadline(p, c, clock_->nowMs() + settings_.requestMs);
   }
   const auto state = c.parser.feed(c.in);
   if (state == RequestParser::State::Failed) {
     c.in.clear();
-    startWrite(c, serialise(refusal_(c.parser.failureStatus()), true), true);
+    startWrite(p, c, serialise(refusal_(c.parser.failureStatus()), true), true);
     return;
   }
   if (state != RequestParser::State::Done) {
@@ -289,13 +321,13 @@ void ConnectionLoop::parse(Connection& c) {
       static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
       [[maybe_unused]] const auto sent = ::send(c.fd, kContinue.data(), kContinue.size(), MSG_NOSIGNAL);
     }
-    if (c.peerShut) closeConnection(c.fd);
+    if (c.peerShut) closeConnection(p, c.fd);
     return;
   }
   c.phase = Connection::Phase::Working;
   // Only a hang-up is watched while the request is handled: the next request waits unread.
-  watch(c, EPOLLRDHUP | EPOLLET);
-  Job job{c.fd, c.serial, std::move(c.parser.request()), Peer{c.address, c.gone}};
+  watch(p, c, EPOLLRDHUP | EPOLLET);
+  Job job{&p, c.fd, c.serial, std::move(c.parser.request()), Peer{c.address, c.gone}};
   {
     std::lock_guard lock(jobsMutex_);
     jobs_.push_back(std::move(job));
@@ -323,105 +355,108 @@ void ConnectionLoop::work() {
     const bool close = !job.request.keepAlive;
     Done done{job.fd, job.serial, serialise(response, close), close};
     {
-      std::lock_guard lock(doneMutex_);
-      done_.push_back(std::move(done));
+      std::lock_guard lock(job.poller->doneMutex);
+      job.poller->done.push_back(std::move(done));
     }
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof one);
+    wake(*job.poller);
   }
 }
 
-void ConnectionLoop::collectDone() {
+void ConnectionLoop::collectDone(Poller& p) {
   std::vector<Done> done;
   {
-    std::lock_guard lock(doneMutex_);
-    done.swap(done_);
+    std::lock_guard lock(p.doneMutex);
+    done.swap(p.done);
   }
   for (Done& d : done) {
-    const auto it = connections_.find(d.fd);
-    if (it == connections_.end() || it->second->serial != d.serial) continue;  // closed meanwhile
+    const auto it = p.connections.find(d.fd);
+    if (it == p.connections.end() || it->second->serial != d.serial) continue;  // closed meanwhile
     Connection& c = *it->second;
-    startWrite(c, std::move(d.bytes), d.close || c.peerShut);
+    startWrite(p, c, std::move(d.bytes), d.close || c.peerShut);
   }
 }
 
-void ConnectionLoop::startWrite(Connection& c, std::string bytes, bool close) {
+void ConnectionLoop::startWrite(Poller& p, Connection& c, std::string bytes, bool close) {
   c.phase = Connection::Phase::Writing;
   c.out = std::move(bytes);
   c.sent = 0;
   c.closeAfterWrite = close;
-  setDeadline(c, clock_->nowMs() + settings_.writeMs);
-  writable(c);
+  setDeadline(p, c, clock_->nowMs() + settings_.writeMs);
+  writable(p, c);
 }
 
-void ConnectionLoop::writable(Connection& c) {
+void ConnectionLoop::writable(Poller& p, Connection& c) {
   while (c.sent < c.out.size()) {
     const ssize_t n = ::send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
         // Only writing is watched: a half-closed peer still reads its answer.
-        watch(c, EPOLLOUT);
+        watch(p, c, EPOLLOUT);
         return;
       }
       if (errno == EINTR) continue;
-      closeConnection(c.fd);
+      closeConnection(p, c.fd);
       return;
     }
     c.sent += static_cast<std::size_t>(n);
   }
-  finishWrite(c);
+  finishWrite(p, c);
 }
 
-void ConnectionLoop::finishWrite(Connection& c) {
+void ConnectionLoop::finishWrite(Poller& p, Connection& c) {
   c.out.clear();
   c.out.shrink_to_fit();
   if (c.closeAfterWrite) {
-    if (c.peerShut) return closeConnection(c.fd);
+    if (c.peerShut) return closeConnection(p, c.fd);
     ::shutdown(c.fd, SHUT_WR);
     c.phase = Connection::Phase::Draining;
-    setDeadline(c, clock_->nowMs() + kDrainMs);
-    watch(c, EPOLLIN | EPOLLRDHUP);
+    setDeadline(p, c, clock_->nowMs() + kDrainMs);
+    watch(p, c, EPOLLIN | EPOLLRDHUP);
     return;
   }
   c.phase = Connection::Phase::Reading;
   c.parser.reset();
   c.requestStarted = false;
   c.continueSent = false;
-  setDeadline(c, clock_->nowMs() + settings_.keepAliveMs);
-  watch(c, EPOLLIN | EPOLLRDHUP);
+  setDeadline(p, c, clock_->nowMs() + settings_.keepAliveMs);
+  watch(p, c, EPOLLIN | EPOLLRDHUP);
   // A request sent behind the last one is already here.
-  parse(c);
+  parse(p, c);
 }
 
-void ConnectionLoop::closeConnection(int fd) {
-  const auto it = connections_.find(fd);
-  if (it == connections_.end()) return;
+void ConnectionLoop::closeConnection(Poller& p, int fd) {
+  const auto it = p.connections.find(fd);
+  if (it == p.connections.end()) return;
   it->second->gone->store(true);
-  const auto client = perClient_.find(it->second->address);
-  if (client != perClient_.end() && --client->second == 0) perClient_.erase(client);
-  ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr);
+  {
+    std::lock_guard lock(clientsMutex_);
+    const auto client = perClient_.find(it->second->address);
+    if (client != perClient_.end() && --client->second == 0) perClient_.erase(client);
+    --open_;
+  }
+  ::epoll_ctl(p.epollFd, EPOLL_CTL_DEL, fd, nullptr);
   ::close(fd);
-  connections_.erase(it);
+  p.connections.erase(it);
 }
 
-void ConnectionLoop::setDeadline(Connection& c, std::int64_t atMs) {
+void ConnectionLoop::setDeadline(Poller& p, Connection& c, std::int64_t atMs) {
   c.deadlineMs = atMs;
-  nextDueMs_ = std::min(nextDueMs_, atMs);
+  p.nextDueMs = std::min(p.nextDueMs, atMs);
 }
 
-void ConnectionLoop::sweepDeadlines() {
+void ConnectionLoop::sweepDeadlines(Poller& p) {
   const std::int64_t now = clock_->nowMs();
-  if (now < nextDueMs_) return;
+  if (now < p.nextDueMs) return;
   std::vector<int> late;
-  nextDueMs_ = INT64_MAX;
-  for (const auto& [fd, c] : connections_) {
+  p.nextDueMs = INT64_MAX;
+  for (const auto& [fd, c] : p.connections) {
     if (c->phase == Connection::Phase::Working) continue;
     if (now >= c->deadlineMs)
       late.push_back(fd);
     else
-      nextDueMs_ = std::min(nextDueMs_, c->deadlineMs);
+      p.nextDueMs = std::min(p.nextDueMs, c->deadlineMs);
   }
-  for (const int fd : late) closeConnection(fd);
+  for (const int fd : late) closeConnection(p, fd);
 }
 
 std::string ConnectionLoop::serialise(const Response& response, bool close) const {

@@ -21,6 +21,7 @@ namespace backend {
 struct LoopSettings {
   RequestLimits limits;
   int workers = 16;                    // requests handled at once
+  int pollers = 4;                     // threads that wait on connections
   std::size_t maxConnections = 10000;  // open at once, of all clients
   std::size_t maxConnectionsPerClient = 256;
   std::int64_t requestMs = 30000;    // from a request's first byte to its last
@@ -65,7 +66,9 @@ class ConnectionLoop {
 
  private:
   struct Connection;
+  struct Poller;
   struct Job {
+    Poller* poller;
     int fd;
     std::uint64_t serial;
     ParsedRequest request;
@@ -78,17 +81,19 @@ class ConnectionLoop {
     bool close;
   };
 
-  void accept();
-  void readable(Connection& c);
-  void parse(Connection& c);
-  void startWrite(Connection& c, std::string bytes, bool close);
-  void writable(Connection& c);
-  void finishWrite(Connection& c);
-  void closeConnection(int fd);
-  void watch(Connection& c, std::uint32_t events);
-  void collectDone();
-  void setDeadline(Connection& c, std::int64_t atMs);
-  void sweepDeadlines();
+  void poll(Poller& p);
+  void accept(Poller& p);
+  void readable(Poller& p, Connection& c);
+  void parse(Poller& p, Connection& c);
+  void startWrite(Poller& p, Connection& c, std::string bytes, bool close);
+  void writable(Poller& p, Connection& c);
+  void finishWrite(Poller& p, Connection& c);
+  void closeConnection(Poller& p, int fd);
+  void watch(Poller& p, Connection& c, std::uint32_t events);
+  void collectDone(Poller& p);
+  void setDeadline(Poller& p, Connection& c, std::int64_t atMs);
+  void sweepDeadlines(Poller& p);
+  void wake(Poller& p);
   void work();
   std::string serialise(const Response& response, bool close) const;
 
@@ -96,18 +101,18 @@ class ConnectionLoop {
   Handler handler_;
   Refusal refusal_;
   std::shared_ptr<const Clock> clock_;
-  int listenFd_ = -1, epollFd_ = -1, wakeFd_ = -1;
+  int listenFd_ = -1;
   std::atomic<bool> stopping_{false}, running_{false};
-  std::uint64_t nextSerial_ = 1;
-  std::int64_t nextDueMs_ = INT64_MAX;  // no deadline of an open connection comes before
-  std::unordered_map<int, std::unique_ptr<Connection>> connections_;
+  // Several threads wait on connections, each on its own; they share the listening socket.
+  std::vector<std::unique_ptr<Poller>> pollers_;
+  std::atomic<std::uint64_t> nextSerial_{1};
+  std::atomic<std::size_t> open_{0};
+  std::mutex clientsMutex_;
   std::unordered_map<std::string, std::size_t> perClient_;
 
   std::mutex jobsMutex_;
   std::condition_variable jobsReady_;
   std::deque<Job> jobs_;
-  std::mutex doneMutex_;
-  std::vector<Done> done_;
   std::vector<std::thread> workers_;
 };
 

@@ -87,7 +87,8 @@ HttpReply signUp(Call& call) {
   if (auto refused = normaliseEmailField(fields)) return errorReply(*refused);
 
   // Hashing takes long: it runs before the write lock is taken.
-  const auto hash = call.services.hasher.hash(fields["password"].get_ref<const std::string&>());
+  const auto hash =
+      call.services.hasher.hash(fields["password"].get_ref<const std::string&>(), call.http.clientGone.get());
   if (!hash) return errorReply({ParseCode::INTERNAL_SERVER_ERROR, "password hashing failed"});
   fields.erase("password");
   if (!fields.contains("displayName")) fields["displayName"] = fields["username"];
@@ -132,7 +133,9 @@ HttpReply logIn(Call& call) {
     if (hash) user = tx->getObject("_User", *userId);
   }
   const ApiError invalid{ParseCode::OBJECT_NOT_FOUND, "Invalid username/password."};
-  if (!hash || !user || !call.services.hasher.verify(*hash, *password)) return errorReply(invalid);
+  // A log-in whose client has gone is not hashed: under a storm its place goes to the next.
+  if (!hash || !user || !call.services.hasher.verify(*hash, *password, call.http.clientGone.get()))
+    return errorReply(invalid);
 
   // Only the session is written; the store may commit it together with other log-ins.
   const std::string token = openSession(call.services.store, *userId, call.services.clock);
