@@ -151,7 +151,7 @@ class Compiler {
       }
       return;
     }
-    if (const auto it = indexed_.find(field); it != indexed_.end() && indexedCompare(field, it->second, sqlOp, v))
+    if (const auto it = indexed_.find(field); it != indexed_.end() && indexedCompare(field, it->second, op, sqlOp, v))
       return;
     if (v.is_null()) {
       out_.sql += "(json_type(o.doc, ?) IS NULL OR json_type(o.doc, ?) = 'null')";
@@ -184,37 +184,49 @@ class Compiler {
     }
   }
 
-  // The comparison written on the indexed expression, with the type test beside it so that
-  // the index narrows the rows first; false for values the index does not order.
-  bool indexedCompare(const std::string& field, bool date, const char* sqlOp, const Value& v) {
+  // The comparison written on the indexed expression alone where it can be, so that the index
+  // answers it without reading the objects. SQLite orders NULL < numbers < texts, so a bound
+  // keeps a range within its type: numbers below '', texts from ''. JSON booleans read as 1
+  // and 0: an indexed field holds one type. Equalities still check the type (1 is not true).
+  bool indexedCompare(const std::string& field, bool date, Op op, const char* sqlOp, const Value& v) {
     const std::string expression = indexedExpression(field, date);
+    const bool ordered = op != Op::Eq;
     if (date) {
       if (!isDate(v)) return false;
-      out_.sql += "(" + expression + sqlOp + "? AND json_type(o.doc, ?) = 'object')";
+      out_.sql += "(" + expression + sqlOp + "?" + (ordered ? " AND " + expression + " >= '')" : ")");
       out_.binds.emplace_back(v["iso"].get<std::string>());
-      path(field);
       return true;
     }
     if (v.is_number()) {
-      out_.sql += "(" + expression + sqlOp + "? AND json_type(o.doc, ?) IN ('integer', 'real'))";
+      out_.sql += "(" + expression + sqlOp + "?";
       if (v.is_number_float() || (v.is_number_unsigned() && v.get<std::uint64_t>() > INT64_MAX))
         out_.binds.emplace_back(v.get<double>());
       else
         out_.binds.emplace_back(v.get<std::int64_t>());
-    } else if (v.is_string()) {
-      out_.sql += "(" + expression + sqlOp + "? AND json_type(o.doc, ?) = 'text')";
+      if (op == Op::Gt || op == Op::Gte) {
+        out_.sql += " AND " + expression + " < '')";
+      } else if (op == Op::Eq) {
+        out_.sql += " AND json_type(o.doc, ?) IN ('integer', 'real'))";
+        path(field);
+      } else {
+        out_.sql += ")";
+      }
+      return true;
+    }
+    if (v.is_string()) {
+      out_.sql +=
+          "(" + expression + sqlOp + "?" + (op == Op::Lt || op == Op::Lte ? " AND " + expression + " >= '')" : ")");
       out_.binds.emplace_back(v.get<std::string>());
-    } else if (v.is_boolean() && std::string(sqlOp) == " = ") {
+      return true;
+    }
+    if (v.is_boolean() && op == Op::Eq) {
       out_.sql += "(" + expression + " = ? AND json_type(o.doc, ?) = ?)";
       out_.binds.emplace_back(std::int64_t{v.get<bool>() ? 1 : 0});
       path(field);
       out_.binds.emplace_back(std::string(v.get<bool>() ? "true" : "false"));
       return true;
-    } else {
-      return false;
     }
-    path(field);
-    return true;
+    return false;
   }
 
   const std::string& className_;

@@ -505,8 +505,10 @@ void SqliteStore::addFieldIndexes(const std::vector<FieldIndex>& indexes) {
     const std::string name = fieldIndexName(index.className, index.field);
     std::string expression = indexedExpression(index.field, index.date);
     expression.replace(expression.find("o.doc"), 5, "doc");
-    db->exec("CREATE INDEX IF NOT EXISTS \"" + name + "\" ON objects(" + expression + ") WHERE class_name = '" +
-             index.className + "'");
+    // The class column leads so that SQLite finds every term in the index and, for a count,
+    // never reads the objects themselves.
+    db->exec("CREATE INDEX IF NOT EXISTS \"" + name + "\" ON objects(class_name, " + expression +
+             ") WHERE class_name = '" + index.className + "'");
     indexed_[index.className][index.field] = index.date;
   }
   release(std::move(db));

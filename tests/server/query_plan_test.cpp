@@ -42,9 +42,10 @@ TEST_F(QueryPlanTest, TheGamesQueriesReadIndexes) {
   };
   for (const Case& c : cases) {
     const std::string plan = "\n" + store_->queryPlan(c.className, c.query, c.count);
-    // Neither the whole table nor the whole class (through the class's own index) is read.
+    // Neither the whole table nor the whole class through the index of classes is read (rows
+    // an index narrowed may be sorted; a field's index may be walked in its order).
     EXPECT_EQ(plan.find("\nSCAN o\n"), std::string::npos) << c.name << ":" << plan;
-    EXPECT_EQ(plan.find("(class_name=?)\n"), std::string::npos) << c.name << ":" << plan;
+    EXPECT_EQ(plan.find("USING INDEX objects_updated (class_name=?)\n"), std::string::npos) << c.name << ":" << plan;
   }
 }
 
