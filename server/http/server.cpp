@@ -106,7 +106,7 @@ int Server::start() {
   LoopSettings loop;
   loop.limits.maxBodyBytes = settings_.maxBodyBytes;
   loop.workers = settings_.workers;
-  loop.pollers = std::clamp(usableCores() / 2, 1, 4);
+  loop.pollers = settings_.connectionThreads > 0 ? settings_.connectionThreads : std::clamp(usableCores() / 2, 1, 4);
   loop.maxConnectionsPerClient = static_cast<std::size_t>(settings_.connectionsPerClient);
   loop.requestMs = settings_.requestSeconds * 1000LL;
   loop.keepAliveMs = settings_.keepAliveSeconds * 1000LL;

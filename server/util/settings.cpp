@@ -63,7 +63,7 @@ bool applySettingsText(Settings& settings, const std::string& text, std::string&
   std::string dataDir = settings.dataDir.string(), cost;
   long long port = settings.port, maxBody = static_cast<long long>(settings.maxBodyBytes), workers = settings.workers;
   long long perClient = settings.connectionsPerClient, requestSeconds = settings.requestSeconds,
-            keepAliveSeconds = settings.keepAliveSeconds;
+            keepAliveSeconds = settings.keepAliveSeconds, connectionThreads = settings.connectionThreads;
   if (!readString(record, "host", settings.host, error) || !readString(record, "appId", settings.appId, error) ||
       !readString(record, "restKey", settings.restKey, error) ||
       !readString(record, "mountPath", settings.mountPath, error) ||
@@ -72,7 +72,8 @@ bool applySettingsText(Settings& settings, const std::string& text, std::string&
       !readPositive(record, "workers", 2, 1024, workers, error) ||
       !readPositive(record, "connectionsPerClient", 1, 100000, perClient, error) ||
       !readPositive(record, "requestSeconds", 1, 3600, requestSeconds, error) ||
-      !readPositive(record, "keepAliveSeconds", 1, 3600, keepAliveSeconds, error))
+      !readPositive(record, "keepAliveSeconds", 1, 3600, keepAliveSeconds, error) ||
+      !readPositive(record, "connectionThreads", 0, 64, connectionThreads, error))
     return false;
   if (!cost.empty() && !parseCost(cost, settings.passwordCost)) {
     error = "settings: \"passwordHashing\" must be \"interactive\" or \"fast\"";
@@ -84,6 +85,7 @@ bool applySettingsText(Settings& settings, const std::string& text, std::string&
   settings.connectionsPerClient = static_cast<int>(perClient);
   settings.requestSeconds = static_cast<int>(requestSeconds);
   settings.keepAliveSeconds = static_cast<int>(keepAliveSeconds);
+  settings.connectionThreads = static_cast<int>(connectionThreads);
   if (record.contains("indexes")) {
     const Value& list = record["indexes"];
     if (!list.is_array()) {

@@ -41,6 +41,8 @@ struct Settings {
   int connectionsPerClient = 256;
   int requestSeconds = 30;
   int keepAliveSeconds = 15;
+  // Threads that wait on the connections; 0: half the usable cores, at most 4.
+  int connectionThreads = 0;
   PasswordCost passwordCost = PasswordCost::Interactive;
   std::vector<SocialAccount> testSocialAccounts;
   std::vector<IndexSetting> indexes;

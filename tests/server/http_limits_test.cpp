@@ -119,6 +119,9 @@ class HttpLimitsTest : public ServerTest {
     settings.connectionsPerClient = kPerClient;
     settings.requestSeconds = 30;
     settings.keepAliveSeconds = 15;
+    // One waiting thread: an answer on one connection then shows that the server has read what
+    // was sent before it on the others.
+    settings.connectionThreads = 1;
   }
   std::string keys() const {
     return "X-Parse-Application-Id: vantrel-dev-app-id\r\nX-Parse-REST-API-Key: vantrel-dev-rest-key\r\n";
@@ -235,8 +238,13 @@ TEST_F(HttpLimitsTest, OneClientAddressHasABoundedNumberOfConnections) {
   EXPECT_LE(answered, kPerClient);
   EXPECT_GE(refused, 10);
   held.clear();
-  // Closed connections give their places back.
-  for (int round = 0; round < 3; ++round) expectServing();
+  // Closed connections give their places back (once the server has read that they closed).
+  int served = 0;
+  for (int attempt = 0; attempt < 200 && served < 3; ++attempt) {
+    RawConnection c(port_);
+    if (c.send(hello()) && c.readAnswer().status == 200) ++served;
+  }
+  EXPECT_EQ(served, 3);
 }
 
 TEST_F(HttpLimitsTest, SlowRequestsAndIdleConnectionsMeetTheirDeadlines) {
