@@ -48,9 +48,12 @@ TEST(PasswordHasher, HashesAtOnceFollowTheUsableCoresAndTheMemoryBound) {
   for (const Case& c : cases)
     EXPECT_EQ(hashingSlots(c.cost, c.cores, c.memory), c.slots) << c.cores << " cores, " << (c.memory >> 20) << " MiB";
   // The process's own cores, not the machine's.
-  cpu_set_t one;
+  cpu_set_t mine, one;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof mine, &mine), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &mine)) ++first;
   CPU_ZERO(&one);
-  CPU_SET(0, &one);
+  CPU_SET(first, &one);
   std::thread pinned([&] {
     ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
     EXPECT_EQ(usableCores(), 1);
