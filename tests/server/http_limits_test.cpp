@@ -265,7 +265,9 @@ TEST_F(HttpLimitsTest, SlowRequestsAndIdleConnectionsMeetTheirDeadlines) {
   for (const Case& c : cases) {
     RawConnection connection(port_);
     ASSERT_TRUE(connection.send(c.sent)) << c.name;
-    if (c.answerFirst) ASSERT_EQ(connection.readAnswer().status, 200) << c.name;
+    if (c.answerFirst) {
+      ASSERT_EQ(connection.readAnswer().status, 200) << c.name;
+    }
     // Within the deadline, finishing still works: checked on a twin connection.
     RawConnection twin(port_);
     ASSERT_TRUE(twin.send(hello().substr(0, 20)));

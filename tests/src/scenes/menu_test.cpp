@@ -56,7 +56,9 @@ TEST_F(MenuTest, EachShowingDecidesBetweenTheSessionFileTheSocialFlagAndTheBubbl
     EXPECT_EQ(network->logouts, 2) << "the device leaves the social network at both phases";
     EXPECT_EQ(network->permissions.size(), c.socialSignIn ? 1u : 0u) << "social log-ins";
     EXPECT_EQ(bubble() != nullptr, c.bubbleKept);
-    if (c.bubbleKept) EXPECT_NEAR(bubble()->y, c.bubbleBounces ? kBubbleDown : kBubbleY, 2);
+    if (c.bubbleKept) {
+      EXPECT_NEAR(bubble()->y, c.bubbleBounces ? kBubbleDown : kBubbleY, 2);
+    }
     harness().advance(1000);
     EXPECT_EQ(scenes().currentScene(), c.lands);
     if (std::string(c.lands) == "home") {
@@ -159,7 +161,9 @@ TEST_F(MenuTest, SocialSignInButtonOutcomes) {
       EXPECT_EQ(body["authData"]["facebook"]["id"], "10205");
       EXPECT_EQ(body["authData"]["facebook"]["expiration_date"], "2030-01-01T00:00:00Z");
     }
-    if (c.simulator) EXPECT_EQ(sent("/login")[0], (Value{{"username", "sim"}, {"password", "sim-pass"}}));
+    if (c.simulator) {
+      EXPECT_EQ(sent("/login")[0], (Value{{"username", "sim"}, {"password", "sim-pass"}}));
+    }
     // The message popup adds the code after the text.
     if (*c.popup)
       EXPECT_EQ(popupText().rfind(translated(c.popup), 0), 0u) << popupText();
@@ -248,7 +252,9 @@ TEST_F(MenuTest, TheBackKeyAsksBeforeLeavingOnAndroidOnly) {
     PopupManager* manager = popupManager(services_.shell);
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->currentPopup() != nullptr, android);
-    if (android) EXPECT_EQ(popupText(), translated("popup_exit_game"));
+    if (android) {
+      EXPECT_EQ(popupText(), translated("popup_exit_game"));
+    }
   }
 }
 

@@ -153,7 +153,9 @@ TEST_F(SignInFormsTest, RequestsCarryTheFieldsAsTheFormsShapeThem) {
     EXPECT_EQ(scenes().currentScene(), c.lands);
     EXPECT_FALSE(form(c.form)->overlay().active);
     EXPECT_EQ(sessionFile().has_value(), c.form.scene != kPassword.scene);
-    if (sessionFile()) EXPECT_EQ(*sessionFile(), (Value{{"objectId", "u9"}, {"sessionToken", "r:new"}}));
+    if (sessionFile()) {
+      EXPECT_EQ(*sessionFile(), (Value{{"objectId", "u9"}, {"sessionToken", "r:new"}}));
+    }
     EXPECT_EQ(sentEvent("Login:Sign in:Email"), c.emailEvent);
     EXPECT_EQ(sentEvent("Login:Sign in"), c.form.scene == kCreate.scene) << "each showing of the account form";
   }

@@ -196,7 +196,9 @@ TEST_F(SignInScreens, EveryScreenFitsEveryDeviceInBothLanguages) {
         expectInside(line, screen(), "error line");
         EXPECT_FALSE(overlap(line, boundsOf(s, s.submit))) << "error line and button";
         for (const auto& part : s.parts) {
-          if (part.find("_bg") != std::string::npos) EXPECT_FALSE(overlap(line, boundsOf(s, part))) << part;
+          if (part.find("_bg") != std::string::npos) {
+            EXPECT_FALSE(overlap(line, boundsOf(s, part))) << part;
+          }
         }
         expectNoRawKey(s);
       }
