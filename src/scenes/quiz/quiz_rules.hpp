@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace vantrel {
+
+class Round;
+
+namespace quiz {
+
+constexpr double kAnimMs = 400;                                  // rows popping in and out; set-up to start
+constexpr double kAnswerWindowMs = 10000;                        // from the start to the time-out
+constexpr double kQuestionWindowMs = kAnswerWindowMs + kAnimMs;  // from the set-up (or a rewind's end)
+constexpr double kAnswerPauseMs = 1500;                          // from a close to the outro
+constexpr double kTenthMs = 100;
+constexpr int kTenthTicks = 100;
+constexpr double kRewindMs = 500;
+constexpr double kDoubleChanceShrinkDelayMs = 400;
+constexpr int kStars = 5;
+constexpr int kTimeOutRow = 12;  // any row of 10 or more stands for no row
+
+// The countdown text for the tenths elapsed: "9.9" down to "0.0", never below.
+std::string tenthsText(int deltaTimer);
+
+}  // namespace quiz
+
+// Right answers of the side in a row, counted from the first question up to the
+// round's current one; a wrong or timed-out answer starts again from 0.
+int answersComboLenght(const Round& round, int playerIndex);
+
+// The streak shown after an answer: nothing after the round's first answer or
+// without a streak, else its length.
+std::optional<int> streakToShow(const Round& round, int playerIndex);
+
+}  // namespace vantrel
