@@ -9,6 +9,7 @@
 #include "scenes/login.hpp"
 #include "scenes/menu.hpp"
 #include "scenes/password.hpp"
+#include "scenes/quiz/quiz_factories.hpp"
 #include "scenes/tutorial.hpp"
 #include "ui/layout/screens.hpp"
 
@@ -36,6 +37,8 @@ void installScenes(Services& s, engine::Analytics& analytics) {
                     [&s, &analytics] { return std::make_unique<CreateAccount>(menuContextOf(s, analytics)); });
   scenes.setFactory(Password::kName,
                     [&s, &analytics] { return std::make_unique<Password>(menuContextOf(s, analytics)); });
+  // The round's screens: the countdown (and, as they come, the set-up and the quiz).
+  installQuizScenes(s);
 }
 
 }  // namespace vantrel
