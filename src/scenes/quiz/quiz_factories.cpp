@@ -2,40 +2,114 @@
 
 #include <memory>
 
-#include "core/scenes.hpp"
 #include "app/services.hpp"
+#include "core/local_storage.hpp"
+#include "core/scenes.hpp"
+#include "core/shell_hooks.hpp"
 #include "core/sounds.hpp"
+#include "engine/io/files.hpp"
 #include "engine/media/audio.hpp"
 #include "model/player.hpp"
+#include "model/scores_manager.hpp"
 #include "scenes/quiz/countdown_loading.hpp"
+#include "scenes/quiz/quiz_screen.hpp"
+#include "scenes/quiz/round_hand_over.hpp"
 #include "ui/anim/animation.hpp"
 
 namespace vantrel {
+
+namespace {
+
+Player* playerOf(Services& s) { return dynamic_cast<Player*>(s.shell.player.get()); }
+
+std::shared_ptr<Game> findGame(Services& s, const std::string& id) {
+  Player* player = playerOf(s);
+  if (!player) return nullptr;
+  for (const auto& game : player->games)
+    if (game && game->objectId == id) return game;
+  return nullptr;
+}
+
+std::function<void(const std::string&)> soundPlayer(Services& s) {
+  return [&s](const std::string& name) {
+    if (!s.sounds || !s.audio) return;
+    if (const auto sound = s.sounds->handle(name)) s.audio->play(*sound);
+  };
+}
+
+// The question's preview, one at a time, streamed from the temporary folder.
+struct Preview {
+  engine::SoundHandle handle = 0;
+  int channel = 0;
+};
+
+}  // namespace
 
 void installQuizScenes(Services& s) {
   s.scenes->setFactory(CountdownLoading::kName, [&s] {
     return std::make_unique<CountdownLoading>(CountdownLoading::Context{
         .ui = uiContextOf(s),
         .scenes = *s.scenes,
-        .findGame = [&s](const std::string& id) -> std::shared_ptr<Game> {
-          auto* player = dynamic_cast<Player*>(s.shell.player.get());
-          if (!player) return nullptr;
-          for (const auto& game : player->games)
-            if (game && game->objectId == id) return game;
-          return nullptr;
-        },
+        .findGame = [&s](const std::string& id) { return findGame(s, id); },
         .categoryTitle = [&s](const std::string& playlistId) -> std::string {
           auto* player = dynamic_cast<Player*>(s.shell.player.get());
           const Playlist* playlist = player ? player->playlists().getPlaylist(playlistId) : nullptr;
           return playlist ? playlist->title : std::string();
         },
-        .playSound =
-            [&s](const std::string& name) {
-              if (!s.sounds || !s.audio) return;
-              if (const auto sound = s.sounds->handle(name)) s.audio->play(*sound);
-            },
+        .playSound = soundPlayer(s),
         // The round set-up hands its running category animation over here once it exists.
         .takeHeaderAnimation = [] { return std::shared_ptr<Animation>(); },
+    });
+  });
+
+  s.scenes->setFactory(QuizScreen::kName, [&s] {
+    Player* player = playerOf(s);
+    if (!player || !s.localStorage) throw std::runtime_error("the quiz needs the player and the settings store");
+    auto preview = std::make_shared<Preview>();
+    return std::make_unique<QuizScreen>(QuizScreen::Context{
+        .ui = uiContextOf(s),
+        .scenes = *s.scenes,
+        .files = *s.files,
+        .findGame = [&s](const std::string& id) { return findGame(s, id); },
+        .player = *player,
+        .coins = [player] { return player->getCoins(); },
+        .addCoins = [player](long long n) { player->addCoins(n); },
+        .settings = *s.localStorage,
+        .playSound = soundPlayer(s),
+        .playPreview =
+            [&s, preview](const std::string& file) {
+              if (!s.audio || !s.files) return;
+              const auto path = s.files->pathFor(file, engine::Folder::Temporary);
+              const auto handle = path ? s.audio->loadStream(*path) : std::nullopt;
+              if (!handle) return;
+              preview->handle = *handle;
+              preview->channel = s.audio->play(*handle);
+            },
+        .stopPreview =
+            [&s, preview] {
+              if (!s.audio || !preview->handle) return;
+              s.audio->stop(preview->channel);
+              s.audio->dispose(preview->handle);
+              *preview = {};
+            },
+        .popups = s.shell.popups.get(),
+        .makeHandOver =
+            [&s, player](std::shared_ptr<Game> game, HandOverView& view) {
+              return std::make_unique<RoundHandOver>(
+                  RoundHandOver::Context{.game = std::move(game),
+                                         .scores = player->scoresManager(),
+                                         .player = *player,
+                                         .profile = *player->profile,
+                                         .lastSeenRate = player->lastSeenRate,
+                                         .rateSeenOnce = player->rateSeenOnce,
+                                         .settings = *s.localStorage,
+                                         .alwaysLevelUp = truthy(field(s.config, "alwaysLevelUp")),
+                                         .finishRound =
+                                             [&s] {
+                                               if (s.shell.achievements) s.shell.achievements->finishRound();
+                                             },
+                                         .view = view});
+            },
     });
   });
 }

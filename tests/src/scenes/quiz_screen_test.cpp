@@ -1,0 +1,263 @@
+// The quiz screen through the harness with its real layouts: taps on the answer
+// rows and the joker zones, what the rows, the progress row, the scores and the
+// coins then show; on every device class and in both languages nothing is clipped,
+// overlapping or left as a raw text key; mid-question and after an answer it is
+// compared with committed pictures on a phone and a tablet (VANTREL_UPDATE_GOLDEN=1).
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/display/text.hpp"
+#include "engine/testing/golden.hpp"
+#include "match_fixture.hpp"
+#include "model/game.hpp"
+#include "model/launch_game.hpp"
+#include "model/model_context.hpp"
+#include "model/question.hpp"
+#include "model/user.hpp"
+#include "scenes/quiz/quiz_screen.hpp"
+#include "ui/layout/scene_filler.hpp"
+#include "ui/widgets/special_grid.hpp"
+
+namespace vantrel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kGoldenDir = fs::path(VANTREL_FIXTURES_DIR) / "golden" / "quiz";
+constexpr const char* kAvatar = "1;0,0;1,1;0,0;0,0;0,0;0,0;0,0;0,0;0,0;0,0;0,0;0,0";
+
+struct SavingPlayer : MatchPlayer {
+  int saves = 0;
+  void save() override { ++saves; }
+  void setJustPlayed(bool) override {}
+};
+
+Value user(const std::string& id, const std::string& name, int level) {
+  return {{"objectId", id}, {"username", name}, {"displayName", name}, {"picture", kAvatar}, {"level", level}};
+}
+
+class QuizScreenTest : public MatchFixture {
+ protected:
+  ~QuizScreenTest() override { stopMatchScenes(); }
+  void forgetMatch() override {
+    screen_ = nullptr;
+    game_.reset();
+    me_.reset();
+  }
+
+  void startOn(const Device& device, const std::string& language = "en", long long startCoins = 100) {
+    ASSERT_TRUE(fs::exists(kResources.locate("assets/game/answer_none.png"))) << "build the vantrel_art target first";
+    startMatchScenes(device, language);
+    coins = startCoins;
+    me_ = std::make_shared<User>(user("me1", "Me", 7), &model_);
+    Value record = {
+        {"objectId", "r1"},
+        {"state", "playing"},
+        {"playlist", {{"__type", "Pointer"}, {"objectId", "cat1"}}},
+        {"answers1", Value::array()},
+        {"answers2", Value::array({{{"score", 70}, {"time", 3}, {"isGood", false}, {"answer", "Greensleeves"}}})}};
+    Value qs = Value::array(), bad = Value::array();
+    const char* rights[] = {"Ode to Joy", "Frere Jacques", "Jingle Bells", "Canon in D", "Scarborough Fair"};
+    for (int i = 0; i < 5; ++i) {
+      qs.push_back({{"objectId", "q" + std::to_string(i + 1)},
+                    {"type", i % 2 ? "artist" : "title"},
+                    {"music", {{"title", rights[i]}, {"artist", rights[i]}, {"url", "http://audio.test/x.mp3"}}}});
+      bad.push_back(Value::array({"Greensleeves", "Swan Lake", "Fur Elise"}));
+    }
+    record["questions"] = qs;
+    record["badAnswers"] = bad;
+    game_ = Game::fromServer({{"objectId", "m1"},
+                              {"status", "in_progress"},
+                              {"player1", user("me1", "Me", 7)},
+                              {"player2", user("them2", "Them", 4)},
+                              {"rounds", Value::array({record})}},
+                             me_, &model_);
+    ASSERT_TRUE(game_);
+    ASSERT_EQ(game_->getCurrentRound()->questions.size(), 5u);
+    scenes().setFactory(QuizScreen::kName, [this] {
+      return std::make_unique<QuizScreen>(
+          QuizScreen::Context{.ui = uiContextOf(services_),
+                              .scenes = scenes(),
+                              .files = harness().app().files(),
+                              .findGame = [this](const std::string& id) { return id == "m1" ? game_ : nullptr; },
+                              .player = player,
+                              .coins = [this] { return coins; },
+                              .addCoins = [this](long long n) { coins += n; },
+                              .settings = *services_.localStorage,
+                              .playSound = [this](const std::string& name) { sounds.push_back(name); },
+                              .playPreview = [this](const std::string& file) { previews.push_back(file); },
+                              .stopPreview = [this] { previews.push_back("stop"); },
+                              .popups = nullptr,
+                              .makeHandOver = nullptr});
+    });
+    ASSERT_TRUE(scenes().switchScene(QuizScreen::kName, 0, Value{{"game", "m1"}, {"currentAnimation", "hits"}}));
+    shownAt_ = harness().loop().now();
+    screen_ = dynamic_cast<QuizScreen*>(library().scene(QuizScreen::kName));
+    ASSERT_NE(screen_, nullptr);
+    ASSERT_NE(screen_->cycle(), nullptr);
+  }
+
+  double since() const { return harness_->loop().now() - shownAt_; }
+  void advanceTo(double ms) { harness().advance(ms - since()); }
+
+  // Taps the middle of answer row i on screen.
+  void tapRow(int i) {
+    engine::Group* row = screen_->answers()->getRow(i);
+    ASSERT_NE(row, nullptr);
+    const engine::Bounds b = row->contentBounds();
+    harness().tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+  }
+  int rowOf(const std::string& text) const {
+    const auto& rows = screen_->cycle()->rows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].answer == text) return static_cast<int>(i) + 1;
+    return 0;
+  }
+  std::string textOf(const std::string& name) {
+    auto* t = dynamic_cast<engine::Text*>(screen_->filler()->getElement(name));
+    EXPECT_NE(t, nullptr) << name;
+    return t ? t->text() : std::string();
+  }
+  std::string cellText(int q) {
+    auto* t = dynamic_cast<engine::Text*>(screen_->progress()->getElement(q, "timer_question"));
+    return t ? t->text() : std::string("?");
+  }
+  double alphaOf(const std::string& name) {
+    engine::DisplayObject* o = screen_->filler()->getElement(name);
+    EXPECT_NE(o, nullptr) << name;
+    return o ? o->alpha : -1;
+  }
+  static bool overlap(const engine::Bounds& a, const engine::Bounds& b) {
+    return a.xMin < b.xMax - 0.5 && b.xMin < a.xMax - 0.5 && a.yMin < b.yMax - 0.5 && b.yMin < a.yMax - 0.5;
+  }
+  void expectLooksAsCommitted(const std::string& name) {
+    const fs::path shot = harness().temporary() / (name + ".png");
+    ASSERT_TRUE(harness().screenshot(shot));
+    const std::string difference = engine::testing::compareWithGolden(
+        shot, kGoldenDir / (name + ".png"), fs::temp_directory_path() / ("vantrel-quiz-" + name + ".png"));
+    EXPECT_TRUE(difference.empty()) << difference;
+  }
+
+  std::shared_ptr<User> me_;
+  std::shared_ptr<Game> game_;
+  SavingPlayer player;
+  long long coins = 100;
+  std::vector<std::string> sounds, previews;
+  QuizScreen* screen_ = nullptr;
+  double shownAt_ = 0;
+};
+
+TEST_F(QuizScreenTest, ATapOnTheRightRowScoresAndShowsIt) {
+  startOn(kIphone5);
+  advanceTo(100);
+  tapRow(rowOf("Ode to Joy"));
+  advanceTo(300);
+  EXPECT_FALSE(screen_->cycle()->closed()) << "taps before the start do nothing";
+  EXPECT_TRUE(fs::exists(documents() / QuizScreen::kMarkerFile));
+  advanceTo(1400);
+  EXPECT_EQ(previews, std::vector<std::string>{"question_q1.mp3"});
+  EXPECT_EQ(cellText(1), "9.0");
+  EXPECT_EQ(textOf("text_title"), "Name the title");
+  tapRow(rowOf("Ode to Joy"));
+  ASSERT_TRUE(screen_->cycle()->closed());
+  const AnswerRecord* record = game_->getCurrentRound()->record(1, 1);
+  ASSERT_TRUE(record->answered);
+  EXPECT_TRUE(record->isGood);
+  EXPECT_EQ(record->score, 90);
+  EXPECT_EQ(cellText(1), "90");
+  // The round total counts up to its new value.
+  harness().advance(250);
+  const int counting = std::stoi(textOf("score1"));
+  EXPECT_GT(counting, 0);
+  EXPECT_LT(counting, 90);
+  harness().advance(350);
+  EXPECT_EQ(textOf("score1"), "90");
+  EXPECT_EQ(sounds, std::vector<std::string>{"correctAnswer"});
+  EXPECT_EQ(previews.back(), "stop");
+  // The opponent's earlier pick is marked on its row.
+  auto* marker = screen_->answers()->getElement(rowOf("Greensleeves"), "opponent_avatar");
+  ASSERT_NE(marker, nullptr);
+  harness().advance(20);
+  EXPECT_EQ(screen_->answers()->getElement(rowOf("Swan Lake"), "opponent_avatar")->alpha, 0);
+  advanceTo(1400 + 1900 + 200);
+  EXPECT_EQ(textOf("text_title"), "Name the artist") << "the next question is set up";
+  EXPECT_EQ(cellText(1), "90") << "an answered cell keeps its points";
+}
+
+TEST_F(QuizScreenTest, JokersThroughTheirZones) {
+  struct Case {
+    const char* what;
+    long long coins;
+    bool bought;
+  } cases[] = {{"coins equal to the price", 20, true}, {"one coin short", 19, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    startOn(kIphone5, "en", c.coins);
+    advanceTo(1000);
+    EXPECT_EQ(alphaOf("bomb_bonus"), c.bought ? 1 : 0);
+    EXPECT_EQ(alphaOf("bomb_bonus_hover"), c.bought ? 0 : 1);
+    ASSERT_TRUE(tapOn("bomb_touchzone"));
+    advanceTo(1400);
+    EXPECT_EQ(coins, c.bought ? 0 : c.coins);
+    EXPECT_EQ(textOf("coins_text"), std::to_string(coins));
+    EXPECT_EQ(game_->getCurrentRound()->jokers.bomb, c.bought ? 1 : 0);
+    int hidden = 0;
+    for (int i = 1; i <= 4; ++i) hidden += screen_->answers()->getRow(i)->alpha < 0.01;
+    EXPECT_EQ(hidden, c.bought ? 2 : 0);
+    EXPECT_EQ(alphaOf("cheat_bonus"), 0) << "all locked after a joker, or too dear";
+  }
+}
+
+TEST_F(QuizScreenTest, FitsEveryDeviceInBothLanguages) {
+  for (const Device& device : kDevices) {
+    for (const char* language : {"en", "fr"}) {
+      SCOPED_TRACE(std::string(device.profile) + " " + language);
+      startOn(device, language);
+      advanceTo(1500);
+      SceneFiller& f = *screen_->filler();
+      std::vector<std::pair<std::string, engine::Bounds>> parts;
+      for (const char* name : {"avatar_1", "avatar_2", "username1", "username2", "score1", "score2", "text_title",
+                               "coins_text", "bomb_bonus", "extra_time_bonus", "cheat_bonus", "bomb_title",
+                               "extra_time_title", "cheat_title", "bomb_price", "extra_time_price", "cheat_price"}) {
+        engine::DisplayObject* o = f.getElement(name);
+        ASSERT_NE(o, nullptr) << name;
+        parts.emplace_back(name, o->contentBounds());
+      }
+      for (int i = 1; i <= 4; ++i)
+        parts.emplace_back("row " + std::to_string(i), screen_->answers()->getElement(i, "answer_bg")->contentBounds());
+      parts.emplace_back("cell 1", screen_->progress()->getElement(1, "background")->contentBounds());
+      parts.emplace_back("cell 5", screen_->progress()->getElement(5, "background")->contentBounds());
+      for (const auto& [name, b] : parts) {
+        EXPECT_GT(b.width(), 0) << name;
+        expectInside(b, screen(), name);
+      }
+      for (std::size_t i = 0; i < parts.size(); ++i)
+        for (std::size_t j = i + 1; j < parts.size(); ++j)
+          EXPECT_FALSE(overlap(parts[i].second, parts[j].second)) << parts[i].first << " and " << parts[j].first;
+      for (const char* text : {"text_title", "bomb_title", "extra_time_title", "cheat_title"})
+        EXPECT_EQ(textOf(text).find('_'), std::string::npos) << textOf(text);
+      const double scale = field(screens().symbols(), "GAME_SCALE").get<double>();
+      for (const char* zone : {"bomb_touchzone", "extra_time_touchzone", "cheat_touchzone"}) {
+        const engine::Bounds b = f.getElement(zone)->contentBounds();
+        EXPECT_GE(b.width(), 44 * scale - 0.5) << zone;
+        EXPECT_GE(b.height(), 44 * scale - 0.5) << zone;
+      }
+    }
+  }
+}
+
+TEST_F(QuizScreenTest, LooksAsCommittedMidQuestionAndAfterAnAnswer) {
+  for (const auto& [suffix, device] : {std::pair{"iphone5", kIphone5}, std::pair{"ipad", kIpad}}) {
+    SCOPED_TRACE(suffix);
+    startOn(device);
+    advanceTo(3400);
+    expectLooksAsCommitted(std::string("quiz_question_") + suffix);
+    tapRow(rowOf("Swan Lake"));
+    advanceTo(3900);
+    expectLooksAsCommitted(std::string("quiz_answered_") + suffix);
+  }
+}
+
+}  // namespace
+}  // namespace vantrel::testing
