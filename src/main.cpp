@@ -24,11 +24,15 @@
 #include "engine/testing/script_driver.hpp"
 #include "model/achievements_manager.hpp"
 #include "model/player.hpp"
+#include "online/ab_tester.hpp"
 #include "online/ads_manager.hpp"
 #include "online/analytics.hpp"
+#include "online/fake_api.hpp"
 #include "online/fb_manager.hpp"
 #include "online/notifications_manager.hpp"
 #include "online/server_api.hpp"
+#include "online/test_server_api.hpp"
+#include "online/timezones.hpp"
 #include "popups/achievement_notification.hpp"
 #include "popups/popup_classes.hpp"
 #include "scenes/scene_factories.hpp"
@@ -191,6 +195,8 @@ int main(int argc, char** argv) {
   // The desktop's social network is the local backend's stand-in, signed in through an engine-drawn dialog.
   engine::DrawnLoginDialog socialLogin(engineApp);
   std::unique_ptr<engine::GraphSocialNetwork> socialNetwork;
+  // The offline backend's answers, drawn once with the backend client.
+  std::unique_ptr<vantrel::FakeAPI> fAPI;
   // The desktop's ads: the game's own interstitial, drawn by the engine.
   engine::LocalAds ads(engineApp);
   // The desktop's analytics service: events as JSON lines of a documents file.
@@ -214,6 +220,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<vantrel::NotificationsManager> notificationsManager;
   // Made with the screens, which initialise it and show its ads.
   std::unique_ptr<vantrel::AdsManager> adsManager;
+  // The A/B-testing client: lookups work from start-up on, init comes from the home screen.
+  std::unique_ptr<vantrel::ABTester> abTester;
 
   vantrel::StartupOptions startupOptions;
   startupOptions.device = *device;
@@ -226,13 +234,15 @@ int main(int argc, char** argv) {
   // The player's loading step builds the backend client and the social client with it.
   // The steps build into the whole app's set (start-up hands them the shell's part of it).
   vantrel::Services& s = services;
-  startupOptions.steps.player = [&s, &errorPresenter, &loadingCloser, &socialNetwork,
-                                 &socialLogin](vantrel::CoreServices&) {
+  startupOptions.steps.player = [&s, &errorPresenter, &loadingCloser, &socialNetwork, &socialLogin,
+                                 &fAPI](vantrel::CoreServices&) {
     s.serverAPI = std::make_shared<vantrel::ServerAPI>(
         vantrel::ServerApiContext{*s.loop, *s.http, s.config, s.files, s.random, *s.log, s.shell,
                                   [&s] { vantrel::forceUpdate(vantrel::forceUpdateContextOf(s)); }});
     s.serverAPI->hooks.errors = &errorPresenter;
     s.serverAPI->hooks.loading = &loadingCloser;
+    fAPI = std::make_unique<vantrel::FakeAPI>(*s.files, s.random, s.wallClock->now());
+    s.serverAPI->hooks.fakeAnswers = fAPI.get();
     s.serverAPI->init();
     socialNetwork = std::make_unique<engine::GraphSocialNetwork>(*s.loop, *s.http,
                                                                  vantrel::FBManager::graphUrl(s.config), socialLogin);
@@ -257,6 +267,10 @@ int main(int argc, char** argv) {
                                 .social = social,
                                 .forceUpdate = [&s] { vantrel::forceUpdate(vantrel::forceUpdateContextOf(s)); }});
     s.shell.backend = std::make_shared<ServerApiBackend>(*s.serverAPI);
+  };
+  startupOptions.steps.abTester = [&abTester](vantrel::CoreServices& s) {
+    abTester = std::make_unique<vantrel::ABTester>(*s.loop, *s.http, *s.files, s.config, *s.log, *s.wallClock,
+                                                   vantrel::systemZoneName);
   };
   // The layout store, which the popups and the splash draw from, and the avatar pictures:
   // the avatar widget draws codes through the run's rendered-copy cache.
@@ -291,6 +305,9 @@ int main(int argc, char** argv) {
               player && player->profile && player->profile->objectId ? *player->profile->objectId : "";
           if (s.serverAPI) s.serverAPI->registerNotifications(token, userId, std::move(answer));
         });
+  };
+  startupOptions.steps.backendSelfTest = [&s](vantrel::CoreServices&) {
+    if (s.serverAPI) vantrel::testServerAPI(*s.loop, *s.serverAPI, s.config, *s.log);
   };
   startupOptions.steps.popupManager = [&s](vantrel::CoreServices&) { vantrel::installPopups(s); };
   startupOptions.steps.splash = [&s](vantrel::CoreServices&) { vantrel::installSplashScreen(s); };

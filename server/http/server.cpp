@@ -11,6 +11,7 @@
 #include "http/static_files.hpp"
 #include "services.hpp"
 #include "social/social_service.hpp"
+#include "standins/stand_ins.hpp"
 #include "util/outbox.hpp"
 #include "util/random_ids.hpp"
 #include "util/rate_limiter.hpp"
@@ -78,6 +79,7 @@ Server::Server(Settings settings, std::shared_ptr<Store> store, std::shared_ptr<
   initCrypto();
   addBuiltinFunctions(functions_);
   social_ = std::make_unique<social::SocialService>(*clock_, settings_.testSocialAccounts);
+  standIns_ = std::make_unique<standins::StandIns>(settings_.dataDir, *store_);
   hasher_ = std::make_unique<PasswordHasher>(settings_.passwordCost);
   outbox_ = std::make_unique<Outbox>(settings_.dataDir / "outbox");
   // A person asks for a reset a few times at most; a shared address (a school, an office)
@@ -122,6 +124,7 @@ int Server::start() {
       const social::GraphReply reply = social_->handle(toGraphCall(req, *path));
       return toResponse(jsonReply(reply.body, reply.status));
     }
+    if (auto reply = standIns_->handle(req, *path)) return toResponse(jsonReply(reply->body, reply->status));
     return toResponse(router_->dispatch(toHttpRequest(req, *path, peer), *services_));
   };
   // Requests refused while they were read keep the Parse shape.

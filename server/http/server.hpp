@@ -19,6 +19,9 @@ class PasswordHasher;
 class RateLimiter;
 class StaticFiles;
 struct Services;
+namespace standins {
+class StandIns;
+}
 namespace social {
 class SocialService;
 }
@@ -53,6 +56,7 @@ class Server {
   std::shared_ptr<Clock> clock_;
   std::shared_ptr<const Clock> connectionClock_;
   FunctionRegistry functions_;
+  std::unique_ptr<standins::StandIns> standIns_;   // the outside services the game reaches
   std::unique_ptr<social::SocialService> social_;  // the social network stand-in, whose tokens sign in
   std::unique_ptr<PasswordHasher> hasher_;
   std::unique_ptr<Outbox> outbox_;

@@ -74,6 +74,7 @@ Value defaults() {
         {"dev", {{"id", ""}, {"namespace", "vantrel"}, {"og_root", host + "/og/"}, {"og_file", "vtl.php"}}}}},
       {"ads", {{"networkUnitId", ""}}},
       {"brelkaApi", host + "/analytics/api/"},
+      {"musicStore", {{"searchUrl", host + "/search"}}},
 
       // Game rules, timers and thresholds.
       {"matches", {{"nbRounds", 6}, {"nbQuestions", 5}}},
@@ -192,6 +193,9 @@ bool applyServerAddress(Value& config, const std::string& given) {
   config["server"] = *origin;
   config["parse"]["serverUrl"] = *origin + "/parse";
   config["serverAPI"]["baseUrl"] = *origin + "/vantrel/";
+  config["abTesting"]["baseURL"] = *origin + "/abtesting/www/web";
+  config["brelkaApi"] = *origin + "/analytics/api/";
+  config["musicStore"]["searchUrl"] = *origin + "/search";
   config["playlists"]["iconBaseUrl"] = *origin + "/files/playlists/";
   return true;
 }
