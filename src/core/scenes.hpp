@@ -55,6 +55,10 @@ class Scenes {
   void setFactory(const std::string& name, Factory factory);
   // Used for registered names without a factory of their own (yet).
   void setFallbackFactory(FallbackFactory factory) { fallback_ = std::move(factory); }
+  // The stand-in of a name, for a factory that cannot build its screen yet; null without one.
+  std::unique_ptr<engine::Scene> fallbackScene(const std::string& name) const {
+    return fallback_ ? fallback_(name) : nullptr;
+  }
 
   // effect: null means "slideLeft", 0 (or false) means none, a text names the effect.
   // time: null or not above 0 means config sceneTransitionTime. False when refused.

@@ -33,9 +33,15 @@ TimeLeft LivesCountdown::timeLeft() const {
   return left;
 }
 
-void LivesCountdown::onTick(Listener listener) {
-  listeners_.push_back(std::move(listener));
+LivesCountdown::ListenerId LivesCountdown::onTick(Listener listener) {
+  const ListenerId id = nextId_++;
+  listeners_.emplace_back(id, std::move(listener));
   tick();
+  return id;
+}
+
+void LivesCountdown::removeListener(ListenerId id) {
+  std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
 }
 
 void LivesCountdown::setTime(std::int64_t totalSeconds, std::int64_t startTime) {
@@ -57,7 +63,7 @@ void LivesCountdown::tick() {
   const TimeLeft left = timeLeft();
   const bool stopped = stopped_;
   const auto listeners = listeners_;  // a listener may add another
-  for (const auto& listener : listeners) listener(left, stopped);
+  for (const auto& [id, listener] : listeners) listener(left, stopped);
   timer_ = loop_.performWithDelay(kTickMs, [this] {
     timer_ = 0;
     tick();

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/loop.hpp"
@@ -23,7 +24,7 @@ struct TimeLeft {
 };
 
 // A one-second ticker of the time left of a period, on the loop's clock.
-// Listeners are only ever dropped all together (destroy).
+// Listeners are dropped all together (destroy), or one by one by their owner.
 class LivesCountdown {
  public:
   using Listener = std::function<void(const TimeLeft&, bool stopped)>;
@@ -35,8 +36,12 @@ class LivesCountdown {
   LivesCountdown(const LivesCountdown&) = delete;
   LivesCountdown& operator=(const LivesCountdown&) = delete;
 
+  using ListenerId = std::uint64_t;
   // Adds a listener, then ticks at once (the pending tick is replaced).
-  void onTick(Listener listener);
+  ListenerId onTick(Listener listener);
+  // A listener whose owner goes away; unknown ids change nothing.
+  void removeListener(ListenerId id);
+  std::size_t listenerCount() const { return listeners_.size(); }
   void stahp() { stopped_ = true; }
   // A start of -1 stops the countdown; any other start runs it.
   void setTime(std::int64_t totalSeconds, std::int64_t startTime);
@@ -54,7 +59,8 @@ class LivesCountdown {
   std::int64_t start_;
   bool stopped_ = false;
   engine::TimerId timer_ = 0;
-  std::vector<Listener> listeners_;
+  std::vector<std::pair<ListenerId, Listener>> listeners_;
+  ListenerId nextId_ = 1;
 };
 
 }  // namespace vantrel

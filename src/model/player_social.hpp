@@ -40,6 +40,8 @@ class PlayerSocial {
   // Has the client read the friends who play (it keeps the list for the run); a failure is logged.
   void askPlayingFriends();
   void logout();
+  // The social client, for the screens that list friends; null without one.
+  const std::shared_ptr<FBManager>& client() const { return social_; }
 
  private:
   Player& player_;

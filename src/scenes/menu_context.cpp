@@ -8,6 +8,7 @@
 #include "engine/media/audio.hpp"
 #include "engine/native/native.hpp"
 #include "model/player.hpp"
+#include "scenes/home/exit_game.hpp"
 #include "ui/popup/popup_manager.hpp"
 
 namespace vantrel {
@@ -44,16 +45,7 @@ MenuContext menuContextOf(Services& s, engine::Analytics& analytics) {
             if (const auto sound = sounds->handle(name)) audio->play(*sound);
           },
       // On Android the back key asks before leaving; elsewhere it does nothing here.
-      .exitGame =
-          [popups, native, &config] {
-            if (!truthy(field(config, "android"))) return;
-            popups->show(
-                "simple",
-                {{"popup_txt", "popup_exit_game"}, {"btn_txt_left", "popup_yes"}, {"btn_txt_right", "popup_no"}},
-                [native](const Values& answer) {
-                  if (native && !answer.empty() && answer[0] == toInt(Status::SUCCESS)) native->requestExit();
-                });
-          },
+      .exitGame = [popups, native, &config] { exitGame(config, popups, native); },
   };
 }
 

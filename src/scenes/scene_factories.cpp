@@ -6,6 +6,7 @@
 #include "core/scenes.hpp"
 #include "engine/app.hpp"
 #include "scenes/create_account.hpp"
+#include "scenes/home/home_factory.hpp"
 #include "scenes/login.hpp"
 #include "scenes/menu.hpp"
 #include "scenes/password.hpp"
@@ -39,6 +40,7 @@ void installScenes(Services& s, engine::Analytics& analytics) {
                     [&s, &analytics] { return std::make_unique<Password>(menuContextOf(s, analytics)); });
   // The round's screens: the countdown (and, as they come, the set-up and the quiz).
   installQuizScenes(s);
+  installHome(s, analytics);
 }
 
 }  // namespace vantrel

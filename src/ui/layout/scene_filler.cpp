@@ -333,7 +333,9 @@ Value SceneFiller::processFrames(const Value& data) {
   for (std::size_t i = 0; i < copy.size(); ++i) {
     if (!copy[i].is_object()) continue;
     processFrame(ui_, copy[i], data, copy, where(copy[i]));
-    if (field(copy[i], "_type") != "layout" || presentAndNotFalse(copy[i], "_ignore")) continue;
+    // A layout kept for other scenes pulls in nothing here.
+    if (field(copy[i], "_type") != "layout" || presentAndNotFalse(copy[i], "_ignore") || !sceneAllowed(copy[i]))
+      continue;
     if (++expansions > kMaxIncludes) {
       ui_.log.write("SCENEFILLER",
                     where(copy[i]) + ": too many nested includes; \"" + textOf(copy[i], "include") + "\" is not drawn",

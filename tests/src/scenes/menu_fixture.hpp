@@ -66,6 +66,8 @@ class MenuFixture : public SceneFixture {
         std::make_shared<KeysManager>(app.loop(), config(), *services_.log, services_.shell, services_.scenes.get());
     registerPopupClasses();
     installPopupManager(services_);
+    // The menu's tests look only at the switch to home, not at what home then does.
+    probe("home");
   }
 
   // The scenes go first: they hold the player, the client and the manager.

@@ -1,0 +1,86 @@
+#include "scenes/home/home_factory.hpp"
+
+#include <memory>
+
+#include "app/services.hpp"
+#include "core/scenes.hpp"
+#include "core/startup_views.hpp"
+#include "engine/app.hpp"
+#include "model/player.hpp"
+#include "online/fb_manager.hpp"
+#include "scenes/home/first_play.hpp"
+#include "scenes/home/home.hpp"
+#include "ui/popup/popup_manager.hpp"
+
+namespace vantrel {
+
+namespace {
+
+// Succeeds at once for a linked player; otherwise through the connection popup,
+// succeeding when the player is linked once it has closed.
+Executor facebookConnect(Player& player, engine::Loop& loop, PopupManager* popups) {
+  return [&player, &loop, popups](Deferred d, const Values&) {
+    if (player.isFacebookConnected()) {
+      loop.post([d] { d.success(); });
+      return;
+    }
+    auto closed = [&player, d](const Values&) {
+      if (player.isFacebookConnected())
+        d.success();
+      else
+        d.fail(Value::object());
+    };
+    if (!popups || !popups->switchPopup("connection", Value::object(), closed)) loop.post([d] { d.fail(Value()); });
+  };
+}
+
+HomeOutside outsideOf(Services& s, Player& player, PopupManager* popups) {
+  HomeOutside outside;
+  engine::Loop& loop = *s.loop;
+  outside.facebookConnect = [&player, &loop, popups] { return facebookConnect(player, loop, popups); };
+  if (auto social = player.social().client()) {
+    std::weak_ptr<FBManager> weak = social;
+    outside.playingFriends = [weak](std::function<void(bool, const Value&)> callback) {
+      if (auto client = weak.lock())
+        client->getPlayingFriends(std::move(callback));
+      else
+        callback(true, Value("no social client"));
+    };
+  }
+  std::weak_ptr<SplashHooks> splash = s.shell.splash;
+  outside.hideSplash = [splash] {
+    if (auto overlay = splash.lock()) overlay->hide();
+  };
+  return outside;
+}
+
+}  // namespace
+
+void installHome(Services& s, engine::Analytics& analytics) {
+  // Whether this is the first run is decided once for the run, on the first ask.
+  auto firstPlay = std::make_shared<FirstPlay>(*s.files, *s.log);
+  s.scenes->setFactory(Home::kName, [&s, &analytics, firstPlay]() -> std::unique_ptr<engine::Scene> {
+    auto player = std::dynamic_pointer_cast<Player>(s.shell.player);
+    if (!player || !s.app || !s.screens) {
+      if (!s.app) return nullptr;
+      // A run without the game's player (a test of another screen): the stand-in.
+      if (auto standIn = s.scenes->fallbackScene(Home::kName)) return standIn;
+      return std::make_unique<NameScene>(Home::kName, s.app->display());
+    }
+    PopupManager* popups = popupManager(s.shell);
+    return std::make_unique<Home>(Home::Context{.ui = popupContextOf(s),
+                                                .popups = popups,
+                                                .popupsOwner = popups ? s.shell.popups : nullptr,
+                                                .player = *player,
+                                                .scenes = *s.scenes,
+                                                .events = s.eventManager.get(),
+                                                .keys = s.keysManager.get(),
+                                                .native = s.native,
+                                                .analytics = analytics,
+                                                .backend = s.serverAPI.get(),
+                                                .firstPlay = *firstPlay,
+                                                .outside = outsideOf(s, *player, popups)});
+  });
+}
+
+}  // namespace vantrel
