@@ -27,7 +27,7 @@ class WebService {
   WebService(const WebService&) = delete;
   WebService& operator=(const WebService&) = delete;
 
-  // Made and started at once: probe, then download url into the documents file fileName.
+  // Probes the address, then downloads it into the documents file fileName.
   void fetch(const std::string& fileName, Callback callback, const std::string& url);
   // Puts the old content back when the downloaded file holds 3 bytes or fewer.
   void onCallback(const engine::HttpResponse& event, const std::string& oldContent, const std::string& fileName);
