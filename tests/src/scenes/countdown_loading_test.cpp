@@ -21,7 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kGoldenDir = fs::path(VANTREL_FIXTURES_DIR) / "golden" / "countdown";
 constexpr const char* kAvatar = "1;0,0;1,1;0,0;0,0;0,0;0,0;0,0;0,0;0,0;0,0;0,0;0,0";
 
 Value user(const std::string& id, const std::string& name, int level) {
@@ -98,9 +97,6 @@ class CountdownLoadingTest : public MatchFixture {
     if (!object) object = filler.getGroup(name);
     EXPECT_NE(object, nullptr) << name;
     return object ? object->contentBounds() : engine::Bounds{};
-  }
-  static bool overlap(const engine::Bounds& a, const engine::Bounds& b) {
-    return a.xMin < b.xMax - 0.5 && b.xMin < a.xMax - 0.5 && a.yMin < b.yMax - 0.5 && b.yMin < a.yMax - 0.5;
   }
 
   std::shared_ptr<User> me_;
@@ -202,11 +198,7 @@ TEST_F(CountdownLoadingTest, LooksAsCommittedOnAPhoneAndATablet) {
     startOn(device);
     advanceTo(1500);  // the 2 at full size
     const std::string name = std::string("countdown_") + suffix;
-    const fs::path shot = harness().temporary() / (name + ".png");
-    ASSERT_TRUE(harness().screenshot(shot));
-    const std::string difference = engine::testing::compareWithGolden(
-        shot, kGoldenDir / (name + ".png"), fs::temp_directory_path() / ("vantrel-countdown-" + name + ".png"));
-    EXPECT_TRUE(difference.empty()) << difference;
+    expectLooksAsCommitted("countdown", name);
   }
 }
 

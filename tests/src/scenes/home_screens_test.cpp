@@ -19,8 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kGoldenDir = fs::path(VANTREL_FIXTURES_DIR) / "golden" / "home";
-
 class HomeScreens : public HomeFixture {
  protected:
   // One match in every state a row can show, for an unlinked player after the first run.
@@ -63,9 +61,6 @@ class HomeScreens : public HomeFixture {
   }
   engine::Bounds boundsOf(const std::string& name) { return boundsOf(*home()->filler(), name); }
 
-  static bool overlap(const engine::Bounds& a, const engine::Bounds& b) {
-    return a.xMin < b.xMax - 0.5 && b.xMin < a.xMax - 0.5 && a.yMin < b.yMax - 0.5 && b.yMin < a.yMax - 0.5;
-  }
   static void expectTranslated(SceneFiller& filler, const std::string& name) {
     auto* text = dynamic_cast<engine::Text*>(filler.getElement(name));
     ASSERT_NE(text, nullptr) << name;
@@ -154,11 +149,7 @@ TEST_F(HomeScreens, MatchesInEveryStateLookAsCommittedOnAPhoneAndATablet) {
         home()->list()->tableView()->reloadData();
         harness().advance(20);
       }
-      const fs::path shot = harness().temporary() / (name + ".png");
-      ASSERT_TRUE(harness().screenshot(shot));
-      const std::string difference = engine::testing::compareWithGolden(
-          shot, kGoldenDir / (name + ".png"), fs::temp_directory_path() / ("vantrel-home-" + name + ".png"));
-      EXPECT_TRUE(difference.empty()) << difference;
+      expectLooksAsCommitted("home", name);
     }
   }
 }

@@ -24,7 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kGoldenDir = fs::path(VANTREL_FIXTURES_DIR) / "golden" / "quiz";
 constexpr const char* kAvatar = "1;0,0;1,1;0,0;0,0;0,0;0,0;0,0;0,0;0,0;0,0;0,0;0,0";
 
 struct SavingPlayer : MatchPlayer {
@@ -127,16 +126,6 @@ class QuizScreenTest : public MatchFixture {
     engine::DisplayObject* o = screen_->filler()->getElement(name);
     EXPECT_NE(o, nullptr) << name;
     return o ? o->alpha : -1;
-  }
-  static bool overlap(const engine::Bounds& a, const engine::Bounds& b) {
-    return a.xMin < b.xMax - 0.5 && b.xMin < a.xMax - 0.5 && a.yMin < b.yMax - 0.5 && b.yMin < a.yMax - 0.5;
-  }
-  void expectLooksAsCommitted(const std::string& name) {
-    const fs::path shot = harness().temporary() / (name + ".png");
-    ASSERT_TRUE(harness().screenshot(shot));
-    const std::string difference = engine::testing::compareWithGolden(
-        shot, kGoldenDir / (name + ".png"), fs::temp_directory_path() / ("vantrel-quiz-" + name + ".png"));
-    EXPECT_TRUE(difference.empty()) << difference;
   }
 
   std::shared_ptr<User> me_;
@@ -252,10 +241,10 @@ TEST_F(QuizScreenTest, LooksAsCommittedMidQuestionAndAfterAnAnswer) {
     SCOPED_TRACE(suffix);
     startOn(device);
     advanceTo(3400);
-    expectLooksAsCommitted(std::string("quiz_question_") + suffix);
+    expectLooksAsCommitted("quiz", std::string("quiz_question_") + suffix);
     tapRow(rowOf("Swan Lake"));
     advanceTo(3900);
-    expectLooksAsCommitted(std::string("quiz_answered_") + suffix);
+    expectLooksAsCommitted("quiz", std::string("quiz_answered_") + suffix);
   }
 }
 

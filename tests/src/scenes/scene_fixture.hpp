@@ -16,6 +16,7 @@
 #include "engine/app.hpp"
 #include "engine/plugins/analytics.hpp"
 #include "engine/scene/scene_library.hpp"
+#include "engine/testing/golden.hpp"
 #include "scenes/scene_factories.hpp"
 
 namespace vantrel::testing {
@@ -113,6 +114,21 @@ class SceneFixture : public UiFixture {
     const engine::Bounds b = object->contentBounds();
     harness().tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
     return true;
+  }
+
+  // Whether two boxes share more than a half-pixel seam.
+  static bool overlap(const engine::Bounds& a, const engine::Bounds& b) {
+    return a.xMin < b.xMax - 0.5 && b.xMin < a.xMax - 0.5 && a.yMin < b.yMax - 0.5 && b.yMin < a.yMax - 0.5;
+  }
+
+  // The screen now against tests/fixtures/golden/<folder>/<name>.png.
+  void expectLooksAsCommitted(const std::string& folder, const std::string& name) {
+    const std::filesystem::path shot = harness().temporary() / (name + ".png");
+    ASSERT_TRUE(harness().screenshot(shot));
+    const std::string difference = engine::testing::compareWithGolden(
+        shot, std::filesystem::path(VANTREL_FIXTURES_DIR) / "golden" / folder / (name + ".png"),
+        std::filesystem::temp_directory_path() / ("vantrel-" + folder + "-" + name + ".png"));
+    EXPECT_TRUE(difference.empty()) << difference;
   }
 
   RecordingAnalytics analytics;

@@ -25,8 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kGoldenDir = fs::path(VANTREL_FIXTURES_DIR) / "golden" / "sign_in";
-
 struct Screen {
   const char* scene;
   std::vector<std::string> parts;     // drawn parts that must not cover one another
@@ -108,9 +106,6 @@ class SignInScreens : public MenuFixture {
     scene<MenuForm>(s.scene)->field(name)->textField()->setText(text);
   }
 
-  static bool overlap(const engine::Bounds& a, const engine::Bounds& b) {
-    return a.xMin < b.xMax - 0.5 && b.xMin < a.xMax - 0.5 && a.yMin < b.yMax - 0.5 && b.yMin < a.yMax - 0.5;
-  }
   static void collectTexts(const engine::DisplayObject& object, std::vector<const engine::Text*>& out) {
     if (const auto* text = dynamic_cast<const engine::Text*>(&object)) out.push_back(text);
     if (const auto* group = dynamic_cast<const engine::Group*>(&object)) {
@@ -128,14 +123,6 @@ class SignInScreens : public MenuFixture {
         EXPECT_FALSE(input->textField()->placeholder().empty()) << name;
       }
     }
-  }
-
-  void expectLooksAsCommitted(const std::string& name) {
-    const fs::path shot = harness().temporary() / (name + ".png");
-    ASSERT_TRUE(harness().screenshot(shot));
-    const std::string difference = engine::testing::compareWithGolden(
-        shot, kGoldenDir / (name + ".png"), fs::temp_directory_path() / ("vantrel-sign-in-" + name + ".png"));
-    EXPECT_TRUE(difference.empty()) << difference;
   }
 
   std::set<std::string> keys_;
@@ -213,12 +200,12 @@ TEST_F(SignInScreens, ScreensLookAsCommittedOnAPhoneAndATablet) {
       const std::string name = std::string(s.scene) + "_" + suffix;
       SCOPED_TRACE(name);
       showScreen(s);
-      expectLooksAsCommitted(name);
+      expectLooksAsCommitted("sign_in", name);
     }
     // The password form with its warning, once the sign has stopped pulsing.
     showScreen(kScreens[3]);
     showLongError(kScreens[3]);
-    expectLooksAsCommitted(std::string("password_error_") + suffix);
+    expectLooksAsCommitted("sign_in", std::string("password_error_") + suffix);
   }
 }
 

@@ -18,8 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kGoldenDir = fs::path(VANTREL_FIXTURES_DIR) / "golden" / "tutorial";
-
 class TutorialScreens : public SceneFixture {
  protected:
   void startOn(const Device& device, const std::string& language = "en") {
@@ -46,18 +44,6 @@ class TutorialScreens : public SceneFixture {
     if (!object) object = filler.getGroup(name);
     EXPECT_NE(object, nullptr) << name;
     return object ? object->contentBounds() : engine::Bounds{};
-  }
-
-  static bool overlap(const engine::Bounds& a, const engine::Bounds& b) {
-    return a.xMin < b.xMax - 0.5 && b.xMin < a.xMax - 0.5 && a.yMin < b.yMax - 0.5 && b.yMin < a.yMax - 0.5;
-  }
-
-  void expectLooksAsCommitted(const std::string& name) {
-    const fs::path shot = harness().temporary() / (name + ".png");
-    ASSERT_TRUE(harness().screenshot(shot));
-    const std::string difference = engine::testing::compareWithGolden(
-        shot, kGoldenDir / (name + ".png"), fs::temp_directory_path() / ("vantrel-tutorial-" + name + ".png"));
-    EXPECT_TRUE(difference.empty()) << difference;
   }
 
   Tutorial* tutorial_ = nullptr;
@@ -123,7 +109,7 @@ TEST_F(TutorialScreens, PagesLookAsCommittedOnAPhoneAndATablet) {
       const std::string name = "tutorial_" + std::to_string(page) + "_" + suffix;
       SCOPED_TRACE(name);
       showPage(page);
-      expectLooksAsCommitted(name);
+      expectLooksAsCommitted("tutorial", name);
     }
   }
 }
