@@ -173,14 +173,21 @@ void GraphSocialNetwork::loginFailed(const std::string& why) {
 }
 
 void GraphSocialNetwork::logout() {
-  if (!token_.empty()) call("DELETE", "oauth/access_token", Json::object(), [](bool, const std::string&) {});
+  const bool revoke = !token_.empty();
+  auto loggedOut = [this] {
+    SocialEvent e;
+    e.type = "session";
+    e.phase = "logout";
+    post(std::move(e));
+  };
+  // The log-out is told once the network has revoked the token (or could not be
+  // reached), so that a logged-out token is dead everywhere.
+  if (revoke)
+    call("DELETE", "oauth/access_token", Json::object(), [loggedOut](bool, const std::string&) { loggedOut(); });
   token_.clear();
   expiration_ = 0;
   granted_.clear();
-  SocialEvent e;
-  e.type = "session";
-  e.phase = "logout";
-  post(std::move(e));
+  if (!revoke) loggedOut();
 }
 
 SocialCallId GraphSocialNetwork::request(const std::string& path, const std::string& method, const Json& params) {
