@@ -39,7 +39,7 @@ Value fakeCategories() {
 }  // namespace
 
 FakeAPI::FakeAPI(const engine::Files& files, std::mt19937_64& random, std::int64_t nowSeconds) {
-  FakeData data{random};
+  FakeData data{.random = random, .users = Value::array(), .songs = Value::array(), .player = Value()};
   data.songs = listFrom(files, kSongs);
   const Value names = listFrom(files, kFirstNames);
   data.player = {{"nickname", "PLAYER_USER"}, {"facebook", true}, {"id", "player_id"}, {"avatar", Value::object()}};

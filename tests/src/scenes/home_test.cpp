@@ -122,7 +122,9 @@ TEST_F(HomeTest, MatchesAreOrderedIntoSectionsWithHeaders) {
     for (const auto& g : home()->ordered().games) {
       EXPECT_EQ(g->yourTurn, g->objectId[0] == 'y') << g->objectId;
       for (const Value& m : field(*saved, "games"))
-        if (field(m, "objectId") == g->objectId) EXPECT_EQ(field(m, "yourTurn"), g->yourTurn) << g->objectId;
+        if (field(m, "objectId") == g->objectId) {
+          EXPECT_EQ(field(m, "yourTurn"), g->yourTurn) << g->objectId;
+        }
     }
   }
 }

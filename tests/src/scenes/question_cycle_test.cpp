@@ -293,7 +293,9 @@ TEST_F(QuestionCycleTest, MarkingSoundsAndTheOpponentsPick) {
     for (const AnswerRow& r : view.lastRows) {
       fails += r.state == Status::FAIL;
       EXPECT_EQ(r.opponentPick, r.answer == "Wrong 1b") << r.answer;
-      if (r.answer == "Right 1") EXPECT_EQ(r.state, Status::SUCCESS) << "the right answer is always revealed";
+      if (r.answer == "Right 1") {
+        EXPECT_EQ(r.state, Status::SUCCESS) << "the right answer is always revealed";
+      }
     }
     EXPECT_EQ(fails, c.fails);
     if (!c.tap) {
@@ -366,7 +368,9 @@ TEST_F(QuestionCycleTest, JokerCountsOfTheRound) {
   const Joker bought[] = {Joker::bomb, Joker::timer, Joker::bomb};
   for (int q = 1; q <= 5; ++q) {
     advanceTo(clock_.nowMs() + 500);
-    if (q <= 3) ASSERT_TRUE(cycle->buyJoker(bought[q - 1]));
+    if (q <= 3) {
+      ASSERT_TRUE(cycle->buyJoker(bought[q - 1]));
+    }
     advanceTo(clock_.nowMs() + 600);
     ASSERT_TRUE(cycle->tap(rightRow()));
     advanceTo(clock_.nowMs() + 1900);
