@@ -1,6 +1,7 @@
 #include "auth/access_rules.hpp"
 #include "auth/object_reader.hpp"
 #include "auth/sessions.hpp"
+#include "http/query_answer.hpp"
 #include "http/routes.hpp"
 #include "util/iso_time.hpp"
 #include "util/random_ids.hpp"
@@ -59,7 +60,7 @@ HttpReply queryObjects(Call& call) {
   auto tx = call.services.store.begin(TxMode::Read);
   auto caller = resolveCaller(call.http.sessionToken, *tx);
   if (!caller) return errorReply(caller.error());
-  auto answer = ObjectReader(*tx, idOf(caller.value())).query(className, request.value());
+  auto answer = answerQuery(*tx, idOf(caller.value()), className, std::move(request.value()));
   if (!answer) return errorReply(answer.error());
   return jsonReply(std::move(answer.value()));
 }

@@ -2,6 +2,7 @@
 #include "auth/object_reader.hpp"
 #include "auth/sessions.hpp"
 #include "auth/user_fields.hpp"
+#include "http/query_answer.hpp"
 #include "http/routes.hpp"
 #include "util/iso_time.hpp"
 #include "util/random_ids.hpp"
@@ -26,7 +27,7 @@ HttpReply queryUsers(Call& call) {
   auto tx = call.services.store.begin(TxMode::Read);
   auto caller = resolveCaller(call.http.sessionToken, *tx);
   if (!caller) return errorReply(caller.error());
-  auto answer = ObjectReader(*tx, idOf(caller.value())).query("_User", request.value());
+  auto answer = answerQuery(*tx, idOf(caller.value()), "_User", std::move(request.value()));
   if (!answer) return errorReply(answer.error());
   return jsonReply(std::move(answer.value()));
 }
@@ -118,6 +119,7 @@ void addUserRoutes(Router& router) {
   router.add("GET", "/users", queryUsers);
   router.add("GET", "/users/:id", getUser);
   router.add("PUT", "/users/:id", updateUser);
+  router.add("PUT", "/classes/_User/:id", updateUser);
 }
 
 }  // namespace backend

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -7,14 +8,25 @@
 
 namespace backend {
 
-// A store-neutral query; the Sqlite store compiles it to SQL.
-enum class Op { Eq, In, Gt, Gte, Lt, Lte };
+// A store-neutral query; each store compiles it to its own language.
+//
+// `value` by operator:
+// - Eq, Ne, Gt, Gte, Lt, Lte: a scalar, a Pointer record or a Date record (normalised iso);
+//   Ne is the negation of Eq (it also matches rows without the field).
+// - In, Nin, All: a list of those. Nin negates In; All wants a list field holding every one.
+// - Exists: a boolean; present (with any value, null included) or absent.
+// - Regex: the RE2 text with its flags written in (see query_regex.hpp); only texts match.
+// - InQuery, NotInQuery, Select, DontSelect: `sub` holds another query; they are replaced by
+//   In or Nin before a store sees them (see query_subqueries.hpp).
+enum class Op { Eq, Ne, In, Nin, Gt, Gte, Lt, Lte, Exists, Regex, All, InQuery, NotInQuery, Select, DontSelect };
 
-// `value` is a scalar, a Pointer record or a Date record (normalised iso); for In, a list of those.
+struct SubQuery;
+
 struct Constraint {
   std::string field;
   Op op = Op::Eq;
   Value value;
+  std::shared_ptr<const SubQuery> sub;
 };
 
 struct Condition {
@@ -26,7 +38,7 @@ struct Condition {
   static Condition match(std::string field, Op op, Value value) {
     Condition c;
     c.kind = Kind::Leaf;
-    c.leaf = Constraint{std::move(field), op, std::move(value)};
+    c.leaf = Constraint{std::move(field), op, std::move(value), nullptr};
     return c;
   }
 };
@@ -41,6 +53,15 @@ struct Query {
   std::vector<OrderKey> order;
   int limit = 100;
   int skip = 0;
+};
+
+// The query of $inQuery / $notInQuery (objects of `className`) and of $select / $dontSelect
+// (the values of `key` in those objects). `limited`: the query gave its own limit.
+struct SubQuery {
+  std::string className;
+  Query query;
+  bool limited = false;
+  std::string key;
 };
 
 // Pointer record of the protocol.

@@ -1,5 +1,6 @@
 #include "store/sqlite_connection.hpp"
 
+#include "store/sqlite_query_compiler.hpp"
 #include "store/store.hpp"
 
 #include <mutex>
@@ -87,6 +88,7 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& file) : busyLimi
     throw StoreError("cannot open the store: " + message);
   }
   sqlite3_busy_handler(db_, &SqliteConnection::onBusy, this);
+  registerQueryFunctions(db_);
   exec("PRAGMA synchronous=NORMAL");
   exec("PRAGMA cache_size=-16000");
   // Checkpoints run on the store's own thread, never inside a request's commit.

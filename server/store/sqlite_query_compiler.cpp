@@ -1,5 +1,8 @@
 #include "store/sqlite_query_compiler.hpp"
 
+#include "store/query_regex.hpp"
+#include "store/store.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -88,7 +91,107 @@ class Compiler {
   }
 
   void leaf(const Constraint& k) {
-    if (k.op != Op::In) return compare(k.field, k.op, k.value);
+    switch (k.op) {
+      case Op::In:
+        return inList(k);
+      case Op::Ne:
+      case Op::Nin:
+        return negated(k);
+      case Op::Exists:
+        return exists(k.field, k.value.get<bool>());
+      case Op::Regex:
+        return regex(k.field, k.value.get<std::string>());
+      case Op::All:
+        return containsAll(k);
+      case Op::InQuery:
+      case Op::NotInQuery:
+      case Op::Select:
+      case Op::DontSelect:
+        throw StoreError("a subquery reached the store unresolved");
+      default:
+        return compare(k.field, k.op, k.value);
+    }
+  }
+
+  // Ne and Nin hold where Eq and In do not, rows without the field included: a comparison
+  // with a missing field is NULL in SQL, which counts as not matching.
+  void negated(const Constraint& k) {
+    out_.sql += "(NOT IFNULL(";
+    leaf(Constraint{k.field, k.op == Op::Ne ? Op::Eq : Op::In, k.value, nullptr});
+    out_.sql += ", 0))";
+  }
+
+  void exists(const std::string& field, bool present) {
+    if (columnFor(field)) {
+      out_.sql += present ? "1" : "0";
+      return;
+    }
+    out_.sql += present ? "(json_type(o.doc, ?) IS NOT NULL)" : "(json_type(o.doc, ?) IS NULL)";
+    path(field);
+  }
+
+  void regex(const std::string& field, const std::string& pattern) {
+    if (const char* column = columnFor(field)) {
+      out_.sql += std::string("vantrel_regexp(?, ") + column + ")";
+      out_.binds.emplace_back(pattern);
+      return;
+    }
+    out_.sql += "(json_type(o.doc, ?) = 'text' AND vantrel_regexp(?, json_extract(o.doc, ?)))";
+    path(field);
+    out_.binds.emplace_back(pattern);
+    path(field);
+  }
+
+  // Every value is an element of the list (a single value counts as a list of one).
+  void containsAll(const Constraint& k) {
+    if (k.value.empty()) {
+      out_.sql += "0";
+      return;
+    }
+    out_.sql += "(";
+    bool first = true;
+    for (const Value& v : k.value) {
+      if (!first) out_.sql += " AND ";
+      first = false;
+      if (isPointer(v)) {
+        compare(k.field, Op::Eq, v);
+        continue;
+      }
+      out_.sql += "EXISTS (SELECT 1 FROM json_each(o.doc, ?) AS e WHERE ";
+      path(k.field);
+      element(v);
+      out_.sql += ")";
+    }
+    out_.sql += ")";
+  }
+
+  // An element `e` of json_each equal to the value, of the same type.
+  void element(const Value& v) {
+    if (v.is_boolean()) {
+      out_.sql += "e.type = ?";
+      out_.binds.emplace_back(std::string(v.get<bool>() ? "true" : "false"));
+    } else if (v.is_number()) {
+      out_.sql += "e.type IN ('integer', 'real') AND e.value = ?";
+      bindNumber(v);
+    } else if (v.is_string()) {
+      out_.sql += "e.type = 'text' AND e.value = ?";
+      out_.binds.emplace_back(v.get<std::string>());
+    } else if (isDate(v)) {
+      out_.sql += "e.type = 'object' AND json_extract(e.value, '$.iso') = ?";
+      out_.binds.emplace_back(v["iso"].get<std::string>());
+    } else {
+      out_.sql += "0";
+    }
+  }
+
+  void bindNumber(const Value& v) {
+    if (v.is_number_float() || (v.is_number_unsigned() && v.get<std::uint64_t>() > INT64_MAX))
+      out_.binds.emplace_back(v.get<double>());
+    else
+      out_.binds.emplace_back(v.get<std::int64_t>());
+  }
+
+  void inList(const Constraint& k) {
     // Pointers of one class are one search of the pointer index; other values are equalities.
     Condition any;
     any.kind = Condition::Kind::AnyOf;
@@ -315,6 +418,38 @@ std::optional<SqlFragment> compileDriver(const std::string& className, const Con
   if (terms > kMaxUnionTerms) return std::nullopt;
   if (exact) *exact = isExact;
   return driver;
+}
+
+namespace {
+
+// vantrel_regexp(pattern, text): the pattern is compiled once per statement (it is a bound
+// parameter) and kept as the function's auxiliary data.
+void regexpFunction(sqlite3_context* context, int, sqlite3_value** args) {
+  if (sqlite3_value_type(args[1]) != SQLITE_TEXT || sqlite3_value_type(args[0]) != SQLITE_TEXT) {
+    sqlite3_result_int(context, 0);
+    return;
+  }
+  const std::string_view text(reinterpret_cast<const char*>(sqlite3_value_text(args[1])),
+                              static_cast<size_t>(sqlite3_value_bytes(args[1])));
+  auto* kept = static_cast<BoundedRegex*>(sqlite3_get_auxdata(context, 0));
+  if (!kept) {
+    const std::string pattern(reinterpret_cast<const char*>(sqlite3_value_text(args[0])),
+                              static_cast<size_t>(sqlite3_value_bytes(args[0])));
+    sqlite3_set_auxdata(context, 0, new BoundedRegex(pattern), [](void* p) { delete static_cast<BoundedRegex*>(p); });
+    kept = static_cast<BoundedRegex*>(sqlite3_get_auxdata(context, 0));
+    if (!kept) {  // SQLite could not keep it: used once
+      sqlite3_result_int(context, BoundedRegex(pattern).matches(text) ? 1 : 0);
+      return;
+    }
+  }
+  sqlite3_result_int(context, kept->matches(text) ? 1 : 0);
+}
+
+}  // namespace
+
+void registerQueryFunctions(sqlite3* db) {
+  sqlite3_create_function(db, "vantrel_regexp", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, regexpFunction, nullptr,
+                          nullptr);
 }
 
 SqlFragment compileCondition(const std::string& className, const Condition& where, const IndexedFields& indexed) {

@@ -33,6 +33,9 @@ SqlFragment compileCondition(const std::string& className, const Condition& wher
 // tells whether its rows are exactly the matching ones (only pointer equalities).
 std::optional<SqlFragment> compileDriver(const std::string& className, const Condition& where, bool* exact = nullptr);
 
+// The SQL functions the compiled conditions call (vantrel_regexp); once per connection.
+void registerQueryFunctions(sqlite3* db);
+
 // " ORDER BY ..." (always ends with the row id, so that skip pages are stable).
 SqlFragment compileOrder(const std::vector<OrderKey>& order, const IndexedFields& indexed = {});
 

@@ -186,6 +186,161 @@ TEST_F(QueryTest, IncludeFillsNestedPointersAndLeavesMissingOnes) {
   EXPECT_EQ(queried.body["results"][0]["category"]["title"], "Rock");
 }
 
+// Rows with lists, missing fields and nulls, where negations and lists tell faults apart.
+TEST_F(QueryTest, NegationsPresenceRegexAndListOperators) {
+  const std::string q1 = seed("Question", Value{{"n", 1}});
+  const std::string q2 = seed("Question", Value{{"n", 2}});
+  struct Row {
+    const char* name;
+    Value fields;
+  };
+  const Row rows[] = {
+      {"a", {{"label", "Bells ring"}, {"tags", {"x", "y"}}, {"nums", {1, 2}}, {"qs", {ptr("Question", q1)}}}},
+      {"b",
+       {{"label", "bells\nLine two"},
+        {"tags", {"y"}},
+        {"nums", {2}},
+        {"qs", {ptr("Question", q1), ptr("Question", q2)}}}},
+      {"c", {{"label", "a.b*c"}, {"tags", Value::array()}, {"flag", nullptr}}},
+      {"d", {{"label", 5}, {"tags", "x"}, {"flag", true}}},
+      {"e", Value::object()},
+  };
+  for (const Row& row : rows) {
+    Value fields = row.fields;
+    fields["name"] = row.name;
+    seed("Tagged", std::move(fields));
+  }
+  auto names = [&](const std::string& where) {
+    const Reply reply = get("/classes/Tagged", {{"where", where}, {"order", "name"}}, viewer_.token);
+    EXPECT_EQ(reply.status, 200) << where << " " << reply.body.dump();
+    std::string out;
+    for (const Value& row : reply.body["results"]) out += row["name"].get<std::string>();
+    return out;
+  };
+  const std::string p1 = ptr("Question", q1).dump(), p2 = ptr("Question", q2).dump();
+  struct Case {
+    std::string where;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {R"({"label": {"$ne": "a.b*c"}})", "abde"},  // rows without the field too
+      {R"({"label": {"$ne": 5}})", "abce"},
+      {R"({"flag": {"$ne": null}})", "d"},
+      {R"({"qs": {"$ne": )" + p2 + "}}", "acde"},  // a list holding it is equal to it
+      {R"({"name": {"$nin": ["a", "c"]}})", "bde"},
+      {R"({"label": {"$nin": [5, "Bells ring"]}})", "bce"},
+      {R"({"qs": {"$nin": [)" + p1 + "]}}", "cde"},
+      {R"({"flag": {"$exists": true}})", "cd"},  // null is a value
+      {R"({"flag": {"$exists": false}})", "abe"},
+      {R"({"objectId": {"$exists": true}})", "abcde"},
+      {R"({"label": {"$regex": "^Bells"}})", "a"},
+      {R"({"label": {"$regex": "^bells", "$options": "i"}})", "ab"},
+      {R"({"label": {"$regex": "^Line", "$options": "m"}})", "b"},
+      {R"({"label": {"$regex": "bells.Line"}})", ""},
+      {R"({"label": {"$regex": "bells.Line", "$options": "s"}})", "b"},
+      {R"({"label": {"$regex": "\\Qa.b*\\E"}})", "c"},
+      {R"({"label": {"$regex": "5"}})", ""},  // only texts match
+      {R"({"name": {"$regex": "[^a-c]"}})", "de"},
+      {R"({"tags": {"$all": ["x", "y"]}})", "a"},
+      {R"({"tags": {"$all": ["x"]}})", "ad"},  // a single value is a list of one
+      {R"({"tags": {"$all": []}})", ""},
+      {R"({"nums": {"$all": [2]}})", "ab"},
+      {R"({"nums": {"$all": ["2"]}})", ""},
+      {R"({"qs": {"$all": [)" + p1 + "," + p2 + "]}}", "b"},
+      {R"({"$and": [{"tags": "y"}, {"name": {"$ne": "a"}}]})", ""},  // equality does not look into lists
+      {R"({"$and": [{"nums": {"$all": [2]}}, {"name": {"$ne": "a"}}]})", "b"},
+      {R"({"$or": [{"name": "e"}, {"$and": [{"flag": {"$exists": true}}, {"flag": {"$ne": true}}]}]})", "ce"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(names(c.where), c.expected) << c.where;
+}
+
+// An indexed field is read through its index; a negation must still keep the rows without it.
+TEST_F(QueryTest, NegationsOnIndexedFieldsKeepRowsWithoutTheField) {
+  seed("Playlist", Value{{"title", "Untitled weight"}});
+  EXPECT_EQ(titles(Value::parse(R"({"weight": {"$ne": 5}})")), (Titles{"Jazz", "Metal", "Pop", "Untitled weight"}));
+  EXPECT_EQ(titles(Value::parse(R"({"weight": {"$nin": [5, 9, 1]}})")), (Titles{"Jazz", "Untitled weight"}));
+  EXPECT_EQ(titles(Value::parse(R"({"weight": {"$exists": false}})")), (Titles{"Untitled weight"}));
+}
+
+TEST_F(QueryTest, SubqueriesRunUnderTheCallersReadRules) {
+  const Account ann = signUp("ann"), bob = signUp("bob");
+  const std::string rockRound = seed("Round", Value{{"category", ptr("Playlist", ids_["Rock"])}});
+  const std::string popRound = seed("Round", Value{{"category", ptr("Playlist", ids_["Pop"])}});
+  const std::string jazzRound = seed("Round", Value{{"category", ptr("Playlist", ids_["Jazz"])}});
+  seed("Match",
+       Value{{"player1", ptr("_User", ann.id)}, {"roundId", rockRound}, {"rounds", {ptr("Round", rockRound)}}});
+  seed("Match", Value{{"player1", ptr("_User", bob.id)}, {"roundId", popRound}, {"rounds", {ptr("Round", popRound)}}});
+  using Ids = std::set<std::string>;
+  auto ids = [&](const std::string& className, const Value& where, const Account& who) {
+    const Reply reply = get("/classes/" + className, {{"where", where.dump()}}, who.token);
+    Ids out;
+    if (reply.status != 200) out.insert("code " + reply.body.value("code", Value()).dump());
+    for (const Value& row : reply.body.value("results", Value::array())) out.insert(row["objectId"]);
+    return out;
+  };
+  const Value free{{"className", "Playlist"}, {"where", {{"free", true}}}};
+  EXPECT_EQ(ids("Round", {{"category", {{"$inQuery", free}}}}, ann), (Ids{rockRound, popRound}));
+  EXPECT_EQ(ids("Round", {{"category", {{"$notInQuery", free}}}}, ann), (Ids{jazzRound}));
+  const Value heaviest{
+      {"className", "Playlist"}, {"where", {{"weight", {{"$gte", 5}}}}}, {"order", "-weight"}, {"limit", 1}};
+  EXPECT_EQ(ids("Round", {{"category", {{"$inQuery", heaviest}}}}, ann), (Ids{popRound}));
+
+  // Matches are read by their players only, in the inner query as in the outer one.
+  const Value matchRounds{{"query", {{"className", "Match"}}}, {"key", "roundId"}};
+  EXPECT_EQ(ids("Round", {{"objectId", {{"$select", matchRounds}}}}, ann), (Ids{rockRound}));
+  EXPECT_EQ(ids("Round", {{"objectId", {{"$select", matchRounds}}}}, bob), (Ids{popRound}));
+  EXPECT_EQ(ids("Round", {{"objectId", {{"$select", matchRounds}}}}, viewer_), (Ids{}));
+  EXPECT_EQ(ids("Round", {{"objectId", {{"$dontSelect", matchRounds}}}}, ann), (Ids{popRound, jazzRound}));
+  const Value popRounds{{"className", "Round"}, {"where", {{"category", ptr("Playlist", ids_["Pop"])}}}};
+  EXPECT_EQ(ids("Match", {{"rounds", {{"$inQuery", popRounds}}}}, ann), (Ids{}));
+  EXPECT_EQ(ids("Match", {{"rounds", {{"$inQuery", popRounds}}}}, bob).size(), 1u);
+
+  // Hidden user fields and unreadable classes are refused inside as outside.
+  const Value byEmail{{"className", "_User"}, {"where", {{"email", "ann@example.com"}}}};
+  EXPECT_EQ(ids("Round", {{"category", {{"$inQuery", byEmail}}}}, ann), (Ids{"code 119"}));
+  EXPECT_EQ(ids("Round", {{"category", {{"$inQuery", {{"className", "_Session"}}}}}}, ann), (Ids{"code 119"}));
+}
+
+TEST_F(QueryTest, SubqueriesAreBounded) {
+  // An inner query that matches more than a list may hold is refused, not cut short.
+  for (int i = 0; i < 1001; ++i) seed("Music", Value{{"n", i}});
+  const Value all{{"category", {{"$inQuery", {{"className", "Music"}}}}}};
+  EXPECT_EQ(get("/classes/Round", {{"where", all.dump()}}, viewer_.token).body["code"], 102);
+  const Value limited{{"category", {{"$inQuery", {{"className", "Music"}, {"limit", 1000}}}}}};
+  EXPECT_EQ(get("/classes/Round", {{"where", limited.dump()}}, viewer_.token).status, 200);
+
+  Value many = Value::array();
+  for (int i = 0; i < 9; ++i) many.push_back({{"category", {{"$inQuery", {{"className", "Playlist"}}}}}});
+  EXPECT_EQ(get("/classes/Round", {{"where", Value{{"$or", many}}.dump()}}, viewer_.token).body["code"], 102);
+  many.erase(0);
+  EXPECT_EQ(get("/classes/Round", {{"where", Value{{"$or", many}}.dump()}}, viewer_.token).status, 200);
+}
+
+TEST_F(QueryTest, KeysKeepTheNamedFieldsAndTheIds) {
+  const std::string music = seed("Music", Value{{"title", "Ode"}, {"artist", "Ludwig"}});
+  const std::string question = seed("Question", Value{{"music", ptr("Music", music)}, {"type", "title"}});
+  seed("Round", Value{{"questions", {ptr("Question", question)}}, {"state", "open"}, {"extra", 1}});
+  const Reply reply =
+      get("/classes/Round", {{"keys", "state,questions.music.title,questions.type"}, {"include", "questions.music"}},
+          viewer_.token);
+  ASSERT_EQ(reply.status, 200) << reply.body.dump();
+  const Value& round = reply.body["results"][0];
+  EXPECT_EQ(round["state"], "open");
+  EXPECT_FALSE(round.contains("extra"));
+  for (const char* kept : {"objectId", "createdAt", "updatedAt"}) EXPECT_TRUE(round.contains(kept)) << kept;
+  const Value& q = round["questions"][0];
+  EXPECT_EQ(q["type"], "title");
+  EXPECT_EQ(q["className"], "Question");
+  EXPECT_EQ(q["music"]["title"], "Ode");
+  EXPECT_FALSE(q["music"].contains("artist"));
+  // Named whole, an included object stays whole; a pointer that was not included stays a pointer.
+  const Reply whole = get("/classes/Round", {{"keys", "questions"}, {"include", "questions"}}, viewer_.token);
+  EXPECT_EQ(whole.body["results"][0]["questions"][0]["music"]["__type"], "Pointer");
+  EXPECT_FALSE(whole.body["results"][0].contains("state"));
+  const Reply none = get("/classes/Round", {{"keys", ""}}, viewer_.token);
+  EXPECT_EQ(none.body["results"][0].size(), 3u);
+}
+
 TEST_F(QueryTest, UserSearchByDisplayNameIsExactAndLimited) {
   for (int i = 0; i < 12; ++i) seed("_User", Value{{"username", "same" + std::to_string(i)}, {"displayName", "Same"}});
   seed("_User", Value{{"username", "other"}, {"displayName", "Samesies"}});
