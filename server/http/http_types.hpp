@@ -21,6 +21,7 @@ struct HttpRequest {
   std::string body;
   std::optional<std::string> appId;
   std::optional<std::string> restKey;
+  std::optional<std::string> javascriptKey;
   std::optional<std::string> sessionToken;
   std::string remoteAddress;  // the peer's IP address, for limits per client
   // Set once the client's connection is reset: work for it may be skipped.

@@ -81,6 +81,8 @@ HttpReply updateInstallation(Call& call) {
 void addInstallationRoutes(Router& router) {
   router.add("POST", "/installations", createInstallation);
   router.add("PUT", "/installations/:id", updateInstallation);
+  router.add("POST", "/classes/_Installation", createInstallation);
+  router.add("PUT", "/classes/_Installation/:id", updateInstallation);
 }
 
 }  // namespace backend

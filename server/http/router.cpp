@@ -19,9 +19,12 @@ std::vector<std::string> splitPath(const std::string& path) {
   return segments;
 }
 
+// The application id, then the REST key or, when one is configured, the JavaScript key.
 bool keysAccepted(const HttpRequest& request, const Settings& settings) {
-  return request.appId && request.restKey && secretsEqual(*request.appId, settings.appId) &&
-         secretsEqual(*request.restKey, settings.restKey);
+  if (!request.appId || !secretsEqual(*request.appId, settings.appId)) return false;
+  if (request.restKey && secretsEqual(*request.restKey, settings.restKey)) return true;
+  return !settings.javascriptKey.empty() && request.javascriptKey &&
+         secretsEqual(*request.javascriptKey, settings.javascriptKey);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "auth/access_rules.hpp"
 #include "auth/password_hasher.hpp"
+#include "http/client_envelope.hpp"
 #include "http/connection_loop.hpp"
 #include "http/router.hpp"
 #include "http/routes.hpp"
@@ -37,9 +38,11 @@ HttpRequest toHttpRequest(ParsedRequest& req, std::string path, const Peer& peer
   request.body = std::move(req.body);
   request.appId = req.header("x-parse-application-id");
   request.restKey = req.header("x-parse-rest-api-key");
+  request.javascriptKey = req.header("x-parse-javascript-key");
   request.sessionToken = req.header("x-parse-session-token");
   request.remoteAddress = peer.address;
   request.clientGone = peer.gone;
+  openClientEnvelope(request);
   return request;
 }
 

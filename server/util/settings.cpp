@@ -66,6 +66,7 @@ bool applySettingsText(Settings& settings, const std::string& text, std::string&
             keepAliveSeconds = settings.keepAliveSeconds, connectionThreads = settings.connectionThreads;
   if (!readString(record, "host", settings.host, error) || !readString(record, "appId", settings.appId, error) ||
       !readString(record, "restKey", settings.restKey, error) ||
+      !readString(record, "javascriptKey", settings.javascriptKey, error) ||
       !readString(record, "mountPath", settings.mountPath, error) ||
       !readString(record, "passwordHashing", cost, error) || !readPositive(record, "port", 0, 65535, port, error) ||
       !readPositive(record, "maxBodyBytes", 1024, 64LL << 20, maxBody, error) ||
@@ -86,6 +87,13 @@ bool applySettingsText(Settings& settings, const std::string& text, std::string&
   settings.requestSeconds = static_cast<int>(requestSeconds);
   settings.keepAliveSeconds = static_cast<int>(keepAliveSeconds);
   settings.connectionThreads = static_cast<int>(connectionThreads);
+  if (record.contains("config")) {
+    if (!record["config"].is_object()) {
+      error = "settings: \"config\" must be a JSON object";
+      return false;
+    }
+    settings.config = record["config"];
+  }
   if (record.contains("indexes")) {
     const Value& list = record["indexes"];
     if (!list.is_array()) {
@@ -158,6 +166,8 @@ SettingsOutcome loadSettings(const std::vector<std::string>& args) {
       settings.appId = value;
     else if (option == "--rest-key")
       settings.restKey = value;
+    else if (option == "--javascript-key")
+      settings.javascriptKey = value;
     else if (option == "--port") {
       if (!parsePort(value, settings.port)) {
         outcome.error = "--port needs a number from 0 to 65535";
@@ -183,7 +193,8 @@ SettingsOutcome loadSettings(const std::vector<std::string>& args) {
 
 std::string usageText() {
   return "usage: vantrel-server [--host HOST] [--port PORT] [--data DIR] [--app-id ID]\n"
-         "                      [--rest-key KEY] [--password-hashing interactive|fast]\n"
+         "                      [--rest-key KEY] [--javascript-key KEY]\n"
+         "                      [--password-hashing interactive|fast]\n"
          "Settings may also come from DIR/settings.json; options win over the file.\n";
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "util/value.hpp"
+
 namespace backend {
 
 // How hard password hashing works. "fast" is for tests and load runs only.
@@ -33,6 +35,10 @@ struct Settings {
   // Development keys shared with tools/play and the client's default settings.
   std::string appId = "vantrel-dev-app-id";
   std::string restKey = "vantrel-dev-rest-key";
+  // The key of JavaScript clients (the Parse SDK), accepted in place of the REST key; empty: none.
+  std::string javascriptKey;
+  // What GET /config answers as "params".
+  Value config = Value::object();
   std::size_t maxBodyBytes = 1 << 20;
   // Requests handled at once; open connections wait without holding one.
   int workers = 96;

@@ -61,7 +61,20 @@ TEST_F(AccessTest, NobodyWritesAnotherUsersRecord) {
   EXPECT_FALSE(get("/users/" + ann_.id, {}, ann_.token).body.contains("country"));
   EXPECT_EQ(del("/users/" + ann_.id, ann_.token).body["code"], 119);
   EXPECT_EQ(post("/classes/_User", Value{{"username", "x"}}).body["code"], 119);
-  EXPECT_EQ(put("/classes/_User/" + ann_.id, Value{{"country", "XX"}}, ann_.token).body["code"], 119);
+  EXPECT_EQ(put("/classes/_User/" + ann_.id, Value{{"country", "XX"}}, bob_.token).body["code"], 119);
+}
+
+// The SDK writes users through the class route: the same rules hold there.
+TEST_F(AccessTest, UsersChangeOnlyThemselvesThroughEitherRoute) {
+  for (const auto& [base, country] :
+       {std::pair<std::string, std::string>{"/users/", "AA"}, {"/classes/_User/", "BB"}}) {
+    EXPECT_EQ(put(base + ann_.id, Value{{"country", country}}, ann_.token).status, 200) << base;
+    EXPECT_EQ(get("/users/" + ann_.id, {}, ann_.token).body["country"], country) << base;
+    EXPECT_EQ(put(base + ann_.id, Value{{"country", "XX"}}, bob_.token).body["code"], 119) << base;
+    EXPECT_EQ(put(base + ann_.id, Value{{"coins", 1000}}, ann_.token).body["code"], 119) << base;
+    EXPECT_EQ(put(base + ann_.id, Value{{"country", "XX"}}).body["code"], 209) << base;
+  }
+  EXPECT_EQ(get("/users/" + ann_.id, {}, ann_.token).body["country"], "BB");
 }
 
 TEST_F(AccessTest, GameStateChangesOnlyThroughTheServer) {

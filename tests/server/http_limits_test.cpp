@@ -198,6 +198,12 @@ TEST_F(HttpLimitsTest, BodiesWithinTheLimitArriveHoweverFramed) {
   EXPECT_EQ(c.readAnswer().status, 200);
   EXPECT_EQ(c.readAnswer().status, 200);
   EXPECT_EQ(get("/login", {{"username", "ann"}, {"password", "pw"}}).body["displayName"], "Ann");
+  // A POST with neither a body nor a length (as curl -X POST sends it) has an empty body: it
+  // is answered without waiting for bytes, and the next request is read as a request.
+  const std::string bare = "POST /parse/functions/hello HTTP/1.1\r\nHost: x\r\n" + keys() + "\r\n";
+  ASSERT_TRUE(c.send(bare + hello()));
+  EXPECT_EQ(c.readAnswer().status, 200);
+  EXPECT_EQ(c.readAnswer().status, 200);
 }
 
 TEST_F(HttpLimitsTest, ARequestFollowedByAHalfCloseIsAnswered) {
