@@ -214,7 +214,7 @@ TEST_F(QueryTest, NegationsPresenceRegexAndListOperators) {
     const Reply reply = get("/classes/Tagged", {{"where", where}, {"order", "name"}}, viewer_.token);
     EXPECT_EQ(reply.status, 200) << where << " " << reply.body.dump();
     std::string out;
-    for (const Value& row : reply.body["results"]) out += row["name"].get<std::string>();
+    for (const Value& row : reply.body.value("results", Value::array())) out += row["name"].get<std::string>();
     return out;
   };
   const std::string p1 = ptr("Question", q1).dump(), p2 = ptr("Question", q2).dump();
