@@ -2,6 +2,7 @@
 
 #include "engine/core/loop.hpp"
 #include "popups/message_popup.hpp"
+#include "popups/rate_popup_factory.hpp"
 #include "popups/simple_message_popup.hpp"
 #include "ui/popup/popup_manager.hpp"
 
@@ -15,6 +16,8 @@ void registerPopupClasses() {
 
 void installPopups(Services& s) {
   registerPopupClasses();
+  // The rating prompt is handed the set's settings, store dialogs and player.
+  registerRatePopup(s);
   installPopupManager(s);
 }
 
