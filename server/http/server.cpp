@@ -55,9 +55,11 @@ social::GraphCall toGraphCall(ParsedRequest& req, const std::string& path) {
   if (query != std::string::npos)
     for (auto& [name, value] : parseQueryText(std::string_view(req.target).substr(query + 1)))
       call.params.emplace(name, value);
+  call.contentType = req.header("content-type").value_or("");
   if (!req.body.empty()) {
     Value body = parseClientJson(req.body);
     if (body.is_object()) call.body = std::move(body);
+    call.rawBody = req.body;
   }
   const std::string auth = req.header("authorization").value_or("");
   if (auth.rfind("Bearer ", 0) == 0) call.accessToken = auth.substr(7);
@@ -124,7 +126,8 @@ int Server::start() {
       if (auto served = files_->serve(req.method, *path)) return std::move(*served);
     if (path->rfind(social::GraphApi::kRoot, 0) == 0 &&
         (req.method == "GET" || req.method == "POST" || req.method == "DELETE")) {
-      const social::GraphReply reply = social_->handle(toGraphCall(req, *path));
+      social::GraphReply reply = social_->handle(toGraphCall(req, *path));
+      if (reply.raw) return Response{reply.status, {{"Content-Type", reply.contentType}}, std::move(*reply.raw)};
       return toResponse(jsonReply(reply.body, reply.status));
     }
     if (auto reply = standIns_->handle(req, *path)) return toResponse(jsonReply(reply->body, reply->status));

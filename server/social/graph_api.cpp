@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "social/friend_picture.hpp"
+
 namespace backend::social {
 
 namespace {
@@ -72,6 +74,23 @@ GraphReply GraphApi::logIn(const GraphCall& call) const {
   return {200, grantAnswer(*grant)};
 }
 
+// Friends' records point at the stand-in's own pictures.
+Value withPictures(const GraphCall& call, Value records) {
+  for (Value& record : records) {
+    if (!record.is_object() || !record.contains("picture") || !record["id"].is_string()) continue;
+    record["picture"]["data"]["url"] = call.origin + GraphApi::kRoot + record["id"].get<std::string>() + "/picture";
+  }
+  return records;
+}
+
+GraphReply GraphApi::picture(const std::string& id) const {
+  if (!graph_.knows(id)) return failure({404, 803, "(#803) Unknown person: " + id});
+  GraphReply reply;
+  reply.raw = friendPicture(id);
+  reply.contentType = "image/svg+xml";
+  return reply;
+}
+
 GraphReply GraphApi::page(const GraphCall& call, const Value& all) const {
   const long size = static_cast<long>(all.size());
   const long limit = std::clamp(number(param(call, "limit"), kPageSize), 1L, 100L);
@@ -79,6 +98,7 @@ GraphReply GraphApi::page(const GraphCall& call, const Value& all) const {
   const long to = std::min(from + limit, size);
   Value data = Value::array();
   for (long i = from; i < to; ++i) data.push_back(all[static_cast<std::size_t>(i)]);
+  data = withPictures(call, std::move(data));
   Value paging = {{"cursors", {{"before", std::to_string(from)}, {"after", std::to_string(to)}}}};
   // The address of the next page carries no token: the caller sends its own.
   if (to < size)
@@ -89,6 +109,12 @@ GraphReply GraphApi::page(const GraphCall& call, const Value& all) const {
 
 GraphReply GraphApi::handle(const GraphCall& call) const {
   if (call.path == "oauth/access_token" && call.method == "POST") return logIn(call);
+  // Pictures are public, as the addresses in friends' records are followed without a token.
+  if (constexpr std::string_view kPicture = "/picture";
+      call.method == "GET" && call.path.size() > kPicture.size() && call.path.ends_with(kPicture)) {
+    const std::string id = call.path.substr(0, call.path.size() - kPicture.size());
+    if (id.find('/') == std::string::npos) return picture(id);
+  }
   const std::string token = call.accessToken.value_or(param(call, "access_token"));
   const auto me = graph_.holder(token);
   if (!me) return failure(kBadToken);
@@ -112,6 +138,11 @@ GraphReply GraphApi::handle(const GraphCall& call) const {
     return {200, answer};
   }
   if (post && call.path == "me/feed") return {200, graph_.post(*me, "feed", call.body)};
+  if (post && call.path == "me/staging_resources") {
+    if (call.rawBody.empty()) return failure({400, 100, "(#100) no picture was sent"});
+    return {200, graph_.stage(*me, call.rawBody.size(), call.contentType)};
+  }
+  if (get && call.path == "me/staging_resources") return page(call, graph_.staged(*me));
   if (post && call.path.rfind("me/", 0) == 0 && call.path.find(':') != std::string::npos &&
       call.path.find('/', 3) == std::string::npos) {
     if (!graph_.granted(*me, "publish_actions"))

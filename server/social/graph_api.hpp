@@ -15,13 +15,18 @@ struct GraphCall {
   std::string path;                           // below the API's root, such as "me/friends"
   std::map<std::string, std::string> params;  // the query's
   Value body = Value::object();               // a JSON body's members
-  std::optional<std::string> accessToken;     // "Authorization: Bearer ..." or the access_token parameter
-  std::string origin;                         // "http://host:port", for the paging addresses
+  std::string rawBody;                        // the body as it came (an uploaded picture)
+  std::string contentType;
+  std::optional<std::string> accessToken;  // "Authorization: Bearer ..." or the access_token parameter
+  std::string origin;                      // "http://host:port", for the paging addresses
 };
 
 struct GraphReply {
   int status = 200;
   Value body;
+  // A picture: these bytes of this type instead of the JSON body.
+  std::optional<std::string> raw = std::nullopt;
+  std::string contentType = {};
 };
 
 // The stand-in's graph API, below "/graph/":
@@ -36,7 +41,10 @@ struct GraphReply {
 //   GET    me/apprequests, me/feed
 //   POST   me/feed             {link, ...}: {id}
 //   POST   me/<namespace>:<action>  an open-graph story; needs "publish_actions": {id}
-// Every call but the log-in needs a token that holds.
+//   POST   me/staging_resources  a picture for a story, the body itself: {uri}
+//   GET    me/staging_resources  {data [{id, uri, bytes, type}]}
+//   GET    <id>/picture        the person's picture (SVG), for friends' records' picture addresses
+// Every call but the log-in and the pictures needs a token that holds.
 class GraphApi {
  public:
   static constexpr const char* kRoot = "/graph/";
@@ -48,6 +56,7 @@ class GraphApi {
  private:
   GraphReply logIn(const GraphCall& call) const;
   GraphReply page(const GraphCall& call, const Value& all) const;
+  GraphReply picture(const std::string& id) const;
 
   SocialGraph& graph_;
 };

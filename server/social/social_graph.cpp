@@ -112,7 +112,7 @@ bool SocialGraph::verify(const std::string& userId, const std::string& accessTok
 }
 
 Value SocialGraph::friendRecord(const GraphAccount& account, bool playing) const {
-  // The stand-in has no pictures: the game shows its own placeholder.
+  // The picture's address is the API's, which knows the host it is reached at.
   return {{"id", playing ? account.id : invitationId(account.id)},
           {"name", account.name},
           {"picture", {{"data", {{"url", ""}}}}}};
@@ -192,6 +192,28 @@ Value SocialGraph::posts(const std::string& userId) const {
   std::lock_guard lock(mutex_);
   const auto it = posts_.find(userId);
   return it == posts_.end() ? Value::array() : Value(it->second);
+}
+
+Value SocialGraph::stage(const std::string& userId, std::size_t bytes, const std::string& type) {
+  std::lock_guard lock(mutex_);
+  const std::string id = std::to_string(700000000 + nextId_++);
+  const std::string uri = "fbstaging://graph.vantrel.local/staging_resources/" + id;
+  staged_[userId].push_back({{"id", id}, {"uri", uri}, {"bytes", bytes}, {"type", type}});
+  return {{"uri", uri}};
+}
+
+Value SocialGraph::staged(const std::string& userId) const {
+  std::lock_guard lock(mutex_);
+  const auto it = staged_.find(userId);
+  return it == staged_.end() ? Value::array() : Value(it->second);
+}
+
+bool SocialGraph::knows(const std::string& id) const {
+  std::lock_guard lock(mutex_);
+  const std::string account = id.rfind("inv-", 0) == 0 ? id.substr(4) : id;
+  for (const GraphAccount& a : accounts_)
+    if (a.id == account) return true;
+  return false;
 }
 
 }  // namespace backend::social

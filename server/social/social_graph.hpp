@@ -76,6 +76,11 @@ class SocialGraph {
   // A feed post or an open-graph action; {id} of the new post.
   Value post(const std::string& userId, const std::string& edge, const Value& fields);
   Value posts(const std::string& userId) const;
+  // A story picture kept for a later post: {uri}. Only its size and type are kept.
+  Value stage(const std::string& userId, std::size_t bytes, const std::string& type);
+  Value staged(const std::string& userId) const;
+  // An account id, or the invitation id of one.
+  bool knows(const std::string& id) const;
 
   static std::string invitationId(const std::string& accountId) { return "inv-" + accountId; }
   static const std::vector<GraphAccount>& builtInAccounts();
@@ -101,6 +106,7 @@ class SocialGraph {
   std::map<std::string, std::set<std::string>> permissions_;  // account id -> granted
   std::vector<Value> appRequests_;
   std::map<std::string, std::vector<Value>> posts_;
+  std::map<std::string, std::vector<Value>> staged_;
   std::int64_t nextId_ = 1;
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "server_fixture.hpp"
 #include "social/social_graph.hpp"
 
@@ -131,6 +133,49 @@ TEST_F(SocialGraphTest, StoriesNeedThePublishPermissionAndFeedPostsDoNot) {
   EXPECT_EQ(graph("POST", "me/vantrel:win", story, extended).status, 200);
   EXPECT_EQ(graph("GET", "me/feed", {}, extended).body["data"].size(), 2u);
   EXPECT_EQ(graph("GET", "me", {}, ada).status, 401) << "the extended token replaces the old one";
+}
+
+TEST_F(SocialGraphTest, FriendsPicturesAreServedAndStoryPicturesAreStaged) {
+  const std::string ada = logIn("ada", "ada-social");
+  logIn("ben", "ben-social");
+  // Every friend record, playing or not, points at a picture the stand-in serves.
+  std::vector<std::string> urls;
+  for (const char* list : {"me/friends", "me/invitable_friends"}) {
+    const Value page = graph("GET", list, {}, ada).body;
+    for (const Value& f : page["data"]) urls.push_back(f["picture"]["data"]["url"]);
+  }
+  ASSERT_GE(urls.size(), 4u);
+  std::set<std::string> pictures;
+  for (const std::string& url : urls) {
+    SCOPED_TRACE(url);
+    const std::string path = url.substr(url.find("/graph/"));
+    EXPECT_EQ(url.find(ada), std::string::npos) << "no token in the address";
+    // Followed without a token, as the picture widget downloads it.
+    const auto got = client_->Get(path.c_str());
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->status, 200);
+    EXPECT_EQ(got->get_header_value("Content-Type"), "image/svg+xml");
+    EXPECT_EQ(got->body.rfind("<svg", 0), 0u);
+    pictures.insert(got->body);
+    EXPECT_EQ(client_->Get(path.c_str())->body, got->body) << "the same picture each time";
+  }
+  EXPECT_GT(pictures.size(), 1u) << "friends do not all look alike";
+  EXPECT_EQ(client_->Get("/graph/999999/picture")->status, 404);
+
+  // A story's picture: the bytes themselves, under the player's token.
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(300, 'x');
+  httplib::Headers auth = {{"Authorization", "Bearer " + ada}};
+  const auto staged = client_->Post("/graph/me/staging_resources", auth, png, "image/png");
+  ASSERT_TRUE(staged);
+  ASSERT_EQ(staged->status, 200) << staged->body;
+  const Value answer = Value::parse(staged->body);
+  EXPECT_EQ(answer["uri"].get<std::string>().rfind("fbstaging://", 0), 0u);
+  const Value kept = graph("GET", "me/staging_resources", {}, ada).body["data"];
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0]["bytes"], png.size());
+  EXPECT_EQ(kept[0]["type"], "image/png");
+  EXPECT_EQ(client_->Post("/graph/me/staging_resources", png, "image/png")->status, 401) << "no token";
+  EXPECT_EQ(client_->Post("/graph/me/staging_resources", auth, "", "image/png")->status, 400) << "no picture";
 }
 
 }  // namespace
