@@ -322,6 +322,16 @@ bool FBManager::inviteFriends(const Value& ids, const Value& texts, InviteCallba
 }
 
 void FBManager::onDialog(const engine::SocialEvent& event) {
+  if (pickerDialogs_.erase(event.callId) > 0) {
+    // The picker's result goes with the oldest id list still queued, which leaves the queue.
+    Value ids = Value::array();
+    if (!inviteLists_.empty()) {
+      ids = inviteLists_.front();
+      inviteLists_.pop_front();
+    }
+    if (showInviteFriendsListener_) showInviteFriendsListener_(event, ids);
+    return;
+  }
   if (const auto it = inviteDialogs_.find(event.callId); it != inviteDialogs_.end()) {
     const Value ids = std::move(it->second);
     inviteDialogs_.erase(it);
@@ -403,6 +413,62 @@ bool FBManager::share(const Value& params, ShareCallback callback) {
     return false;
   }
   shares_[network_.showDialog("feed", params)] = std::move(callback);
+  return true;
+}
+
+bool FBManager::requestInvitableFriends(RequestListener listener) {
+  if (!listener) return false;
+  send("me/invitable_friends", std::move(listener), Value::object(), "GET");
+  return true;
+}
+
+bool FBManager::showInviteFriendsDialog(InviteCallback listener) {
+  if (!listener) return false;
+  showInviteFriendsListener_ = std::move(listener);
+  pickerDialogs_.insert(network_.showDialog("apprequests", {{"app_id", appId()}, {"message", "Invite Friends"}}));
+  return true;
+}
+
+bool FBManager::requestFriends() {
+  getInvitableFriends([this](bool isError, const Value& list) {
+    if (isError)
+      log_.write(kTag, "The invitable friends could not be read", 2);
+    else
+      log_.write(kTag, std::to_string(list.size()) + " invitable friends");
+  });
+  return true;
+}
+
+std::map<std::string, std::string> FBManager::parseParams(const std::string& address) {
+  std::map<std::string, std::string> params;
+  if (address.find("fbconnect://") == std::string::npos) return params;
+  const auto query = address.find('?');
+  if (query == std::string::npos) return params;
+  std::size_t at = query + 1;
+  while (at <= address.size()) {
+    const auto end = std::min(address.find('&', at), address.size());
+    const std::string pair = address.substr(at, end - at);
+    if (!pair.empty()) {
+      const auto equals = pair.find('=');
+      if (equals == std::string::npos)
+        params[pair] = "";
+      else
+        params[pair.substr(0, equals)] = pair.substr(equals + 1);
+    }
+    at = end + 1;
+  }
+  return params;
+}
+
+bool FBManager::customShare(const std::string& value) {
+  if (value.empty()) return false;
+  request("me/permissions", [this, value](const engine::SocialEvent& permissions) {
+    log_.write(kTag, "Permissions before the share: " + describe(permissions));
+    request(
+        "me/games.celebrate",
+        [this](const engine::SocialEvent& posted) { log_.write(kTag, "Celebration: " + describe(posted)); },
+        {{"victory", value}}, "POST");
+  });
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,20 @@ class FBManager {
   // the callback hears of the failure on the next turn.
   bool share(const Value& params, ShareCallback callback);
 
+  // Reads "me/invitable_friends" straight from the network (no log-in first, nothing
+  // kept); false without a listener.
+  bool requestInvitableFriends(RequestListener listener);
+  // The app-request dialog to pick friends from, with the message "Invite Friends";
+  // its result reaches the listener with the oldest queued id list. False without one.
+  bool showInviteFriendsDialog(InviteCallback listener);
+  // Reads the invitable friends into invitableFriends().
+  bool requestFriends();
+  // The query of a "fbconnect://" address as a map; empty for any other address.
+  static std::map<std::string, std::string> parseParams(const std::string& address);
+  // Reads "me/permissions", then posts the built-in action "me/games.celebrate" with
+  // the story page `value` as its victory; both answers are only logged. False without a value.
+  bool customShare(const std::string& value);
+
   Status status() const { return status_; }
   // The access token of the last log-in; empty before one.
   const std::string& getToken() const { return token_; }
@@ -128,6 +143,7 @@ class FBManager {
   LogoutListener logoutListener_;
   std::map<engine::SocialCallId, Pending> requests_;
   std::map<engine::SocialCallId, Value> inviteDialogs_;  // dialog -> its ids
+  std::set<engine::SocialCallId> pickerDialogs_;         // showInviteFriendsDialog's
   std::deque<Value> inviteLists_;
   InviteCallback showInviteFriendsListener_;
   std::map<engine::SocialCallId, ShareCallback> shares_;

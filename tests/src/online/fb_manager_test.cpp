@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+
 #include "fake_social_network.hpp"
 #include "online/fb_manager.hpp"
 #include "online_fixture.hpp"
@@ -215,6 +218,72 @@ TEST_F(ConnectedFBManagerTest, InvitationsGoOutInBatchesOfFiftyTheLastFirst) {
   EXPECT_EQ(answered[1], expected[0]);
   ASSERT_EQ(words.inviteLists().size(), 1u);
   EXPECT_EQ(words.inviteLists().front(), expected[1]);
+}
+
+TEST_F(ConnectedFBManagerTest, ThePickerDialogAnswersWithTheOldestQueuedList) {
+  EXPECT_FALSE(client.showInviteFriendsDialog(nullptr));
+  EXPECT_TRUE(network.dialogs.empty());
+  Value ids = Value::array();
+  for (int i = 1; i <= 60; ++i) ids.push_back(std::to_string(i));
+  std::vector<Value> heard;
+  auto hear = [&](const engine::SocialEvent&, const Value& list) { heard.push_back(list); };
+  client.inviteFriends(ids, {{"title", "t"}, {"message", "m"}}, hear);
+  ASSERT_EQ(client.inviteLists().size(), 2u);
+  const Value oldest = client.inviteLists().front();
+  ASSERT_TRUE(client.showInviteFriendsDialog(hear));
+  const auto& picker = network.dialogs.back();
+  EXPECT_EQ(picker.path, "apprequests");
+  EXPECT_EQ(picker.params, (engine::Json{{"app_id", "app-123"}, {"message", "Invite Friends"}}));
+  network.answerDialog(picker.id, R"({"request": "7"})");
+  settle();
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0], oldest);
+  EXPECT_EQ(client.inviteLists().size(), 1u) << "that list leaves the queue";
+}
+
+TEST_F(ConnectedFBManagerTest, TheDirectReadsAndTheCelebration) {
+  // The direct read goes out as it is and keeps nothing.
+  EXPECT_FALSE(client.requestInvitableFriends(nullptr));
+  std::optional<std::string> direct;
+  EXPECT_TRUE(client.requestInvitableFriends([&](const engine::SocialEvent& e) { direct = e.response; }));
+  ASSERT_EQ(network.requests.back().path, "me/invitable_friends");
+  network.answer(kFriends);
+  settle();
+  EXPECT_EQ(direct, std::string(kFriends));
+  EXPECT_FALSE(client.invitableFriends().has_value());
+
+  // requestFriends keeps the list as getInvitableFriends does.
+  EXPECT_TRUE(client.requestFriends());
+  ASSERT_EQ(network.requests.back().path, "me/invitable_friends");
+  network.answer(kFriends);
+  settle();
+  ASSERT_TRUE(client.invitableFriends().has_value());
+  EXPECT_EQ(client.invitableFriends()->size(), 2u);
+
+  // The celebration reads the permissions first, then posts the page as the victory.
+  EXPECT_FALSE(client.customShare(""));
+  const std::size_t before = network.requests.size();
+  EXPECT_TRUE(client.customShare("https://og.prod/vtl.php?type=wongame"));
+  ASSERT_EQ(network.requests.size(), before + 1);
+  EXPECT_EQ(network.requests.back().path, "me/permissions");
+  network.answer(R"({"data": []})");
+  settle();
+  ASSERT_EQ(network.requests.size(), before + 2);
+  EXPECT_EQ(network.requests.back().path, "me/games.celebrate");
+  EXPECT_EQ(network.requests.back().method, "POST");
+  EXPECT_EQ(network.requests.back().params, (engine::Json{{"victory", "https://og.prod/vtl.php?type=wongame"}}));
+}
+
+TEST(FBManagerParams, OnlyConnectAddressesAreSplitIntoTheirQuery) {
+  using Map = std::map<std::string, std::string>;
+  const std::pair<const char*, Map> cases[] = {
+      {"fbconnect://success?request=123&to%5B0%5D=9&flag", {{"request", "123"}, {"to%5B0%5D", "9"}, {"flag", ""}}},
+      {"fbconnect://success?a=1=2&&b=", {{"a", "1=2"}, {"b", ""}}},
+      {"fbconnect://cancel", {}},
+      {"https://example.org/?request=123", {}},
+      {"", {}},
+  };
+  for (const auto& [address, expected] : cases) EXPECT_EQ(FBManager::parseParams(address), expected) << address;
 }
 
 TEST_F(ConnectedFBManagerTest, AnEmptyInvitationAnswersOnTheNextTurnWithoutADialog) {
