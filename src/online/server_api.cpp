@@ -114,6 +114,15 @@ void ServerAPI::runParseFunction(const std::string& functionName, Value& params,
 }
 
 void ServerAPI::request(const std::string& name, const Value& payload, Callback callback) {
+  if (name == kPlayerStateRequest && hooks.identity) {
+    // Read when the answer comes: the hook may have been cleared by then.
+    callback = [this, alive = std::weak_ptr<bool>(alive_), callback = std::move(callback)](bool isError,
+                                                                                           const Value& data) {
+      if (!isError && !alive.expired() && userId && !userId->empty() && hooks.identity)
+        hooks.identity->playerIdentified(*userId);
+      if (callback) callback(isError, data);
+    };
+  }
   const Value& config = context_.config;
   if (truthy(apiSetting(config, "useParse")) && sendParseRequest(name, payload, callback)) return;
 

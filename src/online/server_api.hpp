@@ -50,6 +50,8 @@ class ServerAPI final : public BackendHooks {
   static constexpr int kInvalidSessionToken = 209;
   static constexpr int kForceUpdateCode = 109;
   static constexpr double kFakeNetworkDelayMs = 100;
+  // The request whose answer tells the identity hook who the player is.
+  static constexpr const char* kPlayerStateRequest = "player/state";
 
   // Keys of the `parseServer` pair ("prod" or "dev"; none for another value) and
   // the test-file map "data/api/urls.json" from the resource folder.

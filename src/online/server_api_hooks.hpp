@@ -40,12 +40,21 @@ class FakeAnswers {
   virtual std::optional<Value> answerFor(const std::string& name) const = 0;
 };
 
+// Told who the player is each time the backend has answered the player's state
+// ("player/state"): from then on the session holds for that user id.
+class IdentityListener {
+ public:
+  virtual ~IdentityListener() = default;
+  virtual void playerIdentified(const std::string& userId) = 0;
+};
+
 // Non-owning; any of them may be missing.
 struct ServerApiHooks {
   ErrorPresenter* errors = nullptr;
   LoadingOverlay* loading = nullptr;
   ForcedUpdate* update = nullptr;
   const FakeAnswers* fakeAnswers = nullptr;
+  IdentityListener* identity = nullptr;
 };
 
 }  // namespace vantrel

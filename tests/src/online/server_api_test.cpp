@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "core/error_codes.hpp"
 #include "core/promise.hpp"
 #include "online_fixture.hpp"
@@ -231,6 +233,39 @@ TEST_F(ServerApiTest, PromiseRequestEndsTheStageEitherWay) {
                 [&](Deferred, const Values& v) { seen.push_back("error " + v.at(0).dump()); });
   settle();
   EXPECT_EQ(seen, (std::vector<std::string>{R"(ok {"result":"parse"})", R"(error {"code":141,"error":"nope"})"}));
+}
+
+TEST_F(ServerApiTest, ThePlayersIdentityIsToldOnceTheBackendAnsweredTheirState) {
+  struct Listener final : IdentityListener {
+    std::vector<std::string> ids;
+    void playerIdentified(const std::string& userId) override { ids.push_back(userId); }
+  };
+  struct Case {
+    const char* what;
+    const char* request;
+    std::optional<std::string> userId;
+    bool stateFails;
+    std::vector<std::string> told;
+  } cases[] = {
+      {"the state of a signed-in player", "player/state", "u42", false, {"u42"}},
+      {"no user id yet", "player/state", std::nullopt, false, {}},
+      {"a refused state", "player/state", "u42", true, {}},
+      {"another request", "playlists", "u42", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    http_.respond("POST", std::string(kBase) + "/functions/me", c.stateFails ? 400 : 200,
+                  c.stateFails ? R"({"code": 141, "error": "nope"})" : R"({"result": {}})");
+    Listener listener;
+    api().hooks.identity = &listener;
+    api().userId = c.userId;
+    Heard heard;
+    api().request(c.request, {}, heard.callback());
+    settle();
+    EXPECT_EQ(heard.calls, 1) << "the caller still hears its answer";
+    EXPECT_EQ(listener.ids, c.told);
+    api().hooks.identity = nullptr;
+  }
 }
 
 TEST_F(ServerApiTest, CheckTokenInstallsTheTokenAndSucceedsAMillisecondLater) {
