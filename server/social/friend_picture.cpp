@@ -16,9 +16,9 @@ std::string friendPicture(const std::string& id) {
   const char* background = kBackgrounds[hash % kBackgrounds.size()];
   const char* face = kFaces[(hash / 7) % kFaces.size()];
   return std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100" viewBox="0 0 100 100">)") +
-         R"(<rect width="100" height="100" fill=")" + background + R"("/>)" + R"(<circle cx="50" cy="40" r="19" fill=")" +
-         face + R"("/>)" + R"(<path d="M14 100 C14 72 32 62 50 62 C68 62 86 72 86 100 Z" fill=")" + face + R"("/>)" +
-         "</svg>";
+         R"(<rect width="100" height="100" fill=")" + background + R"("/>)" +
+         R"(<circle cx="50" cy="40" r="19" fill=")" + face + R"("/>)" +
+         R"(<path d="M14 100 C14 72 32 62 50 62 C68 62 86 72 86 100 Z" fill=")" + face + R"("/>)" + "</svg>";
 }
 
 }  // namespace backend::social

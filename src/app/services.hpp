@@ -6,7 +6,10 @@
 
 namespace vantrel {
 
+class AdsManager;
 class AvatarPictures;
+class OnlineClients;
+class RoundEndAds;
 class ImageSizeCache;
 class Screens;
 class ServerAPI;
@@ -33,6 +36,12 @@ struct Services : CoreServices {
   std::shared_ptr<ImageSizeCache> imageSizeCache;
   std::shared_ptr<WidgetTypes> widgetTypes;
   std::shared_ptr<AvatarPictures> avatarPictures;
+
+  // The outside services' clients the screens are handed (online/), owned by the
+  // composition root, which outlives the scenes; null where a set did not make them.
+  AdsManager* adsManager = nullptr;        // home allows ads after each refresh
+  RoundEndAds* roundEndAds = nullptr;      // the quiz's ad after a round
+  OnlineClients* onlineClients = nullptr;  // promotions, request queue, chat, stories
 };
 
 }  // namespace vantrel

@@ -144,4 +144,13 @@ bool AdsManager::haveAdReady(const std::string& placement) {
   return provider_->hasReadyCheck() ? provider_->haveAdReady(placement) : true;
 }
 
+void AdsManager::allowAds() {
+  init();
+  canSeeAd = true;
+}
+
+void AdsManager::afterRound() {
+  if (haveAdReady(kReadyPlacement)) showAd(kShownPlacement);
+}
+
 }  // namespace vantrel

@@ -69,18 +69,34 @@ class NetworkAdsManager final : public AdProvider {
   int loaded_ = 0;
 };
 
+// What the quiz asks of the ads once the backend has taken a round and no level-up
+// card is due.
+class RoundEndAds {
+ public:
+  virtual ~RoundEndAds() = default;
+  virtual void afterRound() = 0;
+};
+
 // The game's ads: a facade over the platform's provider; none in the social
 // network's web build (config buildForFacebook). The home screen initialises it and
 // allows ads (canSeeAd); the quiz shows one after an accepted round.
-class AdsManager {
+class AdsManager final : public RoundEndAds {
  public:
+  // The placement the quiz asks about, and the one it shows (the names differ in case).
+  static constexpr const char* kReadyPlacement = "fullscreenPlacement";
+  static constexpr const char* kShownPlacement = "FullscreenPlacement";
+
   AdsManager(engine::Ads& ads, const Value& config, Log& log);
-  ~AdsManager();
+  ~AdsManager() override;
 
   // The provider on the first call only.
   bool init();
   bool showAd(const std::string& placement);
   bool haveAdReady(const std::string& placement);
+  // The home screen's step after each refresh: init, then ads are allowed.
+  void allowAds();
+  // The full-screen ad when one is ready.
+  void afterRound() override;
 
   bool initialized = false;
   bool canSeeAd = false;

@@ -108,7 +108,8 @@ void installQuizScenes(Services& s) {
                                              [&s] {
                                                if (s.shell.achievements) s.shell.achievements->finishRound();
                                              },
-                                         .view = view});
+                                         .view = view,
+                                         .ads = s.roundEndAds});
             },
     });
   });

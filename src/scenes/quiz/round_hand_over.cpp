@@ -8,6 +8,7 @@
 #include "model/round.hpp"
 #include "model/scores_manager.hpp"
 #include "model/user.hpp"
+#include "online/ads_manager.hpp"
 
 namespace vantrel {
 
@@ -112,6 +113,7 @@ void RoundHandOver::succeeded(const Value& answer) {
     });
     return;
   }
+  if (ctx_.ads) ctx_.ads->afterRound();
   if (rateRuleHolds()) {
     std::weak_ptr<bool> alive = alive_;
     ctx_.view.showRate(ctx_.rateSeenOnce ? "rate_later_double_layout" : "rate_later_solo_layout", [this, alive] {

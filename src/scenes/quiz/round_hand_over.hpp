@@ -11,6 +11,7 @@ namespace vantrel {
 
 class Game;
 class LocalStorage;
+class RoundEndAds;
 class MatchPlayer;
 class ScoresManager;
 class User;
@@ -48,6 +49,7 @@ class RoundHandOver {
     bool alwaysLevelUp = false;
     std::function<void()> finishRound;  // the achievements' round count
     HandOverView& view;
+    RoundEndAds* ads = nullptr;  // the full-screen ad after a round taken without level-up
   };
 
   explicit RoundHandOver(Context context);

@@ -83,6 +83,34 @@ TEST_F(AdsManagerTest, EachPlatformShowsOnlyOnceTheHomeScreenAllowsIt) {
   }
 }
 
+TEST_F(AdsManagerTest, TheRoundEndShowsTheFullScreenAdOnlyAfterHomeAllowedAds) {
+  struct Case {
+    const char* name;
+    bool apple;
+    std::vector<std::string> afterRound;  // what one round end asks once ads are allowed
+  };
+  const Case cases[] = {{"apple", true, {"show FullscreenPlacement", "load FullscreenPlacement"}},
+                        {"android", false, {"show interstitial", "load interstitial"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform(c.apple);
+    ads.calls.clear();
+    AdsManager manager(ads, config(), *services_.log);
+    RoundEndAds& roundEnd = manager;
+    roundEnd.afterRound();
+    for (const std::string& call : ads.calls) EXPECT_NE(call.rfind("show", 0), 0u) << "shown before home allowed ads";
+    manager.allowAds();
+    const std::size_t afterFirst = ads.calls.size();
+    manager.allowAds();
+    EXPECT_EQ(ads.calls.size(), afterFirst) << "the provider is initialised once";
+    EXPECT_TRUE(manager.initialized);
+    EXPECT_TRUE(manager.canSeeAd);
+    ads.calls.clear();
+    roundEnd.afterRound();
+    EXPECT_EQ(ads.calls, c.afterRound);
+  }
+}
+
 TEST_F(AdsManagerTest, MediationCountsAnnouncedAdsAndShowsEvenWithoutOne) {
   platform(true);
   config()["debug"] = true;

@@ -36,9 +36,8 @@ class RatePopupTest : public SceneFixture {
     registerPopupClasses();
     registerRatePopup(services_);
     installPopupManager(services_);
-    services_.serverAPI = std::make_shared<ServerAPI>(ServerApiContext{app.loop(), app.http(), config(),
-                                                                       &app.files(), services_.random,
-                                                                       *services_.log, services_.shell, [] {}});
+    services_.serverAPI = std::make_shared<ServerAPI>(ServerApiContext{
+        app.loop(), app.http(), config(), &app.files(), services_.random, *services_.log, services_.shell, [] {}});
     player = std::make_shared<Player>(PlayerServices{.loop = app.loop(),
                                                      .clock = app.wallClock(),
                                                      .files = app.files(),

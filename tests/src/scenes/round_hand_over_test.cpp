@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../model/model_fixture.hpp"
 #include "core/local_storage.hpp"
 #include "model/scores_manager.hpp"
+#include "online/ads_manager.hpp"
 #include "scenes/quiz/round_hand_over.hpp"
 
 namespace vantrel::testing {
@@ -43,6 +46,13 @@ struct RecordingHandOverView : HandOverView {
   bool stillShown() const override { return currentScene == "game"; }
 };
 
+// The full-screen ad, asked in the view's order.
+struct RecordingRoundEndAds : RoundEndAds {
+  explicit RecordingRoundEndAds(RecordingHandOverView& v) : view(v) {}
+  void afterRound() override { view.seen.push_back("ad"); }
+  RecordingHandOverView& view;
+};
+
 class RoundHandOverTest : public ModelFixture {
  protected:
   RoundHandOverTest() : settings(config(), files_) {
@@ -70,7 +80,8 @@ class RoundHandOverTest : public ModelFixture {
                                                                   .settings = settings,
                                                                   .alwaysLevelUp = alwaysLevelUp,
                                                                   .finishRound = [this] { ++roundsFinished; },
-                                                                  .view = view});
+                                                                  .view = view,
+                                                                  .ads = ads});
   }
   Round& round() { return *game->getCurrentRound(); }
   std::vector<Value> uploads() const {
@@ -89,6 +100,7 @@ class RoundHandOverTest : public ModelFixture {
   LocalStorage settings;
   int roundsFinished = 0;
   RecordingHandOverView view;
+  RoundEndAds* ads = nullptr;  // none: no ad is asked
 };
 
 TEST_F(RoundHandOverTest, ALevelUpShowsTheCardThenTheBoardOnce) {
@@ -153,6 +165,42 @@ TEST_F(RoundHandOverTest, WithoutALevelChangeTheBoardOrTheRatingPrompt) {
     EXPECT_EQ(view.seen.back(), "stats_end");
     EXPECT_EQ(view.params["leveledUp"], false);
   }
+}
+
+TEST_F(RoundHandOverTest, TheAdComesOnlyAfterATakenRoundWithoutLevelUp) {
+  struct Case {
+    const char* what;
+    int level;  // the backend's new level; 3 is no change
+    bool rate;  // the rating prompt's rule holds
+    std::vector<std::string> seen;
+  } cases[] = {
+      {"no level change", 3, false, {"loading", "loaded", "ad", "stats_end"}},
+      {"before the rating prompt", 3, true, {"loading", "loaded", "ad", "rate rate_later_solo_layout"}},
+      {"level up", 4, false, {"loading", "loaded", "level_up_popup"}},
+  };
+  RecordingRoundEndAds recorder(view);
+  ads = &recorder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lastSeenRate = c.rate ? 3 : 0;
+    settings.setKey("numberOfAppLaunches", 3, false);
+    view.seen.clear();
+    profile.level = 3;
+    answerLevel(c.level);
+    auto handOver = make();
+    handOver->start();
+    advance(50);
+    EXPECT_EQ(view.seen, c.seen);
+  }
+  // A round the backend never took shows none.
+  view.seen.clear();
+  answerFail();
+  auto handOver = make();
+  handOver->start();
+  advance(50);
+  view.retry(false);
+  view.close();
+  EXPECT_EQ(std::count(view.seen.begin(), view.seen.end(), "ad"), 0);
 }
 
 TEST_F(RoundHandOverTest, NoMorePointsThanTheOpponentLeavesTheRateCountAlone) {
