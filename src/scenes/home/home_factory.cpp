@@ -7,6 +7,7 @@
 #include "core/startup_views.hpp"
 #include "engine/app.hpp"
 #include "model/player.hpp"
+#include "online/ads_manager.hpp"
 #include "online/fb_manager.hpp"
 #include "scenes/home/first_play.hpp"
 #include "scenes/home/home.hpp"
@@ -47,6 +48,7 @@ HomeOutside outsideOf(Services& s, Player& player, PopupManager* popups) {
         callback(true, Value("no social client"));
     };
   }
+  if (AdsManager* ads = s.adsManager) outside.allowAds = [ads] { ads->allowAds(); };
   std::weak_ptr<SplashHooks> splash = s.shell.splash;
   outside.hideSplash = [splash] {
     if (auto overlay = splash.lock()) overlay->hide();

@@ -111,6 +111,7 @@ void HomeRefresh::afterState(bool startOfRun, bool forced) {
     context_.outside.startAbTester({{"userID", id}, {"country", player.country}},
                                    [this] { context_.log.write("HOME", "The A/B tests are ready", 1); });
   }
+  if (context_.outside.allowAds) context_.outside.allowAds();
   if (!truthy(field(context_.config, "simulator"))) {
     if (context_.outside.registerPush) context_.outside.registerPush();
     if (context_.native) context_.native->setBadge(0);

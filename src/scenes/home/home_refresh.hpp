@@ -31,6 +31,8 @@ struct HomeOutside {
   // Starts the A/B-testing client for {userID, country}; ready is only logged.
   std::function<void(const Value& who, std::function<void()> ready)> startAbTester;
   std::function<void()> registerPush;
+  // Ads may show from now on (the quiz's after a round).
+  std::function<void()> allowAds;
   // A stage that succeeds once the player is linked to the social network.
   std::function<Executor()> facebookConnect;
   // The friends who use the app: callback(isError, list of {id, name, picture}).

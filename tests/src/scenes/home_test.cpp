@@ -288,13 +288,14 @@ TEST_F(HomeTest, ShowsRefreshWhenForcedAndOnlyThen) {
     SCOPED_TRACE(c.what);
     startHome();
     markPlayedBefore();
-    int abStarts = 0, pushes = 0;
+    int abStarts = 0, pushes = 0, adsAllowed = 0;
     outside.startAbTester = [&abStarts](const Value& who, std::function<void()> ready) {
       EXPECT_EQ(who, (Value{{"userID", kMe}, {"country", "US"}}));
       ++abStarts;
       ready();
     };
     outside.registerPush = [&pushes] { ++pushes; };
+    outside.allowAds = [&adsAllowed] { ++adsAllowed; };
     player->country = "US";
     config()["dev"] = c.dev;
     player->applicationStarted = c.applicationStarted;
@@ -309,6 +310,7 @@ TEST_F(HomeTest, ShowsRefreshWhenForcedAndOnlyThen) {
     EXPECT_EQ(asked(), (c.asks ? std::vector<std::string>{"Playlist", "me"} : std::vector<std::string>{}));
     EXPECT_EQ(abStarts, c.abStarts);
     EXPECT_EQ(pushes, 1) << "push registration on every chain";
+    EXPECT_EQ(adsAllowed, 1) << "ads are allowed after every chain";
     EXPECT_EQ(native().badge(), 0);
     EXPECT_FALSE(player->justPlayed);
     EXPECT_EQ(player->applicationStarted, c.applicationStarted && c.dev) << "developer mode keeps the flag";
