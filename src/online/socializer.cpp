@@ -95,4 +95,50 @@ Executor Socializer::fetchTaggableFriends() {
   };
 }
 
+void Socializer::uploadScreenshot(engine::Handle<engine::DisplayObject> object) {
+  if (!pictures_) return;
+  std::weak_ptr<bool> alive = alive_;
+  loop_.performWithDelay(kScreenshotDelayMs, [this, alive, object] {
+    if (alive.expired() || !pictures_) return;
+    engine::DisplayObject* shown = object.get();
+    const std::string fileName = kScreenshotPrefix + (pictures_->freshId ? pictures_->freshId() : "") + ".png";
+    if (!shown || !pictures_->capture || !pictures_->capture(*shown, fileName)) {
+      log_.write(kTag, "No screenshot to upload", 2);
+      return;
+    }
+    loop_.performWithDelay(kScreenshotDelayMs, [this, alive, fileName] {
+      if (alive.expired()) return;
+      uploadImage(fileName, [this, alive](const engine::HttpResponse& answer) {
+        if (alive.expired()) return;
+        log_.write(kTag, "Upload answer: " + std::to_string(answer.status) + " " + answer.body);
+      });
+    });
+  });
+}
+
+void Socializer::uploadImage(const std::string& fileName, std::function<void(const engine::HttpResponse&)> callback) {
+  if (!pictures_ || !connectStep_) return;
+  std::weak_ptr<bool> alive = alive_;
+  Promise(loop_, connectStep_())
+      .and_then([this, alive, fileName, callback = std::move(callback)](Deferred deferred, const Values&) {
+        deferred.success();
+        if (alive.expired() || !pictures_) return;
+        const auto bytes = pictures_->files.read(fileName, engine::Folder::Documents);
+        if (!bytes) {
+          log_.write(kTag, "No picture " + fileName + " to upload", 2);
+          return;
+        }
+        engine::HttpRequest request;
+        request.method = "POST";
+        request.url = pictures_->stagingUrl;
+        request.headers["Content-Type"] = "image/png";
+        request.headers["Authorization"] = "Bearer " + social_.getToken();
+        request.body = *bytes;
+        log_.write(kTag, "Upload of " + fileName);
+        pictures_->http.request(std::move(request), [alive, callback](const engine::HttpResponse& answer) {
+          if (!alive.expired() && callback) callback(answer);
+        });
+      });
+}
+
 }  // namespace vantrel

@@ -2,11 +2,16 @@
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/promise.hpp"
 #include "core/value.hpp"
+#include "engine/display/display_object.hpp"
+#include "engine/io/files.hpp"
+#include "engine/io/http.hpp"
 #include "online/fb_manager.hpp"
 
 namespace vantrel {
@@ -19,6 +24,19 @@ class Log;
 // The model's records are handed in by their ids (online code does not see the model).
 class Socializer {
  public:
+  static constexpr double kScreenshotDelayMs = 100;
+  static constexpr const char* kScreenshotPrefix = "tmp_screenshot_";
+
+  // How a story's picture is made and sent; without them the two uploads do nothing.
+  struct Pictures {
+    engine::Http& http;
+    const engine::Files& files;
+    // Saves a capture of the object as the documents file; false when it could not.
+    std::function<bool(const engine::DisplayObject& object, const std::string& fileName)> capture;
+    std::function<std::string()> freshId;
+    std::string stagingUrl;  // the graph API's "me/staging_resources"
+  };
+
   // isConnected: whether the player's account is linked; connectStep: the facebookConnect step.
   // The story pages' settings are taken from config facebook.dev (parseServer "dev") or .prod, now.
   Socializer(engine::Loop& loop, FBManager& social, const Value& config, Log& log, std::function<bool()> isConnected,
@@ -39,6 +57,14 @@ class Socializer {
   void yourTurn(const std::string& socialId);
   // Reads the friends the player can tag, into taggableFriends(); succeeds also when the read failed.
   Executor fetchTaggableFriends();
+  void setPictures(Pictures pictures) { pictures_.emplace(std::move(pictures)); }
+  // 100 ms later saves a capture of the object (when it is still there) as
+  // "tmp_screenshot_<id>.png" in the documents folder, and 100 ms after that uploads it;
+  // the answer is only logged. The file stays.
+  void uploadScreenshot(engine::Handle<engine::DisplayObject> object);
+  // After the connection step: sends the documents file to the staging address with the
+  // player's access token (a header: never in the address or a log line).
+  void uploadImage(const std::string& fileName, std::function<void(const engine::HttpResponse&)> callback);
 
   // The story page: og_root + og_file + "?type=" + type + "&" + the id parameters.
   std::string storyAddress(const std::string& type, const std::vector<std::pair<std::string, std::string>>& ids) const;
@@ -59,6 +85,8 @@ class Socializer {
   std::string ogFile_;
   bool fetchedTaggableFriends_ = false;
   std::map<std::string, std::string> taggableFriends_;
+  std::optional<Pictures> pictures_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace vantrel

@@ -12,11 +12,14 @@
 #include "core/log.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/loop.hpp"
+#include "engine/display/display_object.hpp"
 #include "engine/io/curl_http.hpp"
+#include "engine/io/files.hpp"
 #include "engine/plugins/graph_social_network.hpp"
 #include "http/server.hpp"
 #include "online/fb_manager.hpp"
 #include "online/parse_rest_client.hpp"
+#include "online/socializer.hpp"
 #include "store/sqlite_store.hpp"
 
 namespace vantrel {
@@ -166,6 +169,85 @@ TEST_F(SocialSignInLoopbackTest, ACancelledDialogFailsTheLogInAndTheRequestsBehi
   until([&] { return failure.is_object(); });
   EXPECT_EQ(failure["isError"], true);
   EXPECT_EQ(dialog_.closes, 1);
+}
+
+TEST_F(SocialSignInLoopbackTest, AStorysScreenshotIsStagedUnderThePlayersTokenAndFriendsHavePictures) {
+  dialog_.entries = {engine::SocialCredentials{"ada", "ada-social"}};
+  std::optional<bool> loginFailed;
+  client_->login([&](bool isError, const engine::SocialEvent&) { loginFailed = isError; });
+  until([&] { return loginFailed.has_value(); });
+  ASSERT_FALSE(*loginFailed);
+
+  // Every friend's picture address is followed as the picture widget does: no token.
+  std::optional<Value> invitable;
+  client_->getInvitableFriends([&](bool, const Value& list) { invitable = list; });
+  until([&] { return invitable.has_value(); });
+  ASSERT_FALSE(invitable->empty());
+  const std::string pictureUrl = (*invitable)[0]["picture"]["data"]["url"];
+  std::optional<engine::HttpResponse> picture;
+  http_.request({.url = pictureUrl}, [&](const engine::HttpResponse& r) { picture = r; });
+  until([&] { return picture.has_value(); });
+  EXPECT_EQ(picture->status, 200);
+  EXPECT_EQ(picture->body.rfind("<svg", 0), 0u);
+
+  const std::filesystem::path documents = dataDir_ / "documents";
+  std::filesystem::create_directories(documents);
+  engine::Files files(dataDir_, documents, dataDir_);
+  Socializer socializer(
+      loop_, *client_, config_, log_, [] { return true; },
+      [] { return Executor([](Deferred d, const Values&) { d.success(); }); });
+  std::vector<std::string> captured;
+  socializer.setPictures({.http = http_,
+                          .files = files,
+                          .capture =
+                              [&](const engine::DisplayObject&, const std::string& name) {
+                                captured.push_back(name);
+                                return files.write(name, std::string("\x89PNG\r\n\x1a\n", 8) + std::string(500, 'p'));
+                              },
+                          .freshId = [] { return std::string("abcdefghij1700000000"); },
+                          .stagingUrl = FBManager::graphUrl(config_) + "me/staging_resources"});
+  auto card = engine::Group::create();
+  socializer.uploadScreenshot(card);
+  loop_.runFrame();
+  EXPECT_TRUE(captured.empty()) << "the capture waits 100 ms";
+  clock_.set(clock_.nowMs() + Socializer::kScreenshotDelayMs);
+  loop_.runFrame();
+  ASSERT_EQ(captured, (std::vector<std::string>{"tmp_screenshot_abcdefghij1700000000.png"}));
+  clock_.set(clock_.nowMs() + Socializer::kScreenshotDelayMs);
+  auto answered = [&] {
+    for (const auto& line : lines_)
+      if (line.find("Upload answer: 200") != std::string::npos) return true;
+    return false;
+  };
+  // The connection step ends on the loop's next millisecond: the clock moves here.
+  for (int i = 0; i < 4000 && !answered(); ++i) {
+    http_.waitForActivity(5);
+    clock_.set(clock_.nowMs() + 1);
+    loop_.runFrame();
+  }
+  ASSERT_TRUE(answered()) << "the upload was answered";
+  EXPECT_TRUE(files.exists(captured[0], engine::Folder::Documents)) << "the file stays";
+
+  std::optional<std::string> staged;
+  client_->request("me/staging_resources", [&](const engine::SocialEvent& e) { staged = e.response.value_or(""); });
+  until([&] { return staged.has_value(); });
+  const Value kept = Value::parse(*staged)["data"];
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0]["bytes"], 508);
+
+  // A screenshot of an object gone by then sends nothing.
+  captured.clear();
+  auto gone = engine::Group::create();
+  socializer.uploadScreenshot(gone);
+  gone.reset();
+  clock_.set(clock_.nowMs() + 2 * Socializer::kScreenshotDelayMs);
+  loop_.runFrame();
+  loop_.runFrame();
+  EXPECT_TRUE(captured.empty());
+
+  const std::string token = client_->getToken();
+  ASSERT_FALSE(token.empty());
+  for (const auto& line : lines_) EXPECT_EQ(line.find(token), std::string::npos) << line;
 }
 
 }  // namespace
