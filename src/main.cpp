@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/online_clients.hpp"
 #include "app/services.hpp"
 #include "avatar/avatar_pictures_adapter.hpp"
 #include "core/config.hpp"
@@ -222,6 +223,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<vantrel::AdsManager> adsManager;
   // The A/B-testing client: lookups work from start-up on, init comes from the home screen.
   std::unique_ptr<vantrel::ABTester> abTester;
+  // The web service and promotions, the request queue, the chat and the stories: made
+  // once the player and the popups exist, handed to the screens through the set.
+  std::unique_ptr<vantrel::OnlineClients> onlineClients;
 
   vantrel::StartupOptions startupOptions;
   startupOptions.device = *device;
@@ -281,6 +285,8 @@ int main(int argc, char** argv) {
   };
   startupOptions.steps.scenes = [&s, &analytics, &ads, &adsManager](vantrel::CoreServices&) {
     adsManager = std::make_unique<vantrel::AdsManager>(ads, s.config, *s.log);
+    s.adsManager = adsManager.get();
+    s.roundEndAds = adsManager.get();
     vantrel::installScenes(s, analytics);
   };
   startupOptions.steps.analytics = [&analytics, &analyticsReporter](vantrel::CoreServices& s) {
@@ -309,7 +315,10 @@ int main(int argc, char** argv) {
   startupOptions.steps.backendSelfTest = [&s](vantrel::CoreServices&) {
     if (s.serverAPI) vantrel::testServerAPI(*s.loop, *s.serverAPI, s.config, *s.log);
   };
-  startupOptions.steps.popupManager = [&s](vantrel::CoreServices&) { vantrel::installPopups(s); };
+  startupOptions.steps.popupManager = [&s, &onlineClients](vantrel::CoreServices&) {
+    vantrel::installPopups(s);
+    onlineClients = std::make_unique<vantrel::OnlineClients>(s);
+  };
   startupOptions.steps.splash = [&s](vantrel::CoreServices&) { vantrel::installSplashScreen(s); };
   vantrel::Startup startup(services, std::move(startupOptions));
   startup.run();
