@@ -62,14 +62,13 @@ OnlineClients::OnlineClients(Services& s)
         [this, player, &s] {
           return facebookConnect([player] { return player->isFacebookConnected(); }, connectionUi, *s.log);
         });
-    socializer->setPictures({.http = *s.http,
-                             .files = *s.files,
-                             .capture =
-                                 [app = s.app](const engine::DisplayObject& object, const std::string& name) {
-                                   return captureToDocuments(app, object, name);
-                                 },
-                             .freshId = [&s] { return guid(s.random, s.wallClock ? s.wallClock->now() : 0); },
-                             .stagingUrl = FBManager::graphUrl(s.config) + "me/staging_resources"});
+    socializer->setPictures(
+        {.http = *s.http,
+         .files = *s.files,
+         .capture = [app = s.app](const engine::DisplayObject& object,
+                                  const std::string& name) { return captureToDocuments(app, object, name); },
+         .freshId = [&s] { return guid(s.random, s.wallClock ? s.wallClock->now() : 0); },
+         .stagingUrl = FBManager::graphUrl(s.config) + "me/staging_resources"});
   }
   s.onlineClients = this;
 }
@@ -79,6 +78,9 @@ OnlineClients::~OnlineClients() {
   if (s_.serverAPI && s_.serverAPI->hooks.identity == this) s_.serverAPI->hooks.identity = nullptr;
 }
 
-void OnlineClients::playerIdentified(const std::string& userId) { chat.init(userId); }
+void OnlineClients::playerIdentified(const std::string& userId) {
+  if (chat.getUserId().empty()) s_.log->write("CHAT", "Connecting as " + userId, 1);
+  chat.init(userId);
+}
 
 }  // namespace vantrel
