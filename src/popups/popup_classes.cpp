@@ -2,6 +2,7 @@
 
 #include "engine/core/loop.hpp"
 #include "popups/message_popup.hpp"
+#include "popups/rate_popup.hpp"
 #include "popups/rate_popup_factory.hpp"
 #include "popups/simple_message_popup.hpp"
 #include "ui/popup/popup_manager.hpp"
@@ -12,6 +13,9 @@ void registerPopupClasses() {
   PopupManager::registerClass("MessagePopup", [](const PopupContext& c) { return std::make_shared<MessagePopup>(c); });
   PopupManager::registerClass("SimpleMessagePopup",
                               [](const PopupContext& c) { return std::make_shared<SimpleMessagePopup>(c); });
+  // Without a set it stores nothing; installPopups hands it the set's settings and player.
+  PopupManager::registerClass(
+      "RatePopup", [](const PopupContext& c) { return std::make_shared<RatePopup>(c, RatePopup::Services{}); });
 }
 
 void installPopups(Services& s) {

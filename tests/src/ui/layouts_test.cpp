@@ -49,7 +49,9 @@ Value demoData() {
           {"progress", 0.4},
           {"progress_angle", 250},
           {"avatar", "placeholder"},
-          {"objectId", "demo"}};
+          {"objectId", "demo"},
+          // The rating prompt's row of choices is a layout named by its opener.
+          {"layout", "rate_later_solo_layout"}};
 }
 
 class Layouts : public UiFixture, public ::testing::WithParamInterface<std::string> {};
