@@ -1,6 +1,9 @@
 #include "scenes/quiz/quiz_factories.hpp"
 
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "app/services.hpp"
 #include "core/local_storage.hpp"
@@ -11,10 +14,14 @@
 #include "engine/media/audio.hpp"
 #include "model/player.hpp"
 #include "model/scores_manager.hpp"
+#include "online/server_api.hpp"
+#include "scenes/game_loading/game_loading.hpp"
+#include "scenes/game_loading/moving_text.hpp"
 #include "scenes/quiz/countdown_loading.hpp"
 #include "scenes/quiz/quiz_screen.hpp"
 #include "scenes/quiz/round_hand_over.hpp"
 #include "ui/anim/animation.hpp"
+#include "ui/popup/popup_manager.hpp"
 
 namespace vantrel {
 
@@ -46,7 +53,44 @@ struct Preview {
 }  // namespace
 
 void installQuizScenes(Services& s) {
-  s.scenes->setFactory(CountdownLoading::kName, [&s] {
+  // The set-up's running category animation, on its way to the countdown.
+  auto headerAnimation = std::make_shared<std::shared_ptr<Animation>>();
+  // The loading tips, read once: they keep the language of that first read.
+  auto tips = std::make_shared<std::optional<std::vector<std::string>>>();
+
+  s.scenes->setFactory(GameLoading::kName, [&s, headerAnimation, tips] {
+    Player* player = playerOf(s);
+    if (!player) throw std::runtime_error("the round set-up needs the player");
+    return std::make_unique<GameLoading>(GameLoading::Context{
+        .ui = uiContextOf(s),
+        .scenes = *s.scenes,
+        .findGame = [&s](const std::string& id) { return findGame(s, id); },
+        .findPlaylist = [player](const std::string& id) { return player->playlists().getPlaylist(id); },
+        .request =
+            [&s](const std::string& name, const Value& payload, RoundSetUp::Answer answer) {
+              if (!s.serverAPI) return;
+              s.serverAPI->request(name, payload, std::move(answer));
+            },
+        .player = *player,
+        .playSound = soundPlayer(s),
+        .showError =
+            [&s](const Value& error, std::function<void()> closed) {
+              if (PopupManager* popups = popupManager(s.shell)) return popups->showError(error, "generic", "", closed);
+              closed();
+            },
+        .hideNotifications =
+            [&s] {
+              if (s.shell.achievements) s.shell.achievements->hideNotifications();
+            },
+        .handOverAnimation = [headerAnimation](std::shared_ptr<Animation> a) { *headerAnimation = std::move(a); },
+        .tips = [&s, tips]() -> const std::vector<std::string>& {
+          if (!*tips) *tips = MovingText::readTips(s.texts);
+          return **tips;
+        },
+    });
+  });
+
+  s.scenes->setFactory(CountdownLoading::kName, [&s, headerAnimation] {
     return std::make_unique<CountdownLoading>(CountdownLoading::Context{
         .ui = uiContextOf(s),
         .scenes = *s.scenes,
@@ -57,8 +101,7 @@ void installQuizScenes(Services& s) {
           return playlist ? playlist->title : std::string();
         },
         .playSound = soundPlayer(s),
-        // The round set-up hands its running category animation over here once it exists.
-        .takeHeaderAnimation = [] { return std::shared_ptr<Animation>(); },
+        .takeHeaderAnimation = [headerAnimation] { return std::exchange(*headerAnimation, nullptr); },
     });
   });
 
