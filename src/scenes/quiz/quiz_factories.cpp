@@ -21,6 +21,7 @@
 #include "scenes/quiz/quiz_screen.hpp"
 #include "scenes/quiz/round_hand_over.hpp"
 #include "ui/anim/animation.hpp"
+#include "ui/popup/loading_popup.hpp"
 #include "ui/popup/popup_manager.hpp"
 
 namespace vantrel {
@@ -153,6 +154,17 @@ void installQuizScenes(Services& s) {
                                              },
                                          .view = view,
                                          .ads = s.roundEndAds});
+            },
+        .sendingScore =
+            [&s, overlay = std::shared_ptr<LoadingPopup>()](bool shown) mutable {
+              PopupManager* popups = popupManager(s.shell);
+              if (!popups) return;
+              if (!overlay) overlay = std::make_shared<LoadingPopup>(*popups, "sending_score");
+              if (shown) {
+                overlay->show();
+              } else {
+                overlay->hide();
+              }
             },
     });
   });

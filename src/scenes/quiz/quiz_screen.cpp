@@ -364,7 +364,9 @@ void QuizScreen::roundFinished() {
   if (handOver_) handOver_->start();
 }
 
-void QuizScreen::showLoading(bool) {}
+void QuizScreen::showLoading(bool shown) {
+  if (context_.sendingScore) context_.sendingScore(shown);
+}
 
 void QuizScreen::askRetry(std::function<void(bool retry)> answer) {
   if (!context_.popups) return answer(false);

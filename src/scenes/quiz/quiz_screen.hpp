@@ -52,6 +52,8 @@ class QuizScreen final : public engine::Scene, public QuizView, public HandOverV
     PopupHooks* popups = nullptr;
     // The end of the round for a match, drawn by this screen.
     std::function<std::unique_ptr<RoundHandOver>(std::shared_ptr<Game>, HandOverView&)> makeHandOver;
+    // The waiting overlay "sending_score" while the round's result uploads.
+    std::function<void(bool shown)> sendingScore;
   };
 
   explicit QuizScreen(Context context);

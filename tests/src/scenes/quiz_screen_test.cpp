@@ -88,7 +88,8 @@ class QuizScreenTest : public MatchFixture {
                               .playPreview = [this](const std::string& file) { previews.push_back(file); },
                               .stopPreview = [this] { previews.push_back("stop"); },
                               .popups = nullptr,
-                              .makeHandOver = nullptr});
+                              .makeHandOver = nullptr,
+                              .sendingScore = nullptr});
     });
     ASSERT_TRUE(scenes().switchScene(QuizScreen::kName, 0, Value{{"game", "m1"}, {"currentAnimation", "hits"}}));
     shownAt_ = harness().loop().now();
