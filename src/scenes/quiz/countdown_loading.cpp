@@ -69,6 +69,13 @@ void CountdownLoading::show(const engine::SceneEvent& event) {
     context_.ui.log.write("COUNTDOWN", "No match " + gameId + " to count down to", 3);
   }
   if (frames) filler_->createElements(data);
+  // The set-up drew the animation above every screen; here it goes under the numbers.
+  engine::Group* place = filler_->getGroup("anim_group");
+  if (engine::Group* drawn = animHeader_ ? animHeader_->groupAnim.get() : nullptr; drawn && place) {
+    drawn->x = 0;
+    drawn->y = 0;
+    place->insert(drawn->shared_from_this());
+  }
 
   countdown_ = std::make_unique<DecompteLoading>(context_.ui, view.get(), context_.playSound);
   countdown_->launch([this] { openQuiz(); });

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <utility>
 #include "engine/display/text.hpp"
 #include "engine/testing/golden.hpp"
 #include "match_fixture.hpp"
@@ -14,6 +15,7 @@
 #include "model/user.hpp"
 #include "scenes/quiz/countdown_loading.hpp"
 #include "scenes/quiz/decompte_loading.hpp"
+#include "ui/anim/animation.hpp"
 #include "ui/layout/scene_filler.hpp"
 
 namespace vantrel::testing {
@@ -43,7 +45,8 @@ class CountdownLoadingTest : public MatchFixture {
     me_.reset();
   }
 
-  void startOn(const Device& device, const std::string& language = "en", const std::string& opponent = "Them") {
+  void startOn(const Device& device, const std::string& language = "en", const std::string& opponent = "Them",
+               bool withAnimation = false) {
     ASSERT_TRUE(fs::exists(kResources.locate("assets/countdown/disc.png"))) << "build the vantrel_art target first";
     startMatchScenes(device, language);
     probe("game");
@@ -70,8 +73,14 @@ class CountdownLoadingTest : public MatchFixture {
           .findGame = [this](const std::string& id) { return id == game_->objectId ? game_ : nullptr; },
           .categoryTitle = [](const std::string& id) { return id == "cat1" ? std::string("Classical themes") : ""; },
           .playSound = [this](const std::string& name) { sounds.emplace_back(harness().loop().now(), name); },
-          .takeHeaderAnimation = nullptr});
+          .takeHeaderAnimation = [this] { return std::exchange(handed, nullptr); }});
     });
+    if (withAnimation) {
+      // As the round set-up hands it over: drawn in a top-level group of its own.
+      handed = std::make_shared<Animation>(uiContextOf(services_), nullptr, "violin", "anim_group", "loading",
+                                           Value{{"scale", 0.5}, {"severalScene", true}});
+      ASSERT_TRUE(handed->launch());
+    }
     ASSERT_TRUE(scenes().switchScene(CountdownLoading::kName, 0,
                                      Value{{"game", "m1"}, {"currentAnimation", "hits"}, {"animHeader", nullptr}}));
     shownAt_ = harness().loop().now();
@@ -104,6 +113,7 @@ class CountdownLoadingTest : public MatchFixture {
   CountdownLoading* screen_ = nullptr;
   double shownAt_ = 0;
   std::vector<std::pair<double, std::string>> sounds;
+  std::shared_ptr<Animation> handed;
 };
 
 TEST_F(CountdownLoadingTest, HeaderShowsBothSidesOfTheCurrentRound) {
@@ -158,6 +168,22 @@ TEST_F(CountdownLoadingTest, ThreeTwoOneThenTheQuizAfterSixSteps) {
   EXPECT_EQ(sounds.size(), 1u);
   harness().advance(400);
   EXPECT_EQ(screen_->filler(), nullptr) << "hidden: its elements are destroyed";
+}
+
+TEST_F(CountdownLoadingTest, TheSetUpsAnimationPlaysOnUnderTheNumbersAndGoesWithTheScreen) {
+  startOn(kIphone5, "en", "Them", true);
+  Animation* animation = screen_->animHeader();
+  ASSERT_NE(animation, nullptr);
+  engine::Group* drawn = animation->groupAnim.get();
+  ASSERT_NE(drawn, nullptr);
+  engine::Group* place = screen_->filler()->getGroup("anim_group");
+  EXPECT_EQ(drawn->parent(), place) << "inside the screen, so the numbers drawn later lie above it";
+  const engine::Bounds b = drawn->contentBounds();
+  const engine::Bounds p = place->contentBounds();
+  EXPECT_NEAR((b.yMin + b.yMax) / 2, (p.yMin + p.yMax) / 2, 120) << "where the set-up showed it";
+  advanceTo(3400);
+  EXPECT_EQ(screen_->animHeader(), nullptr);
+  EXPECT_EQ(harness().find("numberDecompte1"), nullptr);
 }
 
 TEST_F(CountdownLoadingTest, FitsEveryDeviceInBothLanguages) {
