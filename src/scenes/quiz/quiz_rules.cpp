@@ -14,6 +14,19 @@ std::string quiz::tenthsText(int deltaTimer) {
   return text;
 }
 
+std::vector<double> quiz::magicallyCenterRandomStuff(const std::vector<double>& widths, double maxWidth, double start,
+                                                     double offset) {
+  double total = 0;
+  for (std::size_t i = 0; i < widths.size(); ++i) total += widths[i] + (i + 1 < widths.size() ? offset : 0);
+  std::vector<double> xs;
+  double x = start + (maxWidth - total) / 2;
+  for (double w : widths) {
+    xs.push_back(x);
+    x += w + offset;
+  }
+  return xs;
+}
+
 int answersComboLenght(const Round& round, int playerIndex) {
   int streak = 0;
   for (int q = 1; q <= round.currentQuestion; ++q) {

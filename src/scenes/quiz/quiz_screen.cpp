@@ -14,6 +14,7 @@
 #include "model/question.hpp"
 #include "model/round.hpp"
 #include "scenes/quiz/quiz_rules.hpp"
+#include "ui/anim/animation.hpp"
 #include "ui/anim/animator.hpp"
 #include "ui/layout/scene_filler.hpp"
 #include "ui/layout/screens.hpp"
@@ -25,6 +26,8 @@ namespace {
 
 constexpr const char* kRowsLayout = "questions_list";
 constexpr const char* kCellsLayout = "questions_progress_list";
+constexpr const char* kStarsLayout = "stars_grid";
+constexpr const char* kHeaderAnimation = "enceintes";
 const Value kGrey = Value::array({0.32, 0.32, 0.32});
 const Value kWhite = Value::array({1, 1, 1});
 constexpr double kBarEnd = 0.04;  // the bar is not quite empty at the time-out
@@ -33,13 +36,26 @@ engine::Text* textIn(engine::DisplayObject* object) { return dynamic_cast<engine
 
 }  // namespace
 
-QuizScreen::QuizScreen(Context context) : context_(std::move(context)) {}
+QuizScreen::QuizScreen(Context context) : context_(std::move(context)) {
+  // For the whole run; only the quiz on screen advances its animations.
+  frameListener_ = context_.ui.app.loop().addFrameListener([this](const engine::FrameEvent& e) {
+    if (context_.scenes.currentScene() != kName) return;
+    if (headerAnim_) headerAnim_->update(e);
+    if (categoryAnim_) categoryAnim_->update(e);
+  });
+}
 
-QuizScreen::~QuizScreen() { tidy(); }
+QuizScreen::~QuizScreen() {
+  context_.ui.app.loop().removeFrameListener(frameListener_);
+  tidy();
+}
 
 void QuizScreen::tidy() {
   cycle_.reset();
   handOver_.reset();
+  stopDoubleChancePulse();
+  deleteNiceAnim();
+  destroyAnims();
   context_.ui.app.transitions().cancel(bar_);
   bar_ = 0;
   if (answers_) answers_->destroy();
@@ -53,6 +69,8 @@ void QuizScreen::tidy() {
 void QuizScreen::show(const engine::SceneEvent& event) {
   if (event.phase != "will") return;
   gameId_ = field(event.params, "game").is_string() ? event.params["game"].get<std::string>() : std::string();
+  const Value& folder = field(event.params, "currentAnimation");
+  animFolder_ = folder.is_string() ? folder.get<std::string>() : std::string();
   game_ = context_.findGame ? context_.findGame(gameId_) : nullptr;
   if (!game_ || !game_->getCurrentQuestion()) {
     context_.ui.log.write("GAME", "No question to play in match " + gameId_, 4);
@@ -62,6 +80,7 @@ void QuizScreen::show(const engine::SceneEvent& event) {
 }
 
 void QuizScreen::hide(const engine::SceneEvent& event) {
+  if (event.phase == "will") stopDoubleChancePulse();
   if (event.phase == "did") tidy();
 }
 
@@ -96,6 +115,8 @@ void QuizScreen::enterScene() {
     });
   }
   if (frames) filler_->createElements(data);
+  centreJokerLabels();
+  createAnims();
 
   cycle_ = std::make_unique<QuestionCycle>(QuestionCycle::Context{.loop = context_.ui.app.loop(),
                                                                   .game = game_,
@@ -183,6 +204,7 @@ void QuizScreen::showScores(bool count) {
 }
 
 void QuizScreen::questionSetUp(const std::vector<AnswerRow>& rows) {
+  deleteNiceAnim();
   if (answers_) answers_->destroy();
   answers_.reset();
   showScores(false);
@@ -210,6 +232,7 @@ void QuizScreen::questionSetUp(const std::vector<AnswerRow>& rows) {
       title->setText(text.value_or(key));
     }
     if (auto* coins = textIn(filler_->getElement("coins_text"))) coins->setText(std::to_string(context_.coins()));
+    resizeCoinsBackground();
     if (engine::DisplayObject* again = filler_->getElement("joker_try_again")) again->alpha = 0;
   }
 }
@@ -316,8 +339,13 @@ void QuizScreen::sound(const std::string& name) {
   if (context_.playSound) context_.playSound(name);
 }
 
-void QuizScreen::questionClosed(const QuestionClose&, const std::vector<AnswerRow>& rows) {
+void QuizScreen::questionClosed(const QuestionClose& close, const std::vector<AnswerRow>& rows) {
   refreshRows(rows);
+  if (const Round* round = game_->getCurrentRound()) {
+    // The round has moved on to the next question, except after its last.
+    const int closed = close.roundFinished ? round->currentQuestion : round->currentQuestion - 1;
+    boopAnimGrid(closed);
+  }
   context_.ui.app.transitions().cancel(bar_);
   bar_ = 0;
   refreshProgressBars();
@@ -326,6 +354,7 @@ void QuizScreen::questionClosed(const QuestionClose&, const std::vector<AnswerRo
   if (filler_) {
     if (engine::DisplayObject* again = filler_->getElement("joker_try_again")) again->alpha = 0;
   }
+  drawAnimEndQuestion();
 }
 
 void QuizScreen::outro() {
@@ -398,5 +427,207 @@ void QuizScreen::leave(const std::string& scene, const Value& params) {
 }
 
 bool QuizScreen::stillShown() const { return context_.scenes.currentScene() == kName; }
+
+}  // namespace vantrel
+
+namespace vantrel {
+
+void QuizScreen::createAnims() {
+  destroyAnims();
+  if (!truthy(field(context_.ui.config, "skeletalAnims")) || !filler_) return;
+  const double gameScale = context_.ui.screens.symbol("GAME_SCALE") > 0 ? context_.ui.screens.symbol("GAME_SCALE") : 1;
+  const Value& buffer = field(context_.ui.config, "buffer");
+  const bool shortScreen = buffer == "iphone" || buffer == "android_large";
+  const bool tablet = truthy(field(context_.ui.config, "tablet"));
+  headerAnim_ =
+      std::make_shared<Animation>(context_.ui, filler_.get(), kHeaderAnimation, "headerAnimGroup", "ingame_animation",
+                                  Value{{"scale", (shortScreen ? 0.45 : 0.5) * gameScale}});
+  if (!headerAnim_->launch()) headerAnim_.reset();
+  const double scale = tablet ? 0.25 * gameScale : (shortScreen ? 0.16 : 0.25);
+  const Value& fallback = field(field(context_.ui.config, "playlists"), "defaultAnimation");
+  for (const std::string& folder : {animFolder_, fallback.is_string() ? fallback.get<std::string>() : std::string()}) {
+    if (folder.empty()) continue;
+    auto animation = std::make_shared<Animation>(context_.ui, filler_.get(), folder, "in_game_anim_group", "ingame",
+                                                 Value{{"scale", scale}});
+    if (animation->launch()) {
+      categoryAnim_ = std::move(animation);
+      break;
+    }
+  }
+}
+
+void QuizScreen::destroyAnims() {
+  for (auto* animation : {&headerAnim_, &categoryAnim_}) {
+    if (*animation) (*animation)->DeleteAnims();
+    animation->reset();
+  }
+}
+
+void QuizScreen::centreJokerLabels() {
+  if (!filler_) return;
+  const double scale = context_.ui.screens.symbol("GAME_SCALE") > 0 ? context_.ui.screens.symbol("GAME_SCALE") : 1;
+  for (Joker joker : kJokers) {
+    const std::string name = jokerElement(joker);
+    engine::DisplayObject* column = filler_->getElement(name + "_touchzone");
+    std::vector<engine::DisplayObject*> objects;
+    for (const char* part : {"_title", "_coin_logo", "_price"})
+      if (engine::DisplayObject* o = filler_->getElement(name + part)) objects.push_back(o);
+    if (!column || objects.size() != 3) continue;
+    std::vector<double> widths;
+    for (engine::DisplayObject* o : objects) widths.push_back(o->contentBounds().width());
+    const auto xs = quiz::magicallyCenterRandomStuff(widths, quiz::kLabelRowWidth * scale, quiz::kLabelRowStart * scale,
+                                                     quiz::kLabelRowGap * scale);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      // Laid out by their left edges around the joker's column.
+      objects[i]->anchorX = 0;
+      objects[i]->x = column->x + xs[i];
+    }
+  }
+}
+
+void QuizScreen::resizeCoinsBackground() {
+  if (!filler_) return;
+  engine::DisplayObject* background = filler_->getElement("coins_background");
+  auto* coins = textIn(filler_->getElement("coins_text"));
+  const Value* frame = context_.ui.screens.findFrame("coins_background", kName);
+  if (!background || !coins || !frame) return;
+  const double right = field(*frame, "right").is_number() ? field(*frame, "right").get<double>() : 0;
+  // The left edge stays; the right edge follows the balance's end.
+  const double left = background->x - background->anchorX * background->width();
+  const double end = coins->x + (1 - coins->anchorX) * coins->contentBounds().width() + right;
+  background->anchorX = 0;
+  background->x = left;
+  background->setWidth(std::max(0.0, end - left));
+}
+
+void QuizScreen::boopAnimGrid(int question) {
+  engine::Group* cell = progress_ ? progress_->getRow(question) : nullptr;
+  if (!cell) return;
+  cell->toFront();
+  engine::TransitionParams up;
+  up.time = quiz::kCellPulseMs;
+  up.properties = {{"xScale", quiz::kCellPulseScale}, {"yScale", quiz::kCellPulseScale}};
+  std::weak_ptr<engine::DisplayObject> weak = cell->shared_from_this();
+  up.onComplete = [this, weak] {
+    auto target = weak.lock();
+    if (!target) return;
+    engine::TransitionParams down;
+    down.time = quiz::kCellPulseMs;
+    down.properties = {{"xScale", 1}, {"yScale", 1}};
+    context_.ui.app.transitions().to(target, down);
+  };
+  context_.ui.app.transitions().to(cell->shared_from_this(), up);
+}
+
+void QuizScreen::drawAnimEndQuestion() {
+  if (context_.scenes.currentScene() != kName || !filler_) return;
+  const Round* round = game_->getCurrentRound();
+  const std::optional<int> streak = round ? streakToShow(*round, game_->playerIndex) : std::nullopt;
+  if (!streak) return;
+  engine::DisplayObject* backdrop = filler_->getElement("opacity_background");
+  engine::Group* group = filler_->getGroup("stars_grid_group");
+  // Over the answer rows, which the screen draws after its layout.
+  if (backdrop) {
+    backdrop->toFront();
+    engine::TransitionParams p;
+    p.time = quiz::kStreakFadeMs;
+    p.properties = {{"alpha", 1}};
+    streakMoves_.push_back(context_.ui.app.transitions().to(backdrop->shared_from_this(), p));
+  }
+  if (group) group->toFront();
+  Value* cells = context_.ui.screens.getFrameGroup(kStarsLayout);
+  const Value* frame = context_.ui.screens.findFrame(kStarsLayout, kStarsLayout);
+  if (cells && frame && group) {
+    Value list = Value::array();
+    for (int i = 1; i <= quiz::kStars; ++i) list.push_back({{"typeStars", i <= *streak ? "full" : "empty"}});
+    stars_ = SpecialGrid::create(context_.ui, *frame, cells, group);
+    stars_->init(list);
+  }
+  engine::DisplayObject* picture = filler_->getElement("anim_game_" + std::to_string(*streak));
+  if (!picture) return;
+  picture->alpha = 1;
+  picture->xScale = picture->yScale = 0.01;
+  engine::TransitionParams grow;
+  grow.time = quiz::kStreakGrowMs;
+  grow.easing = engine::easing::outSine;
+  grow.properties = {{"xScale", 1}, {"yScale", 1}};
+  streakMoves_.push_back(context_.ui.app.transitions().to(picture->shared_from_this(), grow));
+  std::weak_ptr<engine::DisplayObject> weak = picture->shared_from_this();
+  streakTimer_ = context_.ui.app.loop().performWithDelay(quiz::kStreakGrowMs + quiz::kStreakShownMs, [this, weak] {
+    streakTimer_ = 0;
+    auto target = weak.lock();
+    if (!target) return;
+    engine::TransitionParams fade;
+    fade.time = quiz::kStreakHideMs;
+    fade.properties = {{"alpha", 0}};
+    fade.onComplete = [weak] {
+      if (auto t = weak.lock()) t->xScale = t->yScale = 0.01;
+    };
+    streakMoves_.push_back(context_.ui.app.transitions().to(target, fade));
+  });
+}
+
+void QuizScreen::deleteNiceAnim() {
+  context_.ui.app.loop().cancel(streakTimer_);
+  streakTimer_ = 0;
+  for (engine::TransitionId id : streakMoves_) context_.ui.app.transitions().cancel(id);
+  streakMoves_.clear();
+  if (stars_) stars_->destroy();
+  stars_.reset();
+  if (!filler_) return;
+  for (int n = 1; n <= quiz::kStars; ++n) {
+    if (engine::DisplayObject* picture = filler_->getElement("anim_game_" + std::to_string(n))) {
+      picture->alpha = 0;
+      picture->xScale = picture->yScale = 0.01;
+    }
+  }
+  engine::DisplayObject* backdrop = filler_->getElement("opacity_background");
+  if (!backdrop || backdrop->alpha <= 0) return;
+  engine::TransitionParams p;
+  p.time = quiz::kStreakFadeMs;
+  p.properties = {{"alpha", 0}};
+  streakMoves_.push_back(context_.ui.app.transitions().to(backdrop->shared_from_this(), p));
+}
+
+void QuizScreen::doubleChanceChanged(bool active) {
+  stopDoubleChancePulse();
+  if (active) pulseDoubleChance();
+}
+
+// Up with in-sine, down with out-sine, a pause, and again until it is stopped.
+void QuizScreen::pulseDoubleChance() {
+  engine::DisplayObject* hover = filler_ ? filler_->getElement("cheat_bonus_hover") : nullptr;
+  if (!hover) return;
+  std::weak_ptr<engine::DisplayObject> weak = hover->shared_from_this();
+  engine::TransitionParams up;
+  up.time = quiz::kDoubleChancePulseMs;
+  up.easing = engine::easing::inSine;
+  up.properties = {{"xScale", quiz::kDoubleChancePulseScale}, {"yScale", quiz::kDoubleChancePulseScale}};
+  up.onComplete = [this, weak] {
+    auto target = weak.lock();
+    if (!target) return;
+    engine::TransitionParams down;
+    down.time = quiz::kDoubleChancePulseMs;
+    down.easing = engine::easing::outSine;
+    down.properties = {{"xScale", 1}, {"yScale", 1}};
+    down.onComplete = [this] {
+      pulseTimer_ = context_.ui.app.loop().performWithDelay(quiz::kDoubleChancePulseMs, [this] {
+        pulseTimer_ = 0;
+        pulseDoubleChance();
+      });
+    };
+    pulse_ = context_.ui.app.transitions().to(target, down);
+  };
+  pulse_ = context_.ui.app.transitions().to(hover->shared_from_this(), up);
+}
+
+void QuizScreen::stopDoubleChancePulse() {
+  context_.ui.app.loop().cancel(pulseTimer_);
+  pulseTimer_ = 0;
+  context_.ui.app.transitions().cancel(pulse_);
+  pulse_ = 0;
+  if (engine::DisplayObject* hover = filler_ ? filler_->getElement("cheat_bonus_hover") : nullptr)
+    hover->xScale = hover->yScale = 1;
+}
 
 }  // namespace vantrel

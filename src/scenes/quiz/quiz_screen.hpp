@@ -19,6 +19,7 @@ class Files;
 
 namespace vantrel {
 
+class Animation;
 class Game;
 class LocalStorage;
 class MatchPlayer;
@@ -66,6 +67,9 @@ class QuizScreen final : public engine::Scene, public QuizView, public HandOverV
   SceneFiller* filler() const { return filler_.get(); }
   SpecialGrid* answers() const { return answers_.get(); }
   SpecialGrid* progress() const { return progress_.get(); }
+  SpecialGrid* stars() const { return stars_.get(); }
+  Animation* headerAnimation() const { return headerAnim_.get(); }
+  Animation* categoryAnimation() const { return categoryAnim_.get(); }
 
   // QuizView
   void questionSetUp(const std::vector<AnswerRow>& rows) override;
@@ -76,6 +80,7 @@ class QuizScreen final : public engine::Scene, public QuizView, public HandOverV
   void rowsRemoved(const std::vector<int>& rows) override;
   void rewindStarted() override;
   void rewindEnded() override;
+  void doubleChanceChanged(bool active) override;
   void doubleChanceMissed(int row, const std::vector<AnswerRow>& rows) override;
   void sound(const std::string& name) override;
   void questionClosed(const QuestionClose& close, const std::vector<AnswerRow>& rows) override;
@@ -99,6 +104,15 @@ class QuizScreen final : public engine::Scene, public QuizView, public HandOverV
   void startBar();
   void showScores(bool count);
   void tidy();
+  void createAnims();
+  void destroyAnims();
+  void centreJokerLabels();
+  void resizeCoinsBackground();
+  void boopAnimGrid(int question);
+  void drawAnimEndQuestion();
+  void deleteNiceAnim();
+  void pulseDoubleChance();
+  void stopDoubleChancePulse();
 
   Context context_;
   std::shared_ptr<Game> game_;
@@ -109,6 +123,13 @@ class QuizScreen final : public engine::Scene, public QuizView, public HandOverV
   std::unique_ptr<RoundHandOver> handOver_;
   engine::TransitionId bar_ = 0;
   std::string opponentAvatar_, opponentId_;
+  std::string animFolder_;
+  std::shared_ptr<Animation> headerAnim_, categoryAnim_;
+  std::shared_ptr<SpecialGrid> stars_;
+  std::vector<engine::TransitionId> streakMoves_;
+  engine::TimerId streakTimer_ = 0, pulseTimer_ = 0;
+  engine::TransitionId pulse_ = 0;
+  engine::ListenerId frameListener_ = 0;
 };
 
 }  // namespace vantrel

@@ -517,3 +517,30 @@ TEST_F(QuestionCycleTest, StreakLengthAndWhenItShows) {
 
 }  // namespace
 }  // namespace vantrel::testing
+
+namespace vantrel::testing {
+namespace {
+
+TEST(JokerLabelRow, ObjectsSitSideBySideCentredInTheirSlot) {
+  struct Case {
+    const char* what;
+    std::vector<double> widths;
+    std::vector<double> xs;
+  } cases[] = {
+      // 40 + 4 + 12 + 4 + 15 = 75 wide: (107 - 75) / 2 = 16 from the slot's start.
+      {"title, coin and price", {40, 12, 15}, {-37.5, 6.5, 22.5}},
+      {"a row as wide as the slot starts at its start", {50, 4, 45}, {-53.5, 0.5, 8.5}},
+      {"a single object is centred", {20}, {-10}},
+      {"a row wider than the slot overflows both sides alike", {70, 12, 33}, {-61.5, 12.5, 28.5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto xs =
+        quiz::magicallyCenterRandomStuff(c.widths, quiz::kLabelRowWidth, quiz::kLabelRowStart, quiz::kLabelRowGap);
+    ASSERT_EQ(xs.size(), c.xs.size());
+    for (std::size_t i = 0; i < xs.size(); ++i) EXPECT_DOUBLE_EQ(xs[i], c.xs[i]) << i;
+  }
+}
+
+}  // namespace
+}  // namespace vantrel::testing

@@ -3,10 +3,12 @@
 // coins then show; on every device class and in both languages nothing is clipped,
 // overlapping or left as a raw text key; mid-question and after an answer it is
 // compared with committed pictures on a phone and a tablet (VANTREL_UPDATE_GOLDEN=1).
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/display/image.hpp"
 #include "engine/display/text.hpp"
 #include "engine/testing/golden.hpp"
 #include "match_fixture.hpp"
@@ -196,6 +198,107 @@ TEST_F(QuizScreenTest, JokersThroughTheirZones) {
     for (int i = 1; i <= 4; ++i) hidden += screen_->answers()->getRow(i)->alpha < 0.01;
     EXPECT_EQ(hidden, c.bought ? 2 : 0);
     EXPECT_EQ(alphaOf("cheat_bonus"), 0) << "all locked after a joker, or too dear";
+  }
+}
+
+// The pattern of the stars shown: 'F' for a cell drawn like the first, '.' for one drawn otherwise.
+std::string starPattern(SpecialGrid& stars) {
+  std::string pattern;
+  auto* first = dynamic_cast<engine::Image*>(stars.getElement(1, "star"));
+  for (int i = 1; i <= stars.getNumberElements(); ++i) {
+    auto* star = dynamic_cast<engine::Image*>(stars.getElement(i, "star"));
+    pattern += star && first && star->bitmap() == first->bitmap() ? 'F' : '.';
+  }
+  return pattern;
+}
+
+TEST_F(QuizScreenTest, StreakDisplayAfterEachAnswerFromTheSecondOn) {
+  startOn(kIphone5);
+  const char* rights[] = {"Ode to Joy", "Frere Jacques", "Jingle Bells", "Canon in D"};
+  struct Step {
+    bool right;
+    const char* stars;    // "" for no display
+    const char* picture;  // the streak picture shown, "" for none
+  } steps[] = {{true, "", ""}, {true, "FF...", ""}, {true, "FFF..", "anim_game_3"}, {false, "", ""}};
+  double start = 400;
+  for (int q = 0; q < 4; ++q) {
+    SCOPED_TRACE("question " + std::to_string(q + 1));
+    const Step& step = steps[q];
+    advanceTo(start + 600);
+    const int row = step.right ? rowOf(rights[q]) : (rowOf(rights[q]) % 4) + 1;
+    tapRow(row);
+    ASSERT_TRUE(screen_->cycle()->closed());
+    const double closedAt = since();
+    const bool shown = step.stars[0] != '\0';
+    advanceTo(closedAt + 120);
+    EXPECT_EQ(alphaOf("opacity_background"), shown ? 1 : 0);
+    ASSERT_EQ(screen_->stars() != nullptr, shown);
+    if (shown) {
+      // The first cell is full; a pattern with an empty first cell would read the other way round.
+      EXPECT_EQ(starPattern(*screen_->stars()), step.stars);
+    }
+    if (step.picture[0]) {
+      advanceTo(closedAt + 1000);
+      EXPECT_EQ(alphaOf(step.picture), 1);
+      expectLooksAsCommitted("quiz", "quiz_streak_iphone5");
+      advanceTo(closedAt + 1760);
+      EXPECT_EQ(alphaOf(step.picture), 0) << "it fades after 1450 ms on screen";
+      EXPECT_NE(screen_->stars(), nullptr) << "the stars stay until the outro ends";
+    }
+    for (int n = 3; n <= 5; ++n) {
+      const std::string other = "anim_game_" + std::to_string(n);
+      if (other != step.picture) {
+        EXPECT_EQ(alphaOf(other), 0) << other;
+      }
+    }
+    advanceTo(closedAt + 2050);
+    EXPECT_EQ(screen_->stars(), nullptr) << "the next question starts without them";
+    EXPECT_EQ(alphaOf("opacity_background"), 0);
+    start = closedAt + 1900 + 400;
+  }
+}
+
+TEST_F(QuizScreenTest, TheClosedQuestionsCellPulsesAndTheDoubleChanceBreathes) {
+  startOn(kIphone5);
+  advanceTo(1000);
+  ASSERT_TRUE(tapOn("cheat_touchzone"));
+  engine::DisplayObject* hover = screen_->filler()->getElement("cheat_bonus_hover");
+  double largest = 1;
+  for (int i = 0; i < 30; ++i) {
+    harness().advance(20);
+    largest = std::max(largest, hover->xScale);
+  }
+  EXPECT_GT(largest, 1.05) << "the locked double chance pulses while it waits";
+  EXPECT_LE(largest, 1.1 + 1e-9);
+  tapRow(rowOf("Ode to Joy"));
+  ASSERT_TRUE(screen_->cycle()->closed());
+  EXPECT_EQ(hover->xScale, 1) << "the close ends the pulse";
+  engine::Group* cell = screen_->progress()->getRow(1);
+  harness().advance(150);
+  EXPECT_GT(cell->xScale, 1.15);
+  harness().advance(200);
+  EXPECT_NEAR(cell->xScale, 1, 1e-9);
+  harness().advance(500);
+  EXPECT_EQ(hover->xScale, 1);
+}
+
+TEST_F(QuizScreenTest, JokerLabelsAreCentredUnderTheirPictures) {
+  for (const Device& device : {kIphone5, kIpad}) {
+    for (const char* language : {"en", "fr"}) {
+      SCOPED_TRACE(std::string(device.profile) + " " + language);
+      startOn(device, language);
+      SceneFiller& f = *screen_->filler();
+      for (const char* joker : {"bomb", "extra_time", "cheat"}) {
+        const std::string name = joker;
+        const engine::Bounds picture = f.getElement(name + "_bonus")->contentBounds();
+        const engine::Bounds title = f.getElement(name + "_title")->contentBounds();
+        const engine::Bounds price = f.getElement(name + "_price")->contentBounds();
+        const engine::Bounds coin = f.getElement(name + "_coin_logo")->contentBounds();
+        EXPECT_NEAR((title.xMin + price.xMax) / 2, (picture.xMin + picture.xMax) / 2, 1) << name;
+        EXPECT_LT(title.xMax, coin.xMin) << name;
+        EXPECT_LT(coin.xMax, price.xMin) << name;
+      }
+    }
   }
 }
 
