@@ -8,16 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "core/shell_hooks.hpp"
 #include "engine/display/image.hpp"
 #include "engine/display/text.hpp"
+#include "engine/testing/fake_http.hpp"
 #include "engine/testing/golden.hpp"
 #include "match_fixture.hpp"
 #include "model/game.hpp"
 #include "model/launch_game.hpp"
 #include "model/model_context.hpp"
 #include "model/question.hpp"
+#include "model/scores_manager.hpp"
 #include "model/user.hpp"
 #include "scenes/quiz/quiz_screen.hpp"
+#include "scenes/quiz/round_hand_over.hpp"
 #include "ui/layout/scene_filler.hpp"
 #include "ui/widgets/special_grid.hpp"
 
@@ -38,16 +42,34 @@ Value user(const std::string& id, const std::string& name, int level) {
   return {{"objectId", id}, {"username", name}, {"displayName", name}, {"picture", kAvatar}, {"level", level}};
 }
 
+// The popups the screen opens, in order; each keeps its close for the test.
+struct RecordingPopups : PopupHooks {
+  std::vector<std::string> opened;
+  std::vector<Value> data;
+  std::vector<std::function<void(const Values&)>> closes;
+  bool backKey() override { return false; }
+  void closeCurrentPopup() override {}
+  void open(const std::string& name, const Value& d, std::function<void(const Values&)> onHidden) override {
+    opened.push_back(name);
+    data.push_back(d);
+    closes.push_back(std::move(onHidden));
+  }
+  void showError(const Value&, const std::string&, const std::string&) override { opened.push_back("error"); }
+  void closeLoadingOverlay() override {}
+};
+
 class QuizScreenTest : public MatchFixture {
  protected:
   ~QuizScreenTest() override { stopMatchScenes(); }
   void forgetMatch() override {
+    scores_.reset();
     screen_ = nullptr;
     game_.reset();
     me_.reset();
   }
 
-  void startOn(const Device& device, const std::string& language = "en", long long startCoins = 100) {
+  void startOn(const Device& device, const std::string& language = "en", long long startCoins = 100,
+               bool withHandOver = false) {
     ASSERT_TRUE(fs::exists(kResources.locate("assets/game/answer_none.png"))) << "build the vantrel_art target first";
     startMatchScenes(device, language);
     coins = startCoins;
@@ -76,23 +98,40 @@ class QuizScreenTest : public MatchFixture {
                              me_, &model_);
     ASSERT_TRUE(game_);
     ASSERT_EQ(game_->getCurrentRound()->questions.size(), 5u);
-    scenes().setFactory(QuizScreen::kName, [this] {
-      return std::make_unique<QuizScreen>(
-          QuizScreen::Context{.ui = uiContextOf(services_),
-                              .scenes = scenes(),
-                              .files = harness().app().files(),
-                              .findGame = [this](const std::string& id) { return id == "m1" ? game_ : nullptr; },
-                              .player = player,
-                              .coins = [this] { return coins; },
-                              .addCoins = [this](long long n) { coins += n; },
-                              .settings = *services_.localStorage,
-                              .playSound = [this](const std::string& name) { sounds.push_back(name); },
-                              .playPreview = [this](const std::string& file) { previews.push_back(file); },
-                              .stopPreview = [this] { previews.push_back("stop"); },
-                              .popups = nullptr,
-                              .makeHandOver = nullptr,
-                              .sendingScore = nullptr});
+    scenes().setFactory(QuizScreen::kName, [this, withHandOver] {
+      return std::make_unique<QuizScreen>(QuizScreen::Context{
+          .ui = uiContextOf(services_),
+          .scenes = scenes(),
+          .files = harness().app().files(),
+          .findGame = [this](const std::string& id) { return id == "m1" ? game_ : nullptr; },
+          .player = player,
+          .coins = [this] { return coins; },
+          .addCoins = [this](long long n) { coins += n; },
+          .settings = *services_.localStorage,
+          .playSound = [this](const std::string& name) { sounds.push_back(name); },
+          .playPreview = [this](const std::string& file) { previews.push_back(file); },
+          .stopPreview = [this] { previews.push_back("stop"); },
+          .popups = withHandOver ? &popups : nullptr,
+          .makeHandOver = withHandOver ? HandOverMaker([this](std::shared_ptr<Game> g, HandOverView& view) {
+            return std::make_unique<RoundHandOver>(RoundHandOver::Context{.game = std::move(g),
+                                                                          .scores = *scores_,
+                                                                          .player = player,
+                                                                          .profile = *me_,
+                                                                          .lastSeenRate = lastSeenRate,
+                                                                          .rateSeenOnce = rateSeenOnce,
+                                                                          .settings = *services_.localStorage,
+                                                                          .alwaysLevelUp = false,
+                                                                          .finishRound = [] {},
+                                                                          .view = view});
+          })
+                                       : HandOverMaker(),
+          .sendingScore = [this](bool shown) { overlays.push_back(shown); }});
     });
+    if (withHandOver) {
+      scores_ = std::make_unique<ScoresManager>(*model_.app);
+      probe("stats_end");
+      probe("home");
+    }
     ASSERT_TRUE(scenes().switchScene(QuizScreen::kName, 0, Value{{"game", "m1"}, {"currentAnimation", "hits"}}));
     shownAt_ = harness().loop().now();
     screen_ = dynamic_cast<QuizScreen*>(library().scene(QuizScreen::kName));
@@ -131,8 +170,39 @@ class QuizScreenTest : public MatchFixture {
     return o ? o->alpha : -1;
   }
 
+  using HandOverMaker = std::function<std::unique_ptr<RoundHandOver>(std::shared_ptr<Game>, HandOverView&)>;
+  std::string uploadUrl() const { return "http://127.0.0.1:1337/parse/functions/endRound"; }
+  engine::testing::FakeHttp& http() { return dynamic_cast<engine::testing::FakeHttp&>(harness().app().http()); }
+  std::vector<Value> uploads() {
+    std::vector<Value> bodies;
+    for (const auto& r : http().requests())
+      if (r.url == uploadUrl()) bodies.push_back(Value::parse(r.body));
+    return bodies;
+  }
+  // Five right answers, each tapped 600 ms after its question starts.
+  void playRound() {
+    const char* rights[] = {"Ode to Joy", "Frere Jacques", "Jingle Bells", "Canon in D", "Scarborough Fair"};
+    double start = 400;
+    for (const char* right : rights) {
+      advanceTo(start + 600);
+      tapRow(rowOf(right));
+      ASSERT_TRUE(screen_->cycle()->closed()) << right;
+      start = since() + 2300;
+    }
+  }
+  int shownCount(const std::string& scene) const {
+    int n = 0;
+    for (const auto& s : shown) n += s.rfind(scene + " {", 0) == 0;
+    return n;
+  }
+
   std::shared_ptr<User> me_;
   std::shared_ptr<Game> game_;
+  std::unique_ptr<ScoresManager> scores_;
+  RecordingPopups popups;
+  std::vector<bool> overlays;
+  long long lastSeenRate = 0;
+  bool rateSeenOnce = false;
   SavingPlayer player;
   long long coins = 100;
   std::vector<std::string> sounds, previews;
@@ -300,6 +370,62 @@ TEST_F(QuizScreenTest, JokerLabelsAreCentredUnderTheirPictures) {
       }
     }
   }
+}
+
+TEST_F(QuizScreenTest, TheRoundUploadsThenTheLevelUpCardThenTheBoardOnce) {
+  startOn(kIphone5, "en", 100, true);
+  me_->level = 3;
+  http().respond("POST", uploadUrl(), 200,
+                 Value{{"result", {{"player1", {{"level", 4}}}, {"player2", {{"level", 4}}}}}}.dump());
+  playRound();
+  harness().advance(50);
+  const std::vector<Value> sent = uploads();
+  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_EQ(sent[0]["answers"].size(), 5u);
+  for (const Value& answer : sent[0]["answers"]) {
+    EXPECT_EQ(answer["isGood"], true);
+    EXPECT_EQ(answer["score"], 94) << "right at 0.6 s";
+  }
+  EXPECT_EQ(sent[0]["answers"][0]["answer"], "Ode to Joy");
+  EXPECT_EQ(sent[0]["jokers"], (Value{{"bomb", 0}, {"cheat", 0}, {"timer", 0}}));
+  EXPECT_EQ(sent[0]["roundId"], "r1");
+  EXPECT_EQ(overlays, (std::vector<bool>{true, false})) << "\"sending_score\" while it uploads";
+  ASSERT_EQ(popups.opened, std::vector<std::string>{"level_up_popup"});
+  EXPECT_EQ(popups.data[0]["lvl_2"], 4);
+  EXPECT_EQ(shownCount("stats_end"), 0) << "the board waits for the card";
+  popups.closes[0]({});
+  popups.closes[0]({});  // a card that reports its close twice
+  harness().advance(600);
+  EXPECT_EQ(shownCount("stats_end"), 1);
+  EXPECT_EQ(shown.front(), R"(stats_end {"animate":true,"game":"m1","leveledUp":true})");
+}
+
+TEST_F(QuizScreenTest, AFailedUploadAsksAgainAndGivingUpGoesHome) {
+  startOn(kIphone5, "en", 100, true);
+  http().respond("POST", uploadUrl(), 400, R"({"code": 141, "error": "try later"})");
+  playRound();
+  harness().advance(50);
+  ASSERT_EQ(popups.opened, std::vector<std::string>{"simple"});
+  EXPECT_EQ(popups.data[0]["popup_txt"], "error_upload_score");
+  // Again: the same result is sent a second time and fails again.
+  popups.closes[0]({toInt(Status::SUCCESS)});
+  harness().advance(50);
+  EXPECT_EQ(uploads().size(), 2u);
+  ASSERT_EQ(popups.opened.size(), 2u);
+  EXPECT_EQ(popups.opened[1], "simple");
+  // Giving up: the fifth answer is taken back and the match waits at home.
+  popups.closes[1]({toInt(Status::FAIL)});
+  harness().advance(50);
+  ASSERT_EQ(popups.opened.size(), 3u);
+  EXPECT_EQ(popups.opened[2], "message");
+  popups.closes[2]({});
+  harness().advance(600);
+  EXPECT_EQ(shownCount("home"), 1);
+  EXPECT_EQ(shownCount("stats_end"), 0);
+  EXPECT_EQ(game_->status, "in_progress");
+  EXPECT_FALSE(game_->getCurrentRound()->record(1, 5)->answered);
+  EXPECT_TRUE(game_->getCurrentRound()->record(1, 4)->answered);
+  EXPECT_EQ(uploads().size(), 2u);
 }
 
 TEST_F(QuizScreenTest, FitsEveryDeviceInBothLanguages) {
