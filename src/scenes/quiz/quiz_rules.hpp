@@ -28,6 +28,8 @@ constexpr double kStreakShownMs = 1450;
 constexpr double kStreakHideMs = 70;
 constexpr double kDoubleChancePulseMs = 150;
 constexpr double kDoubleChancePulseScale = 1.1;
+constexpr double kRewindPulseMs = 50;
+constexpr double kRewindPulseScale = 1.1;
 // A joker's label row (title, coin, price) in its slot, before the layout scale.
 constexpr double kLabelRowWidth = 107;
 constexpr double kLabelRowStart = -53.5;

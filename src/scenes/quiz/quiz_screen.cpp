@@ -34,6 +34,33 @@ constexpr double kBarEnd = 0.04;  // the bar is not quite empty at the time-out
 
 engine::Text* textIn(engine::DisplayObject* object) { return dynamic_cast<engine::Text*>(object); }
 
+// One beat: up to `scale` in `ms`, back to 1 in as long, then `done`. The returned
+// id is the running half's; a target that goes takes its transitions with it.
+struct Beat {
+  double scale, ms;
+  engine::EasingFunction up = engine::easing::linear, down = engine::easing::linear;
+};
+engine::TransitionId beat(engine::Transitions& transitions, engine::DisplayObject& target, const Beat& b,
+                          std::shared_ptr<engine::TransitionId> running, std::function<void()> done = nullptr) {
+  engine::TransitionParams up;
+  up.time = b.ms;
+  up.easing = b.up;
+  up.properties = {{"xScale", b.scale}, {"yScale", b.scale}};
+  std::weak_ptr<engine::DisplayObject> weak = target.shared_from_this();
+  up.onComplete = [&transitions, weak, b, running, done] {
+    auto object = weak.lock();
+    if (!object) return;
+    engine::TransitionParams down;
+    down.time = b.ms;
+    down.easing = b.down;
+    down.properties = {{"xScale", 1}, {"yScale", 1}};
+    down.onComplete = done;
+    *running = transitions.to(object, down);
+  };
+  *running = transitions.to(target.shared_from_this(), up);
+  return *running;
+}
+
 }  // namespace
 
 QuizScreen::QuizScreen(Context context) : context_(std::move(context)) {
@@ -53,6 +80,8 @@ QuizScreen::~QuizScreen() {
 void QuizScreen::tidy() {
   cycle_.reset();
   handOver_.reset();
+  context_.ui.app.loop().cancel(rewindTimer_);
+  rewindTimer_ = 0;
   stopDoubleChancePulse();
   deleteNiceAnim();
   destroyAnims();
@@ -300,7 +329,20 @@ void QuizScreen::rewindStarted() {
   const Round* round = game_->getCurrentRound();
   context_.ui.app.transitions().cancel(bar_);
   if (!progress_ || !round) return;
-  if (engine::DisplayObject* icon = progress_->getElement(round->currentQuestion, "rewind")) icon->alpha = 1;
+  if (engine::DisplayObject* icon = progress_->getElement(round->currentQuestion, "rewind")) {
+    icon->alpha = 1;
+    // It beats while the bar goes back.
+    beat(context_.ui.app.transitions(), *icon, {quiz::kRewindPulseScale, quiz::kRewindPulseMs}, rewindPulse_);
+    context_.ui.app.loop().cancel(rewindTimer_);
+    std::weak_ptr<engine::DisplayObject> weak = icon->shared_from_this();
+    rewindTimer_ = context_.ui.app.loop().performWithDelay(
+        2 * quiz::kRewindPulseMs,
+        [this, weak] {
+          if (auto object = weak.lock())
+            beat(context_.ui.app.transitions(), *object, {quiz::kRewindPulseScale, quiz::kRewindPulseMs}, rewindPulse_);
+        },
+        static_cast<int>(quiz::kRewindMs / (2 * quiz::kRewindPulseMs)) - 1);
+  }
   if (engine::DisplayObject* text = progress_->getElement(round->currentQuestion, "timer_question")) text->alpha = 0;
   if (engine::DisplayObject* bar = progress_->getElement(round->currentQuestion, "foreground")) {
     engine::TransitionParams p;
@@ -312,9 +354,15 @@ void QuizScreen::rewindStarted() {
 }
 
 void QuizScreen::rewindEnded() {
+  context_.ui.app.loop().cancel(rewindTimer_);
+  rewindTimer_ = 0;
+  context_.ui.app.transitions().cancel(*rewindPulse_);
   const Round* round = game_->getCurrentRound();
   if (progress_ && round) {
-    if (engine::DisplayObject* icon = progress_->getElement(round->currentQuestion, "rewind")) icon->alpha = 0;
+    if (engine::DisplayObject* icon = progress_->getElement(round->currentQuestion, "rewind")) {
+      icon->alpha = 0;
+      icon->xScale = icon->yScale = 1;
+    }
     if (engine::DisplayObject* text = progress_->getElement(round->currentQuestion, "timer_question")) text->alpha = 1;
   }
   startBar();
@@ -504,19 +552,8 @@ void QuizScreen::boopAnimGrid(int question) {
   engine::Group* cell = progress_ ? progress_->getRow(question) : nullptr;
   if (!cell) return;
   cell->toFront();
-  engine::TransitionParams up;
-  up.time = quiz::kCellPulseMs;
-  up.properties = {{"xScale", quiz::kCellPulseScale}, {"yScale", quiz::kCellPulseScale}};
-  std::weak_ptr<engine::DisplayObject> weak = cell->shared_from_this();
-  up.onComplete = [this, weak] {
-    auto target = weak.lock();
-    if (!target) return;
-    engine::TransitionParams down;
-    down.time = quiz::kCellPulseMs;
-    down.properties = {{"xScale", 1}, {"yScale", 1}};
-    context_.ui.app.transitions().to(target, down);
-  };
-  context_.ui.app.transitions().to(cell->shared_from_this(), up);
+  beat(context_.ui.app.transitions(), *cell, {quiz::kCellPulseScale, quiz::kCellPulseMs},
+       std::make_shared<engine::TransitionId>());
 }
 
 void QuizScreen::drawAnimEndQuestion() {
@@ -598,34 +635,21 @@ void QuizScreen::doubleChanceChanged(bool active) {
 void QuizScreen::pulseDoubleChance() {
   engine::DisplayObject* hover = filler_ ? filler_->getElement("cheat_bonus_hover") : nullptr;
   if (!hover) return;
-  std::weak_ptr<engine::DisplayObject> weak = hover->shared_from_this();
-  engine::TransitionParams up;
-  up.time = quiz::kDoubleChancePulseMs;
-  up.easing = engine::easing::inSine;
-  up.properties = {{"xScale", quiz::kDoubleChancePulseScale}, {"yScale", quiz::kDoubleChancePulseScale}};
-  up.onComplete = [this, weak] {
-    auto target = weak.lock();
-    if (!target) return;
-    engine::TransitionParams down;
-    down.time = quiz::kDoubleChancePulseMs;
-    down.easing = engine::easing::outSine;
-    down.properties = {{"xScale", 1}, {"yScale", 1}};
-    down.onComplete = [this] {
-      pulseTimer_ = context_.ui.app.loop().performWithDelay(quiz::kDoubleChancePulseMs, [this] {
-        pulseTimer_ = 0;
-        pulseDoubleChance();
-      });
-    };
-    pulse_ = context_.ui.app.transitions().to(target, down);
-  };
-  pulse_ = context_.ui.app.transitions().to(hover->shared_from_this(), up);
+  beat(context_.ui.app.transitions(), *hover,
+       {quiz::kDoubleChancePulseScale, quiz::kDoubleChancePulseMs, engine::easing::inSine, engine::easing::outSine},
+       pulse_, [this] {
+         pulseTimer_ = context_.ui.app.loop().performWithDelay(quiz::kDoubleChancePulseMs, [this] {
+           pulseTimer_ = 0;
+           pulseDoubleChance();
+         });
+       });
 }
 
 void QuizScreen::stopDoubleChancePulse() {
   context_.ui.app.loop().cancel(pulseTimer_);
   pulseTimer_ = 0;
-  context_.ui.app.transitions().cancel(pulse_);
-  pulse_ = 0;
+  context_.ui.app.transitions().cancel(*pulse_);
+  *pulse_ = 0;
   if (engine::DisplayObject* hover = filler_ ? filler_->getElement("cheat_bonus_hover") : nullptr)
     hover->xScale = hover->yScale = 1;
 }

@@ -127,8 +127,10 @@ class QuizScreen final : public engine::Scene, public QuizView, public HandOverV
   std::shared_ptr<Animation> headerAnim_, categoryAnim_;
   std::shared_ptr<SpecialGrid> stars_;
   std::vector<engine::TransitionId> streakMoves_;
-  engine::TimerId streakTimer_ = 0, pulseTimer_ = 0;
-  engine::TransitionId pulse_ = 0;
+  engine::TimerId streakTimer_ = 0, pulseTimer_ = 0, rewindTimer_ = 0;
+  // Ids of the running half of a beat, shared with the beat's own callbacks.
+  std::shared_ptr<engine::TransitionId> pulse_ = std::make_shared<engine::TransitionId>(0);
+  std::shared_ptr<engine::TransitionId> rewindPulse_ = std::make_shared<engine::TransitionId>(0);
   engine::ListenerId frameListener_ = 0;
 };
 

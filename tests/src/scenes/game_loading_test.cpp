@@ -21,6 +21,7 @@
 #include "scenes/game_loading/moving_text.hpp"
 #include "ui/anim/animation.hpp"
 #include "ui/layout/scene_filler.hpp"
+#include "ui/layout/ui_kit.hpp"
 #include "ui/widgets/special_grid.hpp"
 #include "ui/widgets/state_image.hpp"
 
@@ -500,6 +501,16 @@ TEST_F(GameLoadingTest, FitsEveryDeviceInBothLanguages) {
       parts.emplace_back("note 5", screen_->notes()->getElement(5, "note")->contentBounds());
       ASSERT_NE(screen_->tips()->currentText(), nullptr);
       parts.emplace_back("tip", screen_->tips()->currentText()->contentBounds());
+      // Every tip of the language, not only the one drawn, fits at the tip's place.
+      const Value* tipFrame = screens().findFrame(MovingText::kFrame, MovingText::kLayout);
+      ASSERT_NE(tipFrame, nullptr);
+      for (const std::string& tip : tips) {
+        auto text = uiKit::createText(uiContextOf(services_), tip, *tipFrame, nullptr, screen_->view.get());
+        ASSERT_NE(text, nullptr);
+        expectInside(text->contentBounds(), screen(), tip);
+        EXPECT_FALSE(overlap(text->contentBounds(), screen_->notes()->getElement(1, "note")->contentBounds())) << tip;
+        text->removeSelf();
+      }
       ASSERT_NE(screen_->animation(), nullptr);
       // The title lies on its bar.
       expectInside(f.getElement("catName")->contentBounds(), f.getElement("cat_bar")->contentBounds(), "catName");

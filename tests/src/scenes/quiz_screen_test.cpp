@@ -328,7 +328,7 @@ TEST_F(QuizScreenTest, StreakDisplayAfterEachAnswerFromTheSecondOn) {
   }
 }
 
-TEST_F(QuizScreenTest, TheClosedQuestionsCellPulsesAndTheDoubleChanceBreathes) {
+TEST_F(QuizScreenTest, TheClosedCellTheWaitingDoubleChanceAndTheRewindIconBeat) {
   startOn(kIphone5);
   advanceTo(1000);
   ASSERT_TRUE(tapOn("cheat_touchzone"));
@@ -350,6 +350,22 @@ TEST_F(QuizScreenTest, TheClosedQuestionsCellPulsesAndTheDoubleChanceBreathes) {
   EXPECT_NEAR(cell->xScale, 1, 1e-9);
   harness().advance(500);
   EXPECT_EQ(hover->xScale, 1);
+
+  // The next question: the extra time's rewind icon beats while the bar goes back.
+  harness().advance(2300 - 850 + 200);
+  ASSERT_FALSE(screen_->cycle()->closed());
+  ASSERT_TRUE(tapOn("extra_time_touchzone"));
+  engine::DisplayObject* icon = screen_->progress()->getElement(2, "rewind");
+  double biggest = 1;
+  for (int i = 0; i < 24; ++i) {
+    harness().advance(20);
+    biggest = std::max(biggest, icon->xScale);
+  }
+  EXPECT_GT(biggest, 1.05);
+  EXPECT_LE(biggest, 1.1 + 1e-9);
+  harness().advance(200);
+  EXPECT_EQ(icon->alpha, 0);
+  EXPECT_EQ(icon->xScale, 1);
 }
 
 TEST_F(QuizScreenTest, JokerLabelsAreCentredUnderTheirPictures) {
