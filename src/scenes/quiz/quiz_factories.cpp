@@ -166,6 +166,11 @@ void installQuizScenes(Services& s) {
                 overlay->hide();
               }
             },
+        .canOpen =
+            [&s](const std::string& popup) {
+              PopupManager* popups = popupManager(s.shell);
+              return popups && popups->isRegistered(popup);
+            },
     });
   });
 }

@@ -461,12 +461,12 @@ void QuizScreen::showError(const Value& error, std::function<void()> closed) {
 }
 
 void QuizScreen::showLevelUp(const Value& card, std::function<void()> closed) {
-  if (!context_.popups) return closed();
+  if (!context_.popups || (context_.canOpen && !context_.canOpen("level_up_popup"))) return closed();
   context_.popups->open("level_up_popup", card, [closed](const Values&) { closed(); });
 }
 
 void QuizScreen::showRate(const std::string& layout, std::function<void()> closed) {
-  if (!context_.popups) return closed();
+  if (!context_.popups || (context_.canOpen && !context_.canOpen("rate"))) return closed();
   context_.popups->open("rate", {{"layout", layout}}, [closed](const Values&) { closed(); });
 }
 

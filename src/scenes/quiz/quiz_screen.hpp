@@ -55,6 +55,8 @@ class QuizScreen final : public engine::Scene, public QuizView, public HandOverV
     std::function<std::unique_ptr<RoundHandOver>(std::shared_ptr<Game>, HandOverView&)> makeHandOver;
     // The waiting overlay "sending_score" while the round's result uploads.
     std::function<void(bool shown)> sendingScore;
+    // Whether a popup of that name can open; one that cannot counts as closed at once.
+    std::function<bool(const std::string& popup)> canOpen;
   };
 
   explicit QuizScreen(Context context);

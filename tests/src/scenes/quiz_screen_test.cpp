@@ -125,7 +125,8 @@ class QuizScreenTest : public MatchFixture {
                                                                           .view = view});
           })
                                        : HandOverMaker(),
-          .sendingScore = [this](bool shown) { overlays.push_back(shown); }});
+          .sendingScore = [this](bool shown) { overlays.push_back(shown); },
+          .canOpen = [this](const std::string& popup) { return popup != missingPopup; }});
     });
     if (withHandOver) {
       scores_ = std::make_unique<ScoresManager>(*model_.app);
@@ -201,6 +202,7 @@ class QuizScreenTest : public MatchFixture {
   std::unique_ptr<ScoresManager> scores_;
   RecordingPopups popups;
   std::vector<bool> overlays;
+  std::string missingPopup;  // a popup whose class the game lacks
   long long lastSeenRate = 0;
   bool rateSeenOnce = false;
   SavingPlayer player;
@@ -414,6 +416,18 @@ TEST_F(QuizScreenTest, TheRoundUploadsThenTheLevelUpCardThenTheBoardOnce) {
   harness().advance(600);
   EXPECT_EQ(shownCount("stats_end"), 1);
   EXPECT_EQ(shown.front(), R"(stats_end {"animate":true,"game":"m1","leveledUp":true})");
+}
+
+TEST_F(QuizScreenTest, ALevelUpWithoutItsCardGoesStraightToTheBoard) {
+  startOn(kIphone5, "en", 100, true);
+  missingPopup = "level_up_popup";
+  me_->level = 3;
+  http().respond("POST", uploadUrl(), 200,
+                 Value{{"result", {{"player1", {{"level", 4}}}, {"player2", {{"level", 4}}}}}}.dump());
+  playRound();
+  harness().advance(600);
+  EXPECT_TRUE(popups.opened.empty());
+  EXPECT_EQ(shownCount("stats_end"), 1) << "the round never waits for a card that cannot open";
 }
 
 TEST_F(QuizScreenTest, AFailedUploadAsksAgainAndGivingUpGoesHome) {
