@@ -11,6 +11,7 @@
 #include "scenes/menu.hpp"
 #include "scenes/password.hpp"
 #include "scenes/quiz/quiz_factories.hpp"
+#include "scenes/stats_end/stats_end_factory.hpp"
 #include "scenes/tutorial.hpp"
 #include "ui/layout/screens.hpp"
 
@@ -41,6 +42,8 @@ void installScenes(Services& s, engine::Analytics& analytics) {
   // The round's screens: the countdown (and, as they come, the set-up and the quiz).
   installQuizScenes(s);
   installHome(s, analytics);
+  // The match board.
+  installStatsEnd(s, analytics);
 }
 
 }  // namespace vantrel

@@ -240,6 +240,7 @@ TEST_F(HomeTest, RowsSayTheRoundTheResultAndTheTimeToExpiry) {
 
 TEST_F(HomeTest, ARowOpensItsMatchBoardAndWaitsForARunningPull) {
   startHome();
+  probe("stats_end");  // what home hands the board, heard by a probe
   markPlayedBefore();
   giveMatches({myTurn(*this, "y1")});
   openHome();
