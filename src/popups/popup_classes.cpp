@@ -4,6 +4,7 @@
 #include "popups/message_popup.hpp"
 #include "popups/rate_popup.hpp"
 #include "popups/rate_popup_factory.hpp"
+#include "popups/result_card_factories.hpp"
 #include "popups/simple_message_popup.hpp"
 #include "ui/popup/popup_manager.hpp"
 
@@ -16,12 +17,17 @@ void registerPopupClasses() {
   // Without a set it stores nothing; installPopups hands it the set's settings and player.
   PopupManager::registerClass(
       "RatePopup", [](const PopupContext& c) { return std::make_shared<RatePopup>(c, RatePopup::Services{}); });
+  // The result cards need the set's player: without one no card opens.
+  for (const char* card : {"ResumePopup", "EndMatchPopup", "LevelUpPopup"})
+    PopupManager::registerClass(card, [](const PopupContext&) { return std::shared_ptr<Popup>(); });
 }
 
 void installPopups(Services& s) {
   registerPopupClasses();
   // The rating prompt is handed the set's settings, store dialogs and player.
   registerRatePopup(s);
+  // The round summary and the result cards, over the player.
+  registerResultCards(s);
   installPopupManager(s);
 }
 
