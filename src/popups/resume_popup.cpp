@@ -75,10 +75,9 @@ void ResumePopup::show(const Value& data, PopupShown onShown, PopupHidden onHidd
     sceneFiller->registerEvent("itunes_btn", "onClick", [self](const UiEvent& e) {
       auto popup = self();
       if (!popup || !popup->cards_.storeLink) return;
-      const int q =
-          std::clamp(popup->playId_, 1, static_cast<int>(std::max<std::size_t>(1, popup->round_->questions.size())));
-      if (popup->round_->questions.empty()) return;
-      const Question& question = popup->round_->questions[q - 1];
+      const auto& questions = popup->round_->questions;
+      if (questions.empty()) return;
+      const Question& question = questions[std::clamp(popup->playId_, 1, static_cast<int>(questions.size())) - 1];
       std::weak_ptr<bool> alive = popup->alive_;
       auto release = e.release;
       // Without a page the button stays locked until the card closes.

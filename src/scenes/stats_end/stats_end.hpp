@@ -102,7 +102,8 @@ class StatsEnd final : public engine::Scene {
   void drawBoxes();
   void animateBar(int slot);
   void leaveForHome();
-  void openSummary(int roundIndex, bool reloaded);
+  // fromTap: a slot was tapped (the queued achievements wait for the summary after a round).
+  void openSummary(int roundIndex, bool fromTap);
   void openSummaryAfterRound();
   void tapSlotForSummary(int slot);
   void setNextGameEnabled(bool enabled);
