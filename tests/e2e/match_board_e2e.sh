@@ -115,5 +115,6 @@ grep -q "switch scene stats_end" "$work/alice.log" || fail "home did not open th
 grep -q "round/update" "$work/alice.log" || fail "the played round was not reloaded"
 status="$(api GET "classes/Match/$match" '' "$alice_token" | jq -r .status)"
 [ "$status" = "cancelled_1" ] || fail "the backend has the match as '$status', not given up by player 1"
-tail -n 200 "$work/alice.log" | grep -q "switch scene home" || fail "the forfeit did not lead home"
+last="$(grep "switch scene" "$work/alice.log" | tail -n 1)"
+case "$last" in *"switch scene home"*) ;; *) fail "the forfeit did not lead home: $last" ;; esac
 echo "match_board_e2e: match $match shown, round summary opened, given up: $status"
