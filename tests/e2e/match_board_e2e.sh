@@ -3,7 +3,7 @@
 # API play round 1 of a random match (0 against 0); the first signs in through the client, opens
 # the match from home, sees the board, taps the played round for its summary (the
 # round reloaded from the backend), then gives the match up (the backend cancels
-# it) and is back home.
+# it), is back home and opens the match again for its end-of-match card.
 #   match_board_e2e.sh SERVER CLIENT ART_DIR SOURCE_DIR [SHOTS_DIR [DEVICE]]
 set -euo pipefail
 server="$1"; client="$2"; art="$3"; source="$4"; shots="${5:-}"; device="${6:-iphone5}"
@@ -105,6 +105,11 @@ $(shot surrender)
 tap left_btn
 wait 4000
 $(shot home)
+tap $row
+wait 2500
+$(shot end_match)
+tap close_btn
+wait 800
 SCRIPT
 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$client" --headless --device "$device" --script "$work/alice.txt" \
   --server "http://127.0.0.1:$port" --documents "$work/alice/documents" --temporary "$work/alice/tmp" \
@@ -115,6 +120,7 @@ grep -q "switch scene stats_end" "$work/alice.log" || fail "home did not open th
 grep -q "round/update" "$work/alice.log" || fail "the played round was not reloaded"
 status="$(api GET "classes/Match/$match" '' "$alice_token" | jq -r .status)"
 [ "$status" = "cancelled_1" ] || fail "the backend has the match as '$status', not given up by player 1"
-last="$(grep "switch scene" "$work/alice.log" | tail -n 1)"
-case "$last" in *"switch scene home"*) ;; *) fail "the forfeit did not lead home: $last" ;; esac
-echo "match_board_e2e: match $match shown, round summary opened, given up: $status"
+[ "$(grep -c "switch scene home" "$work/alice.log")" -ge 2 ] || fail "the forfeit did not lead home"
+[ "$(grep -c "switch scene stats_end" "$work/alice.log")" -ge 2 ] || fail "home did not open the given-up match"
+grep -q "show end_match_popup" "$work/alice.log" || fail "the given-up match opened no end-of-match card"
+echo "match_board_e2e: match $match shown, round summary opened, given up ($status), end-of-match card shown"
