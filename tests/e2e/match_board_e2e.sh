@@ -8,46 +8,11 @@
 set -euo pipefail
 server="$1"; client="$2"; art="$3"; source="$4"; shots="${5:-}"; device="${6:-iphone5}"
 
-work="$(mktemp -d)"
-server_pid=""
-cleanup() {
-  if [ -n "$server_pid" ]; then
-    kill "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "match_board_e2e: $*" >&2
-  for log in "$work"/*.log; do [ -f "$log" ] && { echo "--- $log" >&2; tail -n 40 "$log" >&2; }; done
-  exit 1
-}
+name=match_board_e2e
+# shellcheck source=e2e_lib.sh
+source "$(dirname "$0")/e2e_lib.sh"
+start_server
 
-mkdir -p "$work/catalogue" "$work/server" "$work/res"
-cp "$source/server/catalogue/data/carols.json" "$work/catalogue/"
-mkfifo "$work/server.out"
-"$server" --host 127.0.0.1 --port 0 --data "$work/server" --catalogue "$work/catalogue" --password-hashing fast \
-  >"$work/server.out" 2>"$work/server.log" &
-server_pid=$!
-exec 3<"$work/server.out"
-port=""
-while IFS= read -r -t 120 line <&3; do
-  echo "$line" >>"$work/server.log"
-  case "$line" in
-    *"listening on http://127.0.0.1:"*) port="${line##*127.0.0.1:}"; port="${port%%/*}"; break ;;
-  esac
-done
-[ -n "$port" ] || fail "the server did not start"
-cat <&3 >>"$work/server.log" &
-base="http://127.0.0.1:$port/parse"
-
-api() {  # METHOD PATH BODY [TOKEN]
-  local token=()
-  [ -n "${4:-}" ] && token=(-H "X-Parse-Session-Token: $4")
-  curl -sS -X "$1" "$base/$2" -H "X-Parse-Application-Id: vantrel-dev-app-id" \
-    -H "X-Parse-REST-API-Key: vantrel-dev-rest-key" -H "Content-Type: application/json" "${token[@]}" -d "$3"
-}
 answers() {  # POINTS
   local one="{\"score\":$1,\"time\":2,\"isGood\":true,\"answer\":\"a\"}"
   echo "[$one,$one,$one,$one,$one]"
@@ -70,13 +35,12 @@ for side in alice:90 bob:60; do
   grep -q '"result"' "$work/end.json" || fail "round 1 of ${side%%:*} was not recorded: $(cat "$work/end.json")"
 done
 
-printf '{"debug": true}\n' >"$work/res/build.json"
 mkdir -p "$work/alice/documents" "$work/alice/tmp"
 touch "$work/alice/documents/tuto_check"
 # The first row of home's list, in content units.
 row="160 215"; [ "$device" = ipad ] && row="384 368"
 shot() { [ -n "$shots" ] && echo "screenshot $shots/$1.png" || true; }
-cat >"$work/alice.txt" <<SCRIPT
+run_client alice "$(cat <<SCRIPT
 wait 1500
 tap buttonAlreadyRegistered
 wait 1200
@@ -111,10 +75,7 @@ $(shot end_match)
 tap close_btn
 wait 800
 SCRIPT
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$client" --headless --device "$device" --script "$work/alice.txt" \
-  --server "http://127.0.0.1:$port" --documents "$work/alice/documents" --temporary "$work/alice/tmp" \
-  --resources "$work/res" --resources "$art" --resources "$source/res" >"$work/alice.log" 2>&1 ||
-  fail "the client stopped: $(tail -n 3 "$work/alice.log")"
+)"
 
 grep -q "switch scene stats_end" "$work/alice.log" || fail "home did not open the board"
 grep -q "round/update" "$work/alice.log" || fail "the played round was not reloaded"

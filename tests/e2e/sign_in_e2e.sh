@@ -8,55 +8,10 @@
 set -euo pipefail
 server="$1"; client="$2"; art="$3"; source="$4"
 
-work="$(mktemp -d)"
-server_pid=""
-cleanup() {
-  if [ -n "$server_pid" ]; then
-    kill "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "sign_in_e2e: $*" >&2
-  for log in "$work"/*.log; do [ -f "$log" ] && { echo "--- $log" >&2; tail -n 40 "$log" >&2; }; done
-  exit 1
-}
-
-# One category keeps the server's seeding short; the sign-in screens need no more.
-mkdir -p "$work/catalogue" "$work/server" "$work/res"
-cp "$source/server/catalogue/data/carols.json" "$work/catalogue/"
-mkfifo "$work/server.out"
-"$server" --host 127.0.0.1 --port 0 --data "$work/server" --catalogue "$work/catalogue" --password-hashing fast \
-  >"$work/server.out" 2>"$work/server.log" &
-server_pid=$!
-exec 3<"$work/server.out"
-port=""
-# The server says where it listens once it is ready (reads block until then, bounded).
-while IFS= read -r -t 120 line <&3; do
-  echo "$line" >>"$work/server.log"
-  case "$line" in
-    *"listening on http://127.0.0.1:"*) port="${line##*127.0.0.1:}"; port="${port%%/*}"; break ;;
-  esac
-done
-[ -n "$port" ] || fail "the server did not start"
-# Keep reading what it prints, so that it never blocks on a full pipe.
-cat <&3 >>"$work/server.log" &
-
-# The client prints every log line, which tell the scenes it went through (a build
-# file in a resource folder of its own, read first).
-printf '{"debug": true}\n' >"$work/res/build.json"
-
-run_client() {  # NAME SCRIPT
-  local name="$1"
-  mkdir -p "$work/$name/documents" "$work/$name/tmp"
-  printf '%s\n' "$2" >"$work/$name.txt"
-  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$client" --headless --device iphone5 --script "$work/$name.txt" \
-    --server "http://127.0.0.1:$port" --documents "$work/$name/documents" --temporary "$work/$name/tmp" \
-    --resources "$work/res" --resources "$art" --resources "$source/res" >"$work/$name.log" 2>&1 ||
-    fail "the $name client stopped: $(tail -n 3 "$work/$name.log")"
-}
+name=sign_in_e2e
+# shellcheck source=e2e_lib.sh
+source "$(dirname "$0")/e2e_lib.sh"
+start_server
 
 # A field of the session file (a flat JSON record of texts).
 session_field() {  # FILE KEY
