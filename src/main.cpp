@@ -272,9 +272,10 @@ int main(int argc, char** argv) {
                                 .forceUpdate = [&s] { vantrel::forceUpdate(vantrel::forceUpdateContextOf(s)); }});
     s.shell.backend = std::make_shared<ServerApiBackend>(*s.serverAPI);
   };
-  startupOptions.steps.abTester = [&abTester](vantrel::CoreServices& s) {
+  startupOptions.steps.abTester = [&abTester, &services](vantrel::CoreServices& s) {
     abTester = std::make_unique<vantrel::ABTester>(*s.loop, *s.http, *s.files, s.config, *s.log, *s.wallClock,
                                                    vantrel::systemZoneName);
+    services.abTester = abTester.get();
   };
   // The layout store, which the popups and the splash draw from, and the avatar pictures:
   // the avatar widget draws codes through the run's rendered-copy cache.
@@ -311,6 +312,7 @@ int main(int argc, char** argv) {
               player && player->profile && player->profile->objectId ? *player->profile->objectId : "";
           if (s.serverAPI) s.serverAPI->registerNotifications(token, userId, std::move(answer));
         });
+    s.notifications = notificationsManager.get();
   };
   startupOptions.steps.backendSelfTest = [&s](vantrel::CoreServices&) {
     if (s.serverAPI) vantrel::testServerAPI(*s.loop, *s.serverAPI, s.config, *s.log);

@@ -6,11 +6,13 @@
 
 namespace vantrel {
 
+class ABTester;
 class AdsManager;
 class AvatarPictures;
 class OnlineClients;
 class RoundEndAds;
 class ImageSizeCache;
+class NotificationsManager;
 class Screens;
 class ServerAPI;
 class WidgetTypes;
@@ -42,6 +44,8 @@ struct Services : CoreServices {
   AdsManager* adsManager = nullptr;        // home allows ads after each refresh
   RoundEndAds* roundEndAds = nullptr;      // the quiz's ad after a round
   OnlineClients* onlineClients = nullptr;  // promotions, request queue, chat, stories
+  ABTester* abTester = nullptr;                // home starts it once a run
+  NotificationsManager* notifications = nullptr;  // home registers the device after each refresh
 };
 
 }  // namespace vantrel

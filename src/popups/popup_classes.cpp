@@ -1,6 +1,7 @@
 #include "popups/popup_classes.hpp"
 
 #include "engine/core/loop.hpp"
+#include "popups/lives_popups.hpp"
 #include "popups/message_popup.hpp"
 #include "popups/rate_popup.hpp"
 #include "popups/rate_popup_factory.hpp"
@@ -20,6 +21,8 @@ void registerPopupClasses() {
   // The result cards need the set's player: without one no card opens.
   for (const char* card : {"ResumePopup", "EndMatchPopup", "LevelUpPopup"})
     PopupManager::registerClass(card, [](const PopupContext&) { return std::shared_ptr<Popup>(); });
+  // Without a set the lives popups do not open; installPopups hands them the set's player.
+  registerLivesPopupsWithoutSet();
 }
 
 void installPopups(Services& s) {
@@ -28,6 +31,7 @@ void installPopups(Services& s) {
   registerRatePopup(s);
   // The round summary and the result cards, over the player.
   registerResultCards(s);
+  registerLivesPopups(s);
   installPopupManager(s);
 }
 

@@ -7,8 +7,12 @@
 #include "core/startup_views.hpp"
 #include "engine/app.hpp"
 #include "model/player.hpp"
+#include "core/log.hpp"
+#include "online/ab_tester.hpp"
 #include "online/ads_manager.hpp"
 #include "online/fb_manager.hpp"
+#include "online/notifications_manager.hpp"
+#include "popups/lives_connection_ui.hpp"
 #include "scenes/home/first_play.hpp"
 #include "scenes/home/home.hpp"
 #include "ui/popup/popup_manager.hpp"
@@ -17,28 +21,23 @@ namespace vantrel {
 
 namespace {
 
-// Succeeds at once for a linked player; otherwise through the connection popup,
-// succeeding when the player is linked once it has closed.
-Executor facebookConnect(Player& player, engine::Loop& loop, PopupManager* popups) {
-  return [&player, &loop, popups](Deferred d, const Values&) {
-    if (player.isFacebookConnected()) {
-      loop.post([d] { d.success(); });
-      return;
-    }
-    auto closed = [&player, d](const Values&) {
-      if (player.isFacebookConnected())
-        d.success();
-      else
-        d.fail(Value::object());
-    };
-    if (!popups || !popups->switchPopup("connection", Value::object(), closed)) loop.post([d] { d.fail(Value()); });
-  };
-}
-
-HomeOutside outsideOf(Services& s, Player& player, PopupManager* popups) {
+HomeOutside outsideOf(Services& s, Player& player) {
   HomeOutside outside;
-  engine::Loop& loop = *s.loop;
-  outside.facebookConnect = [&player, &loop, popups] { return facebookConnect(player, loop, popups); };
+  outside.facebookConnect = facebookConnectOf(s, [&player] { return player.isFacebookConnected(); });
+  if (ABTester* abTester = s.abTester) {
+    Log& log = *s.log;
+    outside.startAbTester = [abTester, &log](const Value& who, std::function<void()> ready) {
+      ABTester::Params params;
+      if (const Value& id = field(who, "userID"); id.is_string() && !id.get<std::string>().empty()) params.userID = id;
+      if (const Value& country = field(who, "country"); country.is_string()) params.country = country;
+      abTester->init(params, [ready = std::move(ready), &log](const engine::HttpResponse& response) {
+        log.write("HOME", "A/B testing answered " + std::to_string(response.status), 1);
+        if (ready) ready();
+      });
+    };
+  }
+  if (NotificationsManager* notifications = s.notifications)
+    outside.registerPush = [notifications] { notifications->registerDevice(); };
   if (auto social = player.social().client()) {
     std::weak_ptr<FBManager> weak = social;
     outside.playingFriends = [weak](std::function<void(bool, const Value&)> callback) {
@@ -81,7 +80,7 @@ void installHome(Services& s, engine::Analytics& analytics) {
                                                 .analytics = analytics,
                                                 .backend = s.serverAPI.get(),
                                                 .firstPlay = *firstPlay,
-                                                .outside = outsideOf(s, *player, popups)});
+                                                .outside = outsideOf(s, *player)});
   });
 }
 
