@@ -23,7 +23,8 @@ const Value& list(const Value& v) {
 
 bool contains(const Value& ids, const std::string& id) {
   return std::any_of(list(ids).begin(), list(ids).end(), [&id](const Value& v) {
-    return v.is_string() ? v.get<std::string>() == id : v.is_number_integer() && std::to_string(v.get<long long>()) == id;
+    return v.is_string() ? v.get<std::string>() == id
+                         : v.is_number_integer() && std::to_string(v.get<long long>()) == id;
   });
 }
 

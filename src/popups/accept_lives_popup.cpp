@@ -76,8 +76,7 @@ void AcceptLivesPopup::drawList() {
     context().ui.log.write(kTag, "The gifts list has no layout", 3);
     return;
   }
-  const Value rows =
-      acceptLives::rows(gifts_, friends_, playerGifts_, lives_.player.lives, &lives_.player.context());
+  const Value rows = acceptLives::rows(gifts_, friends_, playerGifts_, lives_.player.lives, &lives_.player.context());
   list_ = TableList::create(context().ui, *frame, *rowFrames, group);
   list_->init(rows);
   std::weak_ptr<Popup> weak = weak_from_this();
@@ -130,8 +129,10 @@ void AcceptLivesPopup::send(const Value& gifts, const Value& friends) {
       [&player, &log, handling, dialogsLeft, reached, manage](const engine::SocialEvent& event, const Value& ids) {
         const Value sent = acceptLives::sentIds(event.isError, event.response ? &*event.response : nullptr, ids);
         // How many, not who: the friends' ids stay out of the log.
-        log.write(kTag, "App request " + std::string(event.isError ? "failed" : "sent") + " to " +
-                            std::to_string(sent.size()) + " friends", 1);
+        log.write(kTag,
+                  "App request " + std::string(event.isError ? "failed" : "sent") + " to " +
+                      std::to_string(sent.size()) + " friends",
+                  1);
         for (const Value& id : sent) reached->push_back(id);
         if (*dialogsLeft == 0 || --*dialogsLeft > 0) return;
         const long long lives = acceptLives::livesFor(*handling, *reached);

@@ -120,8 +120,9 @@ void LivesPopupGetLives::askForLives() {
   }
   if (!lives_.facebookConnect) return;
   // A player who does not link the account hears nothing more: the popup is already closed.
-  Promise(context().ui.app.loop(), lives_.facebookConnect())
-      .and_then([openPicker](Deferred, const Values&) { openPicker(); });
+  Promise(context().ui.app.loop(), lives_.facebookConnect()).and_then([openPicker](Deferred, const Values&) {
+    openPicker();
+  });
 }
 
 }  // namespace vantrel

@@ -16,7 +16,8 @@ void UnlimitedLivesPopup::show(const Value& data, PopupShown onShown, PopupHidde
       if (auto self = weak.lock()) self->hide({false});
       if (e.release) e.release();
     };
-    for (const char* name : {"btn_ok", "close_btn", "touchzone_close"}) sceneFiller->registerEvent(name, "onClick", close);
+    for (const char* name : {"btn_ok", "close_btn", "touchzone_close"})
+      sceneFiller->registerEvent(name, "onClick", close);
   }
   _show(std::move(onShown), std::move(onHidden), data);
 }
