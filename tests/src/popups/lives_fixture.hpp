@@ -65,27 +65,26 @@ class LivesFixture : public PopupFixture {
     for (const char* method : {"POST", "GET", "PUT"})
       http().route(method, "http://127.0.0.1:1337/parse/*", [this](const engine::HttpRequest& r) { return answer(r); });
     services_.localStorage = std::make_shared<LocalStorage>(config(), app.files());
-    services_.serverAPI = std::make_shared<ServerAPI>(ServerApiContext{app.loop(), app.http(), config(), &app.files(),
-                                                                       services_.random, *services_.log, services_.shell,
-                                                                       [] {}});
+    services_.serverAPI = std::make_shared<ServerAPI>(ServerApiContext{
+        app.loop(), app.http(), config(), &app.files(), services_.random, *services_.log, services_.shell, [] {}});
     services_.serverAPI->init();
     services_.serverAPI->userId = kMe;
     network = std::make_unique<FakeSocialNetwork>(app.loop());
     network->answers["me"] = R"({"id":"100001","name":"Me"})";
-    player = std::make_shared<Player>(PlayerServices{.loop = app.loop(),
-                                                     .clock = app.wallClock(),
-                                                     .files = app.files(),
-                                                     .config = services_.config,
-                                                     .log = *services_.log,
-                                                     .random = services_.random,
-                                                     .downloads = *services_.downloads,
-                                                     .texts = services_.texts,
-                                                     .backend = services_.serverAPI.get(),
-                                                     .settings = services_.localStorage.get(),
-                                                     .scenes = nullptr,
-                                                     .social = std::make_shared<FBManager>(*network, app.loop(),
-                                                                                           config(), *services_.log),
-                                                     .forceUpdate = [] {}});
+    player = std::make_shared<Player>(
+        PlayerServices{.loop = app.loop(),
+                       .clock = app.wallClock(),
+                       .files = app.files(),
+                       .config = services_.config,
+                       .log = *services_.log,
+                       .random = services_.random,
+                       .downloads = *services_.downloads,
+                       .texts = services_.texts,
+                       .backend = services_.serverAPI.get(),
+                       .settings = services_.localStorage.get(),
+                       .scenes = nullptr,
+                       .social = std::make_shared<FBManager>(*network, app.loop(), config(), *services_.log),
+                       .forceUpdate = [] {}});
     services_.shell.player = player;
     player->setObjectId(kMe);
     if (!services_.widgetTypes) services_.widgetTypes = std::make_shared<WidgetTypes>();
@@ -155,8 +154,8 @@ class LivesFixture : public PopupFixture {
     return bodies;
   }
 
-  std::map<std::string, Value> replies;  // by function or class name; absent: {}
-  std::map<std::string, int> failing;    // name -> HTTP status of a failure answer
+  std::map<std::string, Value> replies;   // by function or class name; absent: {}
+  std::map<std::string, int> failing;     // name -> HTTP status of a failure answer
   std::map<std::string, Value> failures;  // name -> its failure body
   std::vector<std::pair<std::string, Value>> asked;
   std::vector<Value> picker;  // what the friend picker was opened with

@@ -48,8 +48,11 @@ class LivesPopupScreens : public LivesFixture {
   std::vector<PopupCase> popups() const {
     const Value gifts = {{"gifts",
                           {{{"objectId", "g1"},
-                            {"userFrom", {{"objectId", "u1"}, {"facebookId", "201"}, {"picture", kAvatarCode},
-                                          {"displayName", "Charlotte-Amélie Dubois-Martin"}}}}}},
+                            {"userFrom",
+                             {{"objectId", "u1"},
+                              {"facebookId", "201"},
+                              {"picture", kAvatarCode},
+                              {"displayName", "Charlotte-Amélie Dubois-Martin"}}}}}},
                          {"facebookUsers", {{{"id", "301"}, {"name", "Maximilian Oberhuber"}}}},
                          {"playerGifts", Value::array()}};
     return {
@@ -86,9 +89,9 @@ class LivesPopupScreens : public LivesFixture {
   void expectLooksAsCommitted(const std::string& name) {
     const fs::path shot = harness().temporary() / (name + ".png");
     ASSERT_TRUE(harness().screenshot(shot));
-    const std::string difference = engine::testing::compareWithGolden(
-        shot, fs::path(VANTREL_FIXTURES_DIR) / "golden" / "lives" / (name + ".png"),
-        fs::temp_directory_path() / ("vantrel-lives-" + name + ".png"));
+    const std::string difference =
+        engine::testing::compareWithGolden(shot, fs::path(VANTREL_FIXTURES_DIR) / "golden" / "lives" / (name + ".png"),
+                                           fs::temp_directory_path() / ("vantrel-lives-" + name + ".png"));
     EXPECT_TRUE(difference.empty()) << difference;
   }
 

@@ -282,15 +282,38 @@ TEST_F(LivesPopups, ATappedRowIsHandledAndTheCardClosesWhenNoneIsLeft) {
     long long livesAfter;
   };
   const Case cases[] = {
-      {"a gift not answered yet", Value::array({gift("g1", "u1", "201")}), Value::array(), Value::array(), true,
-       {"201"}, {{"type", "life"}, {"facebookIds", Value::array()}, {"gifts", {"g1"}}}, 2},
-      {"a gift already answered", Value::array({gift("g1", "u1", "201")}), Value::array(),
-       Value::array({sentGift("u1")}), true, {}, {{"type", "life"}, {"facebookIds", Value::array()}, {"gifts", {"g1"}}},
+      {"a gift not answered yet",
+       Value::array({gift("g1", "u1", "201")}),
+       Value::array(),
+       Value::array(),
+       true,
+       {"201"},
+       {{"type", "life"}, {"facebookIds", Value::array()}, {"gifts", {"g1"}}},
+       2},
+      {"a gift already answered",
+       Value::array({gift("g1", "u1", "201")}),
+       Value::array(),
+       Value::array({sentGift("u1")}),
+       true,
+       {},
+       {{"type", "life"}, {"facebookIds", Value::array()}, {"gifts", {"g1"}}},
        1},
-      {"a friend", Value::array(), Value::array({socialFriend("301")}), Value::array(), true, {"301"},
-       {{"type", "life"}, {"facebookIds", {"301"}}, {"gifts", Value::array()}}, 1},
-      {"a gift whose request failed", Value::array({gift("g1", "u1", "201")}), Value::array(), Value::array(), false,
-       {"201"}, {{"type", "life"}, {"facebookIds", Value::array()}, {"gifts", {"g1"}}}, 1},
+      {"a friend",
+       Value::array(),
+       Value::array({socialFriend("301")}),
+       Value::array(),
+       true,
+       {"301"},
+       {{"type", "life"}, {"facebookIds", {"301"}}, {"gifts", Value::array()}},
+       1},
+      {"a gift whose request failed",
+       Value::array({gift("g1", "u1", "201")}),
+       Value::array(),
+       Value::array(),
+       false,
+       {"201"},
+       {{"type", "life"}, {"facebookIds", Value::array()}, {"gifts", {"g1"}}},
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -298,7 +321,8 @@ TEST_F(LivesPopups, ATappedRowIsHandledAndTheCardClosesWhenNoneIsLeft) {
     socialLogin();
     giveLives(1, 3, 100);
     if (c.requestReached) requestsReach(Value(c.dialogTo).dump());
-    auto popup = open("accept_lives", {{"gifts", c.gifts}, {"facebookUsers", c.friends}, {"playerGifts", c.playerGifts}});
+    auto popup =
+        open("accept_lives", {{"gifts", c.gifts}, {"facebookUsers", c.friends}, {"playerGifts", c.playerGifts}});
     ASSERT_NE(popup, nullptr);
     harness().advance(600);  // the list takes taps 500 ms after it is drawn
     ASSERT_TRUE(tapOnRow(*popup, 1));
