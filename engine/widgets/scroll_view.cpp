@@ -68,10 +68,20 @@ void ScrollView::build() {
   takeFocus = focus;
   addTouchListener([this](const TouchEvent& e) { return onTouch(e); });
   layout();
+  widgets::runEachFrame<ScrollView>(context_.loop, *this, [](ScrollView& self, const FrameEvent&) {
+    self.followAnchor();
+    return true;
+  });
+}
+
+void ScrollView::followAnchor() {
+  if (anchorX != laidAnchorX_ || anchorY != laidAnchorY_) layout();
 }
 
 void ScrollView::layout() {
   const double w = options_.width, h = options_.height;
+  laidAnchorX_ = anchorX;
+  laidAnchorY_ = anchorY;
   frame_->x = -anchorX * w;
   frame_->y = -anchorY * h;
   frame_->clip = Bounds{0, 0, w, h};

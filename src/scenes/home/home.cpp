@@ -360,8 +360,6 @@ void Home::buildList() {
   engine::TableView* table = list_->init(prepared.rows, prepared.headers);
   if (auto* scroll = entry->scroll.get(); scroll && table) {
     scroll->setScrollHeight(table->height() + table->y);
-    // Lays the content out again with the list in it.
-    scroll->setProperty("height", scroll->viewHeight());
   }
   list_->onClick([this](int id, const engine::RowTouchEvent& e) {
     if (e.row && presentAndNotFalse(e.row->options.params, "isCategory")) return;

@@ -183,5 +183,39 @@ TEST_F(ScrollViewTest, ContentOutsideTheViewportIsNeitherDrawnNorHit) {
   EXPECT_EQ(pressed, 1);
 }
 
+TEST_F(ScrollViewTest, AnAnchorSetAfterBuildingPlacesTheViewportAndItsContentByTheNextFrame) {
+  struct Case {
+    double anchorX, anchorY;
+    double left, top;  // where the viewport's top-left lands for a view at (10, 50) of 300 x 400
+  };
+  for (const Case& c : {Case{0, 0, 10, 50}, Case{1, 1, -290, -350}, Case{0.5, 0, -140, 50}}) {
+    SCOPED_TRACE(std::to_string(c.anchorX) + " " + std::to_string(c.anchorY));
+    ScrollViewOptions o;
+    o.x = 10;
+    o.y = 50;
+    o.width = 300;
+    o.height = 400;
+    auto view = ScrollView::create(app(), nullptr, o);  // built with the centre as its anchor
+    view->anchorX = c.anchorX;                          // as a layout builder sets it afterwards
+    view->anchorY = c.anchorY;
+    auto row = app().display().newRect(&view->content(), 0, 0, 100, 40);
+    row->anchorX = row->anchorY = 0;
+    harness.advance(Loop::kFrameMs);
+    const Bounds b = row->contentBounds();
+    EXPECT_NEAR(b.xMin, c.left, 1e-9);
+    EXPECT_NEAR(b.yMin, c.top, 1e-9);
+    // Taps land where the row is drawn.
+    int taps = 0;
+    row->addTapListener([&taps](const TapEvent&) {
+      ++taps;
+      return true;
+    });
+    harness.tap(c.left + 50, c.top + 20);
+    harness.advance(Loop::kFrameMs);
+    EXPECT_EQ(taps, 1);
+    view->removeSelf();
+  }
+}
+
 }  // namespace
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "avatar/avatar_pictures_adapter.hpp"
 #include "core/event_manager.hpp"
 #include "core/force_update.hpp"
 #include "core/keys_manager.hpp"
@@ -24,7 +25,8 @@
 namespace vantrel::testing {
 
 constexpr const char* kMe = "me0001";
-constexpr const char* kAvatarCode = "1;0,0;1,1;0,0;0,0;0,0;0,0;0,0;0,0;0,0;0,0;0,0;0,0";
+// A code the avatar catalogue draws (items and colours count from 1).
+constexpr const char* kAvatarCode = "1;1,5;11,7;1,1;3,3;1,2;1,3;1,8;1,1;1,1;1,1;7,1;1,9";
 
 // A popup class the game has not built yet: it records what it was opened with
 // and closes when the test says so.
@@ -68,6 +70,8 @@ class HomeFixture : public SceneFixture {
     http().route("GET", "http://127.0.0.1:1337/parse/*", [this](const engine::HttpRequest& r) { return answer(r); });
     if (!services_.widgetTypes) services_.widgetTypes = std::make_shared<WidgetTypes>();
     installWidgets(*services_.widgetTypes);
+    // The avatars drawn from their codes, as the game draws them.
+    services_.avatarPictures = makeAvatarPictures(app, *services_.log);
     registerPopupClasses();
     for (const char* name : {"LivesPopupGetLives", "AcceptLivesPopup", "UnlimitedLivesPopup", "LivesPopupConnection"}) {
       const std::string popup = name;
@@ -132,6 +136,7 @@ class HomeFixture : public SceneFixture {
     if (!harness_) return;
     stopScenes();
     services_.shell = ShellHooks{};
+    services_.avatarPictures.reset();
     player.reset();
     services_.serverAPI.reset();
     useHttp(nullptr);

@@ -13,6 +13,7 @@
 #include "scenes/home/exit_game.hpp"
 #include "ui/layout/scene_filler.hpp"
 #include "ui/popup/loading_popup.hpp"
+#include "ui/widgets/avatar.hpp"
 #include "ui/widgets/pull_to_refresh.hpp"
 #include "ui/widgets/table_list.hpp"
 
@@ -127,6 +128,46 @@ TEST_F(HomeTest, MatchesAreOrderedIntoSectionsWithHeaders) {
         }
     }
   }
+}
+
+TEST_F(HomeTest, RowsAndTheTopBarDrawEachAvatarFromItsCode) {
+  struct Case {
+    const char* name;
+    Value picture;  // the opponent's; null: none in the record
+    const char* drawn;
+  };
+  const Case cases[] = {
+      {"an avatar code", kAvatarCode, "avatar"},
+      {"no picture: a random free avatar", Value(), "avatar"},
+      {"a code counted from 0, which no avatar has", "1;0,0;1,1;0,0;0,0;0,0;0,0;0,0;0,0;0,0;0,0;0,0;0,0",
+       "placeholder"},
+      {"the picture asked for", "placeholder", "placeholder"},
+  };
+  startHome();
+  markPlayedBefore();
+  std::vector<Value> records;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    Value record = matchRecord("m" + std::to_string(i), 1, 2, 0, 5);
+    if (cases[i].picture.is_null())
+      record["player2"].erase("picture");
+    else
+      record["player2"]["picture"] = cases[i].picture;
+    records.push_back(record);
+  }
+  giveMatches(records);
+  openHome();
+  home()->list()->tableView()->reloadData();
+  harness().advance(20);
+  auto drawnIn = [](SceneFiller* filler, const char* element) -> std::string {
+    Element* e = filler ? filler->getElementClass(element) : nullptr;
+    auto* avatar = e ? dynamic_cast<Avatar*>(e->widget.get()) : nullptr;
+    return avatar ? avatar->pictureType() : "<none>";
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(drawnIn(home()->list()->itemFiller(static_cast<int>(i) + 1), "avatar"), cases[i].drawn);
+  }
+  EXPECT_EQ(drawnIn(home()->filler(), "avatar_profil"), "avatar") << "the player's own, in the top bar";
 }
 
 TEST_F(HomeTest, FirstMatchIllustrationOnlyOnAFirstRunWithoutMatches) {

@@ -126,6 +126,9 @@ class ScrollView : public Group {
   };
 
   void layout();
+  // Lays the viewport out again when its anchor was set directly since the last
+  // layout (as a builder does once the view exists), before the frame is drawn.
+  void followAnchor();
   bool onTouch(const TouchEvent& event);
   void tell(ScrollEvent event);
   void setPosition(double px, double py);
@@ -148,6 +151,7 @@ class ScrollView : public Group {
   std::shared_ptr<Group> content_;
   std::shared_ptr<Rect> scrollBar_;
   bool lockedX_ = false, lockedY_ = false;
+  double laidAnchorX_ = 0.5, laidAnchorY_ = 0.5;  // the anchor of the last layout
 
   bool dragging_ = false;
   int touchId_ = 0;
