@@ -12,6 +12,7 @@
 #include "engine/widgets/table_view.hpp"
 #include "home_fixture.hpp"
 #include "ui/layout/scene_filler.hpp"
+#include "ui/widgets/pull_to_refresh.hpp"
 #include "ui/widgets/table_list.hpp"
 
 namespace vantrel::testing {
@@ -152,6 +153,28 @@ TEST_F(HomeScreens, MatchesInEveryStateLookAsCommittedOnAPhoneAndATablet) {
       expectLooksAsCommitted("home", name);
     }
   }
+}
+
+TEST_F(HomeScreens, APullShowsTheSpinnerAboveTheListAsCommitted) {
+  openWithEveryState(kIphone5);
+  http().hang("POST", "http://127.0.0.1:1337/parse/functions/me");  // the refresh stays under way
+  // The finger holds the list pulled down: the spinner shows in the gap.
+  harness().touch("began", 160, 260);
+  for (int step = 1; step <= 14; ++step) {
+    harness().touch("moved", 160, 260 + 10 * step);
+    harness().advance(16);
+  }
+  auto spinner = harness().find("pull_spinner");
+  ASSERT_NE(spinner, nullptr);
+  EXPECT_TRUE(spinner->onStage());
+  const engine::Bounds b = spinner->contentBounds();
+  const engine::Bounds list = boundsOf(Home::kList);
+  EXPECT_GE(b.yMin, list.yMin) << "the spinner shows inside the list's view";
+  EXPECT_GE(b.xMax - b.xMin, 20);
+  expectLooksAsCommitted("home", "home_pull_iphone5");
+  harness().touch("ended", 160, 400);
+  harness().advance(300);
+  EXPECT_TRUE(home()->pull()->refreshing());
 }
 
 }  // namespace

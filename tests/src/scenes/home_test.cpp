@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "engine/display/image.hpp"
 #include "engine/display/text.hpp"
 #include "engine/widgets/scroll_view.hpp"
 #include "home_fixture.hpp"
@@ -455,6 +456,34 @@ TEST_F(HomeTest, TheFirstRunMessageShowsOnceAndNoGiftCheckRunsThatRun) {
   EXPECT_EQ(connects, 0) << "no gift check in the first run";
   EXPECT_EQ(askedCount("Gift"), 0u);
   EXPECT_TRUE(fs::exists(documents() / FirstPlay::kMarkerFile));
+}
+
+TEST_F(HomeTest, TheFirstRunMessageShowsAPictureTheGameShipsWithItsText) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> promo;  // the player state's first-launch text
+    const char* picture;
+  };
+  const Case cases[] = {
+      {"a first-launch promotion", "Double coins all weekend!", "assets/popups/reward_100/illu_promo.png"},
+      {"the welcome coins", std::nullopt, "assets/popups/reward_100/illu_reward_100.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    startHome();  // no marker: the first run
+    player->profile->level = 1;
+    player->firstTimePromo = c.promo;
+    openHome();
+    Popup* message = popups->currentPopup();
+    ASSERT_NE(message, nullptr);
+    ASSERT_TRUE(message->sceneFiller);
+    auto* body = dynamic_cast<engine::Text*>(message->sceneFiller->getElement("message"));
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->text(), c.promo ? *c.promo : services_.texts->find("reward_100_description").value_or("?"));
+    EXPECT_TRUE(fs::exists(kResources.locate(c.picture))) << c.picture << ": build the vantrel_art target first";
+    auto* logo = dynamic_cast<engine::Image*>(message->sceneFiller->getElement("illustration"));
+    ASSERT_NE(logo, nullptr) << "the illustration is drawn from its picture";
+  }
 }
 
 TEST_F(HomeTest, TheGiftCheckOffersReceivedLivesAndFriendsWithoutGifts) {
