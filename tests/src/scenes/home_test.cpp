@@ -8,10 +8,14 @@
 
 #include "engine/display/image.hpp"
 #include "engine/display/text.hpp"
+#include "engine/plugins/local_push.hpp"
 #include "engine/widgets/scroll_view.hpp"
 #include "home_fixture.hpp"
 #include "model/scores_manager.hpp"
+#include "online/ab_tester.hpp"
+#include "online/notifications_manager.hpp"
 #include "scenes/home/exit_game.hpp"
+#include "scenes/home/home_factory.hpp"
 #include "ui/layout/scene_filler.hpp"
 #include "ui/popup/loading_popup.hpp"
 #include "ui/widgets/avatar.hpp"
@@ -484,6 +488,44 @@ TEST_F(HomeTest, TheFirstRunMessageShowsAPictureTheGameShipsWithItsText) {
     auto* logo = dynamic_cast<engine::Image*>(message->sceneFiller->getElement("illustration"));
     ASSERT_NE(logo, nullptr) << "the illustration is drawn from its picture";
   }
+}
+
+TEST_F(HomeTest, TheGamesHomeStartsTheABClientOnceAndRegistersForPushesAfterEveryRefresh) {
+  startHome();
+  markPlayedBefore();
+  engine::App& app = harness().app();
+  engine::LocalPush push(app.loop(), app.files());
+  std::vector<std::string> registered;
+  NotificationsManager notifications(push, app.loop(), app.files(), config(), *services_.log,
+                                     [&registered](const std::string& token, NotificationsManager::Answer answer) {
+                                       registered.push_back(token);
+                                       answer({{"response", {{"objectId", "inst1"}}}});
+                                     });
+  ABTester abTester(app.loop(), app.http(), app.files(), config(), *services_.log, app.wallClock(),
+                    [] { return std::string("CET"); });
+  services_.abTester = &abTester;
+  services_.notifications = &notifications;
+  player->country = "FR";
+  installHome(services_, analytics);  // the game's own home, over the set's services
+  auto tokenAsks = [this] {
+    std::vector<Value> bodies;
+    for (const engine::HttpRequest& r : http().requests())
+      if (r.url.size() > 11 && r.url.compare(r.url.size() - 11, 11, "/api/token/") == 0)
+        bodies.push_back(engine::parseJson(r.body).value_or(Value()));
+    return bodies;
+  };
+  openHome();
+  ASSERT_EQ(tokenAsks().size(), 1u) << "the start of the run starts the A/B client";
+  EXPECT_EQ(tokenAsks()[0], (Value{{"device_id", kMe}, {"country", "FR"}}));
+  ASSERT_EQ(registered.size(), 1u);
+  EXPECT_FALSE(registered[0].empty());
+  EXPECT_TRUE(fs::exists(documents() / NotificationsManager::kCookieFile));
+  goAwayAndBack();
+  EXPECT_EQ(tokenAsks().size(), 1u) << "once a run";
+  EXPECT_EQ(registered.size(), 2u) << "every refresh registers again";
+  stopHome();
+  services_.abTester = nullptr;
+  services_.notifications = nullptr;
 }
 
 TEST_F(HomeTest, TheGiftCheckOffersReceivedLivesAndFriendsWithoutGifts) {
