@@ -41,10 +41,10 @@ struct Services : CoreServices {
 
   // The outside services' clients the screens are handed (online/), owned by the
   // composition root, which outlives the scenes; null where a set did not make them.
-  AdsManager* adsManager = nullptr;        // home allows ads after each refresh
-  RoundEndAds* roundEndAds = nullptr;      // the quiz's ad after a round
-  OnlineClients* onlineClients = nullptr;  // promotions, request queue, chat, stories
-  ABTester* abTester = nullptr;                // home starts it once a run
+  AdsManager* adsManager = nullptr;               // home allows ads after each refresh
+  RoundEndAds* roundEndAds = nullptr;             // the quiz's ad after a round
+  OnlineClients* onlineClients = nullptr;         // promotions, request queue, chat, stories
+  ABTester* abTester = nullptr;                   // home starts it once a run
   NotificationsManager* notifications = nullptr;  // home registers the device after each refresh
 };
 

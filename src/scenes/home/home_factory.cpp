@@ -3,11 +3,11 @@
 #include <memory>
 
 #include "app/services.hpp"
+#include "core/log.hpp"
 #include "core/scenes.hpp"
 #include "core/startup_views.hpp"
 #include "engine/app.hpp"
 #include "model/player.hpp"
-#include "core/log.hpp"
 #include "online/ab_tester.hpp"
 #include "online/ads_manager.hpp"
 #include "online/fb_manager.hpp"

@@ -7,6 +7,7 @@
 
 #include "../game_resources.hpp"
 #include "../online/fake_social_network.hpp"
+#include "app/online_clients.hpp"
 #include "avatar/avatar_pictures_adapter.hpp"
 #include "core/dictionary.hpp"
 #include "core/local_storage.hpp"
@@ -97,11 +98,12 @@ class LivesFixture : public PopupFixture {
     vantrel::installPopups(services_);
     manager = popupManager(services_.shell);
     ASSERT_NE(manager, nullptr);
+    onlineClients = std::make_unique<OnlineClients>(services_);  // with the connection step's screens
   }
 
   void stopLives() {
     if (!harness_) return;
-    services_.connectionUi.reset();
+    onlineClients.reset();
     stopPopups();
     services_.avatarPictures.reset();
     services_.shell = ShellHooks{};
@@ -162,6 +164,7 @@ class LivesFixture : public PopupFixture {
   Answers answers;
   std::shared_ptr<Player> player;
   std::unique_ptr<FakeSocialNetwork> network;
+  std::unique_ptr<OnlineClients> onlineClients;
 
  private:
   engine::HttpResponse answer(const engine::HttpRequest& r) {
