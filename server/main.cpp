@@ -9,7 +9,7 @@
 #include "game/expiry_sweeper.hpp"
 #include "game/game_functions.hpp"
 #include "http/server.hpp"
-#include "store/sqlite_store.hpp"
+#include "store/open_store.hpp"
 #include "util/clock.hpp"
 
 namespace {
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
   std::shared_ptr<Store> store;
   try {
     std::filesystem::create_directories(settings.dataDir);
-    store = std::make_shared<SqliteStore>(settings.dataDir / "vantrel.sqlite");
+    store = openStore(settings);
   } catch (const std::exception& e) {
     std::cerr << "vantrel-server: " << e.what() << "\n";
     return 1;

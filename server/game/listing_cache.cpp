@@ -1,6 +1,5 @@
 #include "game/listing_cache.hpp"
 
-#include <algorithm>
 #include <mutex>
 
 namespace backend::game {
@@ -16,11 +15,12 @@ ListingCache::Text ListingCache::find(const std::string& key, const StoreTransac
     entry = it->second;
   }
   if (nowMs >= entry->goodUntilMs) return nullptr;
-  // Unchanged both since it was made and up to what this transaction sees; a change this
-  // transaction does not see yet counts too, as the entry may hold it.
-  const std::uint64_t bound = std::min(entry->madeAt, *seen);
-  for (const ChangeKey key : entry->madeFrom)
-    if (tx.lastChange(key) > bound) return nullptr;
+  // Made from a later view than this transaction's: it may hold changes this one does not
+  // see (and a store shared by several processes tells only of the changes it sees).
+  if (entry->madeAt > *seen) return nullptr;
+  // Unchanged since it was made; a store may also tell of changes this transaction does not
+  // see yet, and those count too.
+  if (tx.lastChangeOf(entry->madeFrom) > entry->madeAt) return nullptr;
   return entry->text;
 }
 

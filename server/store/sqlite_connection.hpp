@@ -7,12 +7,11 @@
 #include <filesystem>
 #include <string>
 #include <unordered_map>
-#include <variant>
 #include <vector>
 
-namespace backend {
+#include "store/sql_fragment.hpp"
 
-using SqlValue = std::variant<std::nullptr_t, std::int64_t, double, std::string>;
+namespace backend {
 
 class SqliteConnection;
 

@@ -10,15 +10,6 @@
 
 namespace backend {
 
-// SQL text with its parameters; values never enter the text.
-struct SqlFragment {
-  std::string sql;
-  std::vector<SqlValue> binds;
-};
-
-// The indexed fields of one class, each with whether it holds dates.
-using IndexedFields = std::map<std::string, bool>;
-
 // The expression an index of the field is made on, as the compiled queries write it (the path
 // written out, so that SQLite can match it with the index).
 std::string indexedExpression(const std::string& field, bool date);

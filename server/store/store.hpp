@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -109,6 +110,12 @@ class StoreTransaction {
   // count commits has no seen commit, and then nothing may be taken as unchanged.
   virtual std::optional<std::uint64_t> seenCommit() const { return std::nullopt; }
   virtual std::uint64_t lastChange(ChangeKey) const { return UINT64_MAX; }
+  // The last of the keys' changes, for stores that look them up in one go.
+  virtual std::uint64_t lastChangeOf(const std::vector<ChangeKey>& keys) const {
+    std::uint64_t last = 0;
+    for (const ChangeKey key : keys) last = std::max(last, lastChange(key));
+    return last;
+  }
 };
 
 // A field of one class that queries compare and sort by: the store keeps an index of it, so

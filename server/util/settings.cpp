@@ -63,11 +63,14 @@ bool applySettingsText(Settings& settings, const std::string& text, std::string&
   std::string dataDir = settings.dataDir.string(), cost;
   long long port = settings.port, maxBody = static_cast<long long>(settings.maxBodyBytes), workers = settings.workers;
   long long perClient = settings.connectionsPerClient, requestSeconds = settings.requestSeconds,
-            keepAliveSeconds = settings.keepAliveSeconds, connectionThreads = settings.connectionThreads;
+            keepAliveSeconds = settings.keepAliveSeconds, connectionThreads = settings.connectionThreads,
+            databaseConnections = settings.databaseConnections;
   if (!readString(record, "host", settings.host, error) || !readString(record, "appId", settings.appId, error) ||
       !readString(record, "restKey", settings.restKey, error) ||
       !readString(record, "javascriptKey", settings.javascriptKey, error) ||
       !readString(record, "mountPath", settings.mountPath, error) ||
+      !readString(record, "database", settings.database, error) ||
+      !readPositive(record, "databaseConnections", 1, 1000, databaseConnections, error) ||
       !readString(record, "passwordHashing", cost, error) || !readPositive(record, "port", 0, 65535, port, error) ||
       !readPositive(record, "maxBodyBytes", 1024, 64LL << 20, maxBody, error) ||
       !readPositive(record, "workers", 2, 1024, workers, error) ||
@@ -94,6 +97,7 @@ bool applySettingsText(Settings& settings, const std::string& text, std::string&
     }
     settings.config = record["config"];
   }
+  settings.databaseConnections = static_cast<int>(databaseConnections);
   if (record.contains("indexes")) {
     const Value& list = record["indexes"];
     if (!list.is_array()) {
@@ -168,6 +172,8 @@ SettingsOutcome loadSettings(const std::vector<std::string>& args) {
       settings.restKey = value;
     else if (option == "--javascript-key")
       settings.javascriptKey = value;
+    else if (option == "--database")
+      settings.database = value;
     else if (option == "--port") {
       if (!parsePort(value, settings.port)) {
         outcome.error = "--port needs a number from 0 to 65535";
@@ -195,6 +201,8 @@ std::string usageText() {
   return "usage: vantrel-server [--host HOST] [--port PORT] [--data DIR] [--app-id ID]\n"
          "                      [--rest-key KEY] [--javascript-key KEY]\n"
          "                      [--password-hashing interactive|fast]\n"
+         "                      [--database postgresql://USER@HOST:PORT/NAME]\n"
+         "Without --database the store is DIR/vantrel.sqlite; servers given one database share it.\n"
          "Settings may also come from DIR/settings.json; options win over the file.\n";
 }
 

@@ -31,6 +31,11 @@ struct Settings {
   std::string host = "127.0.0.1";
   int port = 1337;
   std::filesystem::path dataDir = "vantrel-data";
+  // A PostgreSQL connection text ("postgresql://..."), which several servers may share;
+  // empty: the SQLite file in the data folder.
+  std::string database;
+  // Connections to it that one server keeps open at most.
+  int databaseConnections = 16;
   std::string mountPath = "/parse";
   // Development keys shared with tools/play and the client's default settings.
   std::string appId = "vantrel-dev-app-id";

@@ -40,8 +40,10 @@ TEST_F(QueryPlanTest, TheGamesQueriesReadIndexes) {
       {"a range and an order on a declared field", "GameScore",
        parsed({{"score", {{"$gt", 100}}}}, {{"score", true}}, 10)},
   };
+  SqliteStore* const sqlite = sqliteStore();
+  if (!sqlite) GTEST_SKIP() << "SQLite's plans";
   for (const Case& c : cases) {
-    const std::string plan = "\n" + store_->queryPlan(c.className, c.query, c.count);
+    const std::string plan = "\n" + sqlite->queryPlan(c.className, c.query, c.count);
     // Neither the whole table nor the whole class through the index of classes is read (rows
     // an index narrowed may be sorted; a field's index may be walked in its order).
     EXPECT_EQ(plan.find("\nSCAN o\n"), std::string::npos) << c.name << ":" << plan;

@@ -2,6 +2,9 @@
 
 #include <atomic>
 
+#include "store/pg_connection.hpp"
+#include "store/pg_store.hpp"
+#include "store/sqlite_connection.hpp"
 #include "util/iso_time.hpp"
 #include "util/random_ids.hpp"
 
@@ -13,6 +16,7 @@ void ServerTest::SetUp() {
              ("vantrel-server-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
   std::filesystem::remove_all(dataDir_);
   std::filesystem::create_directories(dataDir_);
+  if (testsUsePostgres()) database_ = std::make_unique<TestDatabase>();
   Settings settings;
   settings.port = 0;
   settings.dataDir = dataDir_;
@@ -28,7 +32,7 @@ void ServerTest::openServer(const Settings& settings) {
   client_.reset();
   server_.reset();
   store_.reset();
-  store_ = std::make_shared<SqliteStore>(dataDir_ / "vantrel.sqlite");
+  store_ = openStore();
   server_ = std::make_unique<Server>(settings, store_, clock_);
   registerFunctions(server_->functions());
   server_->setConnectionClock(connectionClock_);
@@ -37,10 +41,25 @@ void ServerTest::openServer(const Settings& settings) {
   client_ = newClient();
 }
 
+std::shared_ptr<Store> ServerTest::openStore() const {
+  if (database_) return std::make_shared<PgStore>(database_->url());
+  return std::make_shared<SqliteStore>(dataDir_ / "vantrel.sqlite");
+}
+
+std::int64_t ServerTest::tableRows(const std::string& table) const {
+  const std::string sql = "SELECT count(*) FROM " + table;
+  if (database_) return PgConnection(database_->url()).exec(sql).integer(0, 0);
+  SqliteConnection db(dataDir_ / "vantrel.sqlite");
+  auto stmt = db.prepare(sql);
+  stmt.step();
+  return stmt.integer(0);
+}
+
 void ServerTest::TearDown() {
   client_.reset();
   server_.reset();
   store_.reset();
+  database_.reset();
   std::filesystem::remove_all(dataDir_);
 }
 

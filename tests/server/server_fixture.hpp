@@ -8,6 +8,7 @@
 #include <string>
 
 #include "http/server.hpp"
+#include "postgresql/test_database.hpp"
 #include "store/sqlite_store.hpp"
 #include "util/clock.hpp"
 
@@ -23,7 +24,9 @@ struct Account {
   std::string token;
 };
 
-// A server on an ephemeral loopback port with its own temporary data folder and a fixed clock.
+// A server on an ephemeral loopback port with its own temporary data folder and a fixed clock,
+// on the store the run is for (see postgresql/test_database.hpp): its own SQLite file, or
+// its own PostgreSQL database.
 class ServerTest : public ::testing::Test {
  protected:
   static constexpr std::int64_t kStartMs = 1767225600000;  // 2026-01-01T00:00:00Z
@@ -47,6 +50,12 @@ class ServerTest : public ::testing::Test {
   // Opens the store of the data folder and serves it with these settings, after closing
   // what an earlier call opened (a restart keeps the data).
   void openServer(const Settings& settings);
+  // Another store over the same data, as a second server process would open it.
+  std::shared_ptr<Store> openStore() const;
+  // The rows of one of the store's own tables, read past the store.
+  std::int64_t tableRows(const std::string& table) const;
+  // The SQLite store, for tests of what only it does; none on the PostgreSQL run.
+  SqliteStore* sqliteStore() const { return dynamic_cast<SqliteStore*>(store_.get()); }
 
   httplib::Headers headers(const std::string& token) const;
   std::unique_ptr<httplib::Client> newClient() const;
@@ -55,7 +64,8 @@ class ServerTest : public ::testing::Test {
   std::shared_ptr<FixedClock> clock_;
   // The connections' deadlines run on their own clock, moved only by the tests that check them.
   std::shared_ptr<FixedClock> connectionClock_ = std::make_shared<FixedClock>(0);
-  std::shared_ptr<SqliteStore> store_;
+  std::unique_ptr<TestDatabase> database_;  // on the PostgreSQL run
+  std::shared_ptr<Store> store_;
   std::unique_ptr<Server> server_;
   std::unique_ptr<httplib::Client> client_;
   int port_ = 0;

@@ -2,7 +2,6 @@
 #include <sstream>
 
 #include "server_fixture.hpp"
-#include "store/sqlite_connection.hpp"
 
 namespace backend::testing {
 namespace {
@@ -207,12 +206,7 @@ TEST_F(SignInTest, PasswordResetsAreLimitedAndKeepOneCode) {
   signUp("ann", "pw1", "ann@example.com");
   signUp("bob", "pw2", "bob@example.com");
   auto ask = [&](const std::string& email) { return post("/requestPasswordReset", Value{{"email", email}}); };
-  auto resetRows = [&] {
-    SqliteConnection db(dataDir_ / "vantrel.sqlite");
-    auto stmt = db.prepare("SELECT count(*) FROM password_resets");
-    stmt.step();
-    return stmt.integer(0);
-  };
+  auto resetRows = [&] { return tableRows("password_resets"); };
   for (int i = 0; i < 3; ++i) ASSERT_EQ(ask("ann@example.com").status, 200) << i;
   EXPECT_EQ(resetRows(), 1) << "a new code replaces the old";
   const Reply limited = ask("ANN@example.com");
