@@ -39,8 +39,8 @@ std::string numbered(const std::string& sql) {
 }  // namespace
 
 std::string PgResult::text(int row, int column) const {
-  return fromStoredText({PQgetvalue(result_.get(), row, column),
-                         static_cast<std::size_t>(PQgetlength(result_.get(), row, column))});
+  return fromStoredText(
+      {PQgetvalue(result_.get(), row, column), static_cast<std::size_t>(PQgetlength(result_.get(), row, column))});
 }
 
 std::int64_t PgResult::integer(int row, int column) const {
@@ -66,7 +66,8 @@ PgConnection::PgConnection(const std::string& url) : db_(PQconnectdb(url.c_str()
     throw StoreError("cannot open the store: " + message);
   }
   // Notices (an index that exists already) are not for the server's log.
-  PQsetNoticeProcessor(db_, [](void*, const char*) {}, nullptr);
+  PQsetNoticeProcessor(
+      db_, [](void*, const char*) {}, nullptr);
 }
 
 PgConnection::~PgConnection() { PQfinish(db_); }

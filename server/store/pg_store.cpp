@@ -140,7 +140,7 @@ class PgTransaction : public StoreTransaction {
     Value ids = objectIds;
     return textsOf(db_->run(std::string(kSelectColumns) +
                                 "WHERE o.class_name = ? AND o.object_id IN "
-                                "(SELECT jsonb_array_elements_text(?::jsonb)) ORDER BY o.rid",
+                                "(SELECT jsonb_array_elements_text(?::jsonb)) ORDER BY o.object_id",
                             {className, jsonParam(ids)}));
   }
 
@@ -183,8 +183,9 @@ class PgTransaction : public StoreTransaction {
 
   // The literal class name lets PostgreSQL use the partial unique indexes.
   std::optional<std::string> userIdByUsername(const std::string& username) override {
-    return firstText(db_->run("SELECT object_id FROM objects WHERE class_name = '_User' AND doc -> 'username' = ?::jsonb",
-                              {jsonParam(Value(username))}));
+    return firstText(
+        db_->run("SELECT object_id FROM objects WHERE class_name = '_User' AND doc -> 'username' = ?::jsonb",
+                 {jsonParam(Value(username))}));
   }
 
   std::optional<std::string> userIdByEmail(const std::string& email) override {
@@ -249,9 +250,9 @@ class PgTransaction : public StoreTransaction {
 
   std::uint64_t lastChangeOf(const std::vector<ChangeKey>& keys) const override {
     if (keys.empty()) return 0;
-    const PgResult row = db_->run(
-        "SELECT coalesce(max(last_commit), 0) FROM change_slots WHERE slot IN (SELECT unnest(?::bigint[]))",
-        {slotList(keys)});
+    const PgResult row =
+        db_->run("SELECT coalesce(max(last_commit), 0) FROM change_slots WHERE slot IN (SELECT unnest(?::bigint[]))",
+                 {slotList(keys)});
     return static_cast<std::uint64_t>(row.integer(0, 0));
   }
 
@@ -260,7 +261,8 @@ class PgTransaction : public StoreTransaction {
       // The count and the slots change under the write lock, in the commit they count.
       db_->run(
           "WITH next AS (UPDATE commit_count SET last = last + 1 RETURNING last) "
-          "INSERT INTO change_slots(slot, last_commit) SELECT DISTINCT s, next.last FROM unnest(?::bigint[]) AS s, next "
+          "INSERT INTO change_slots(slot, last_commit) SELECT DISTINCT s, next.last FROM unnest(?::bigint[]) AS s, "
+          "next "
           "ON CONFLICT(slot) DO UPDATE SET last_commit = excluded.last_commit",
           {slotList(changed_)});
     }
@@ -307,8 +309,8 @@ class PgTransaction : public StoreTransaction {
 
   // The sets the object leaves count as changed.
   void clearPointers(std::int64_t rid) {
-    const PgResult rows =
-        db_->run("DELETE FROM pointers WHERE object_rid = ? RETURNING class_name, field, target_class, target_id", {rid});
+    const PgResult rows = db_->run(
+        "DELETE FROM pointers WHERE object_rid = ? RETURNING class_name, field, target_class, target_id", {rid});
     for (int r = 0; r < rows.rows(); ++r)
       changed_.push_back(pointersChangeKey(rows.text(r, 0), rows.text(r, 1), rows.text(r, 2), rows.text(r, 3)));
   }

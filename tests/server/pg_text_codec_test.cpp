@@ -14,8 +14,20 @@ using namespace std::string_literals;
 
 TEST(PgTextCodec, TextsAndJsonComeBackAsTheyWentAndStayApart) {
   const std::string texts[] = {
-      "",        "plain",   "\0"s,         "a\0b"s,         "\1"s,    "a\1" "0b"s,
-      "\1\0"s,   "\0\1"s,   "ends \1"s,    "\\u0000 typed"s, "\\\0"s, "\1" "1"s,
+      "",
+      "plain",
+      "\0"s,
+      "a\0b"s,
+      "\1"s,
+      "a\1"
+      "0b"s,
+      "\1\0"s,
+      "\0\1"s,
+      "ends \1"s,
+      "\\u0000 typed"s,
+      "\\\0"s,
+      "\1"
+      "1"s,
   };
   std::set<std::string> stored, storedJson;
   for (const std::string& text : texts) {

@@ -63,8 +63,20 @@ void ServerTest::TearDown() {
   std::filesystem::remove_all(dataDir_);
 }
 
-std::unique_ptr<httplib::Client> ServerTest::newClient() const {
-  auto client = std::make_unique<httplib::Client>("127.0.0.1", port_);
+std::unique_ptr<ServerTest::OtherServer> ServerTest::openOtherServer(const std::function<void(Server&)>& setUp) {
+  auto other = std::make_unique<OtherServer>();
+  other->store = openStore();
+  other->server = std::make_unique<Server>(server_->settings(), other->store, clock_);
+  setUp(*other->server);
+  other->server->setConnectionClock(connectionClock_);
+  const int port = other->server->start();
+  EXPECT_GT(port, 0);
+  other->client = newClient(port);
+  return other;
+}
+
+std::unique_ptr<httplib::Client> ServerTest::newClient(int port) const {
+  auto client = std::make_unique<httplib::Client>("127.0.0.1", port ? port : port_);
   client->set_tcp_nodelay(true);
   client->set_read_timeout(30, 0);
   return client;
@@ -86,7 +98,7 @@ Reply toReply(const httplib::Result& result) {
 }
 
 Reply ServerTest::get(const std::string& path, const httplib::Params& params, const std::string& token) {
-  return toReply(client_->Get(("/parse" + path).c_str(), params, headers(token)));
+  return toReply(client()->Get(("/parse" + path).c_str(), params, headers(token)));
 }
 
 Reply ServerTest::post(const std::string& path, const Value& body, const std::string& token) {
@@ -94,15 +106,15 @@ Reply ServerTest::post(const std::string& path, const Value& body, const std::st
 }
 
 Reply ServerTest::postRaw(const std::string& path, const std::string& body, const std::string& token) {
-  return toReply(client_->Post(("/parse" + path).c_str(), headers(token), body, "application/json"));
+  return toReply(client()->Post(("/parse" + path).c_str(), headers(token), body, "application/json"));
 }
 
 Reply ServerTest::put(const std::string& path, const Value& body, const std::string& token) {
-  return toReply(client_->Put(("/parse" + path).c_str(), headers(token), body.dump(), "application/json"));
+  return toReply(client()->Put(("/parse" + path).c_str(), headers(token), body.dump(), "application/json"));
 }
 
 Reply ServerTest::del(const std::string& path, const std::string& token) {
-  return toReply(client_->Delete(("/parse" + path).c_str(), headers(token)));
+  return toReply(client()->Delete(("/parse" + path).c_str(), headers(token)));
 }
 
 Account ServerTest::signUp(const std::string& username, const std::string& password, const std::string& email) {

@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -57,8 +58,31 @@ class ServerTest : public ::testing::Test {
   // The SQLite store, for tests of what only it does; none on the PostgreSQL run.
   SqliteStore* sqliteStore() const { return dynamic_cast<SqliteStore*>(store_.get()); }
 
+  // A second server with its own store over the same data, as a second process over one
+  // database; `setUp` registers what it serves before it starts. The requests of the
+  // helpers above go to it while the returned guard lives.
+  struct OtherServer {
+    std::shared_ptr<Store> store;
+    std::unique_ptr<Server> server;
+    std::unique_ptr<httplib::Client> client;
+  };
+  std::unique_ptr<OtherServer> openOtherServer(const std::function<void(Server&)>& setUp);
+  class Through {
+   public:
+    Through(ServerTest& test, httplib::Client& client) : test_(test), kept_(test.via_) { test_.via_ = &client; }
+    ~Through() { test_.via_ = kept_; }
+    Through(const Through&) = delete;
+    Through& operator=(const Through&) = delete;
+
+   private:
+    ServerTest& test_;
+    httplib::Client* kept_;
+  };
+
   httplib::Headers headers(const std::string& token) const;
-  std::unique_ptr<httplib::Client> newClient() const;
+  // A client of this test's server, or of the one on `port`.
+  std::unique_ptr<httplib::Client> newClient(int port = 0) const;
+  httplib::Client* client() const { return via_ ? via_ : client_.get(); }
 
   std::filesystem::path dataDir_;
   std::shared_ptr<FixedClock> clock_;
@@ -68,6 +92,7 @@ class ServerTest : public ::testing::Test {
   std::shared_ptr<Store> store_;
   std::unique_ptr<Server> server_;
   std::unique_ptr<httplib::Client> client_;
+  httplib::Client* via_ = nullptr;  // the client requests go through when not client_
   int port_ = 0;
 };
 
