@@ -2,7 +2,8 @@
 // played through the cloud functions), asked for by 64 clients at once. Prints req/s and
 // the latency percentiles; the goal is p99 under 10 ms.
 //   me_load [--clients N] [--seconds S] [--matches M] [--runs R (in-process calls)]
-//           [--server-cores K (see core_pinning.hpp)]
+//           [--server-cores K (see core_pinning.hpp)] [--postgresql URL [--servers 2]]
+//           (see bench_servers.hpp)
 #include <httplib.h>
 #include <sys/resource.h>
 
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_servers.hpp"
 #include "catalogue/catalogue.hpp"
 #include "core_pinning.hpp"
 #include "game/catalogue_seed.hpp"
@@ -24,7 +26,6 @@
 #include "game/listing_cache.hpp"
 #include "game/match_view_cache.hpp"
 #include "http/server.hpp"
-#include "store/sqlite_store.hpp"
 #include "util/clock.hpp"
 
 namespace {
@@ -85,10 +86,14 @@ Value answersFor(const Value& round) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (int status = 0; bench::serveIfAsked(argc, argv, status)) return status;
   int clients = 64, matches = 50, runs = 20, serverCores = 0;
   double seconds = 10;
+  bench::StoreOptions storeOptions;
   for (int i = 1; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--clients"))
+    if (storeOptions.take(argv[i], argv[i + 1]))
+      continue;
+    else if (!std::strcmp(argv[i], "--clients"))
       clients = std::atoi(argv[i + 1]);
     else if (!std::strcmp(argv[i], "--seconds"))
       seconds = std::atof(argv[i + 1]);
@@ -110,7 +115,9 @@ int main(int argc, char** argv) {
   settings.workers = clients + 16;
   settings.passwordCost = PasswordCost::Fast;
   auto clock = std::make_shared<FixedClock>(1767225600000);
-  auto store = std::make_shared<SqliteStore>(dir / "vantrel.sqlite");
+  std::printf("%s\n", storeOptions.name().c_str());
+  bench::BenchStore benchStore(storeOptions, dir);
+  const std::shared_ptr<Store> store = benchStore.store();
   CatalogueLoad load = loadCatalogue(defaultCatalogueDataDir());
   if (!load.catalogue) return 1;
   game::seedCatalogueRows(*store, *load.catalogue, "http://127.0.0.1:1337/files/");
@@ -219,6 +226,15 @@ int main(int argc, char** argv) {
         firstMs, warmMs / std::max(1, runs), functionMs / std::max(1, runs));
   }
 
+  std::vector<int> ports = {port};
+  std::vector<std::unique_ptr<bench::ServerProcess>> others;
+  for (int s = 1; s < storeOptions.servers; ++s) {
+    others.push_back(std::make_unique<bench::ServerProcess>(argv[0], benchStore.url(), clock->nowMs(),
+                                                            settings.passwordCost, settings.workers));
+    if (others.back()->port() <= 0) return 1;
+    ports.push_back(others.back()->port());
+  }
+
   std::atomic<bool> stop{false};
   std::vector<std::vector<double>> latencies(clients);
   std::atomic<long> failures{0};
@@ -228,7 +244,7 @@ int main(int argc, char** argv) {
   for (int c = 0; c < clients; ++c)
     threads.emplace_back([&, c] {
       pinning.pinClient();
-      Http http(port, settings, annToken);
+      Http http(bench::portFor(ports, c), settings, annToken);
       const std::string body = Value{{"platform", "iphone"}, {"serverVersion", 1}}.dump();
       // The answer lands in one buffer reused across requests, as a real client's
       // download buffer would, so growing a fresh string each time is not measured.
@@ -273,6 +289,7 @@ int main(int argc, char** argv) {
       all.empty() ? 0.0 : all.back());
   // Less sensitive to other load on the machine than the latencies; clients included.
   std::printf("process CPU per request (server and clients): %.3f ms\n", all.empty() ? 0.0 : cpu * 1000 / all.size());
+  others.clear();
   server.stop();
   server.wait();
   std::filesystem::remove_all(dir);

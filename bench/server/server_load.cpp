@@ -3,7 +3,7 @@
 // for the fast password hashing of load runs and for the interactive cost of real servers
 // ("--hashing fast|interactive|both", both by default). "--server-cores K": see core_pinning.hpp.
 // "--rate R" paces the clients to R requests per second in all (latency counted from
-// when each request was due).
+// when each request was due). "--postgresql URL [--servers 2]": see bench_servers.hpp.
 #include <httplib.h>
 
 #include <algorithm>
@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "auth/password_hasher.hpp"
+#include "bench_servers.hpp"
 #include "core_pinning.hpp"
 #include "http/server.hpp"
-#include "store/sqlite_store.hpp"
 #include "util/clock.hpp"
 #include "util/iso_time.hpp"
 #include "util/random_ids.hpp"
@@ -43,6 +43,8 @@ struct Options {
   int serverCores = 0;
   CorePinning pinning;
   double rate = 0;  // requests per second in all; 0: each client sends as fast as it can
+  bench::StoreOptions store;
+  const char* program = "";
 };
 
 struct Seeded {
@@ -128,7 +130,7 @@ double percentile(std::vector<double>& values, double p) {
 
 // One run at one hashing cost on a new store; false when a request failed.
 bool run(const Options& options, PasswordCost cost) {
-  std::printf("password hashing: %s, load average %s\n",
+  std::printf("%s, password hashing: %s, load average %s\n", options.store.name().c_str(),
               cost == PasswordCost::Fast ? "fast (load runs only)" : "interactive (the default)",
               loadAverage().c_str());
   const auto dir = std::filesystem::temp_directory_path() / ("vantrel-server-load-" + std::to_string(::getpid()));
@@ -136,7 +138,8 @@ bool run(const Options& options, PasswordCost cost) {
   std::filesystem::create_directories(dir);
 
   RealClock realClock;
-  auto store = std::make_shared<SqliteStore>(dir / "vantrel.sqlite");
+  bench::BenchStore benchStore(options.store, dir);
+  const std::shared_ptr<Store> store = benchStore.store();
   PasswordHasher hasher(cost);
   const auto seedStart = Steady::now();
   const Seeded seeded = seed(*store, hasher, realClock.nowMs());
@@ -152,6 +155,14 @@ bool run(const Options& options, PasswordCost cost) {
   Server server(settings, store, std::make_shared<RealClock>());
   const int port = server.start();
   if (port < 0) return false;
+  std::vector<int> ports = {port};
+  std::vector<std::unique_ptr<bench::ServerProcess>> others;
+  for (int s = 1; s < options.store.servers; ++s) {
+    others.push_back(
+        std::make_unique<bench::ServerProcess>(options.program, benchStore.url(), 0, cost, settings.workers));
+    if (others.back()->port() <= 0) return false;
+    ports.push_back(others.back()->port());
+  }
 
   const httplib::Headers keys{{"X-Parse-Application-Id", settings.appId}, {"X-Parse-REST-API-Key", settings.restKey}};
   std::atomic<long> issued{0};
@@ -163,7 +174,7 @@ bool run(const Options& options, PasswordCost cost) {
   for (int c = 0; c < options.clients; ++c) {
     threads.emplace_back([&, c] {
       options.pinning.pinClient();
-      httplib::Client client("127.0.0.1", port);
+      httplib::Client client("127.0.0.1", bench::portFor(ports, c));
       client.set_tcp_nodelay(true);
       client.set_keep_alive(true);
       // At the interactive cost log-ins queue for the hashing slots for seconds.
@@ -219,6 +230,7 @@ bool run(const Options& options, PasswordCost cost) {
   }
   for (auto& thread : threads) thread.join();
   const double elapsed = std::chrono::duration<double>(Steady::now() - start).count();
+  others.clear();
   server.stop();
   server.wait();
 
@@ -246,10 +258,14 @@ bool run(const Options& options, PasswordCost cost) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (int status = 0; bench::serveIfAsked(argc, argv, status)) return status;
   Options options;
+  options.program = argv[0];
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string key = argv[i], value = argv[i + 1];
-    if (key == "--clients")
+    if (options.store.take(key, value))
+      continue;
+    else if (key == "--clients")
       options.clients = std::stoi(value);
     else if (key == "--requests")
       options.requests = std::stol(value);

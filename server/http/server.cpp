@@ -90,8 +90,14 @@ Server::Server(Settings settings, std::shared_ptr<Store> store, std::shared_ptr<
   // A person asks for a reset a few times at most; a shared address (a school, an office)
   // asks for more.
   constexpr std::int64_t kHourMs = 3600 * 1000;
-  resetsPerAddress_ = std::make_unique<RateLimiter>(3, kHourMs);
-  resetsPerClient_ = std::make_unique<RateLimiter>(20, kHourMs);
+  // Counted in the store when several processes share it.
+  auto sharedCount = [this](const char* limit) {
+    return [store = store_, limit](const std::string& key, std::int64_t nowMs, std::int64_t windowMs) {
+      return store->countEvent(std::string(limit) + ":" + key, nowMs, windowMs);
+    };
+  };
+  resetsPerAddress_ = std::make_unique<RateLimiter>(3, kHourMs, 100000, sharedCount("resets per address"));
+  resetsPerClient_ = std::make_unique<RateLimiter>(20, kHourMs, 100000, sharedCount("resets per client"));
   services_ = std::make_unique<Services>(Services{settings_, *store_, *clock_, functions_, social_->verifier(),
                                                   *hasher_, *outbox_, *resetsPerAddress_, *resetsPerClient_});
   // The game's indexed fields, then those the settings add.

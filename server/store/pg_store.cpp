@@ -45,6 +45,8 @@ CREATE INDEX IF NOT EXISTS password_resets_user ON password_resets(user_id);
 CREATE TABLE IF NOT EXISTS commit_count(one BOOLEAN PRIMARY KEY DEFAULT TRUE CHECK(one), last BIGINT NOT NULL);
 INSERT INTO commit_count(last) VALUES(0) ON CONFLICT DO NOTHING;
 CREATE TABLE IF NOT EXISTS change_slots(slot BIGINT PRIMARY KEY, last_commit BIGINT NOT NULL);
+CREATE TABLE IF NOT EXISTS event_counts(
+  key TEXT COLLATE "C" PRIMARY KEY, window_start BIGINT NOT NULL, window_ms BIGINT NOT NULL, count BIGINT NOT NULL);
 )sql";
 
 // Keys of the database's advisory locks: every write transaction takes the first; the
@@ -423,6 +425,34 @@ void PgStore::createSession(const std::string& digest, const std::string& userId
     throw;
   }
   release(std::move(db));
+}
+
+std::optional<std::int64_t> PgStore::countEvent(const std::string& key, std::int64_t nowMs, std::int64_t windowMs) {
+  constexpr std::uint64_t kCleanUpEvery = 256;
+  bool cleanUp = false;
+  {
+    std::lock_guard lock(mutex_);
+    cleanUp = ++counted_ % kCleanUpEvery == 0;
+  }
+  auto db = acquire();
+  try {
+    // One statement, so that two processes counting at once both count.
+    const PgResult row = db->run(
+        "INSERT INTO event_counts(key, window_start, window_ms, count) VALUES(?, ?::bigint, ?::bigint, 1) "
+        "ON CONFLICT(key) DO UPDATE SET "
+        "count = CASE WHEN excluded.window_start - event_counts.window_start >= excluded.window_ms THEN 1 "
+        "ELSE event_counts.count + 1 END, "
+        "window_start = CASE WHEN excluded.window_start - event_counts.window_start >= excluded.window_ms "
+        "THEN excluded.window_start ELSE event_counts.window_start END, "
+        "window_ms = excluded.window_ms RETURNING count",
+        {key, nowMs, windowMs});
+    if (cleanUp) db->run("DELETE FROM event_counts WHERE ?::bigint - window_start >= window_ms", {nowMs});
+    release(std::move(db));
+    return row.integer(0, 0);
+  } catch (const StoreError&) {
+    release(db->healthy() ? std::move(db) : nullptr);
+    throw;
+  }
 }
 
 std::unique_ptr<PgConnection> PgStore::acquire() {

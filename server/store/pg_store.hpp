@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,9 @@ class PgStore : public Store {
   // A log-in's session is one statement committed on its own: no lock of the database.
   void createSession(const std::string& tokenDigest, const std::string& userId, const std::string& createdAt) override;
 
+  // Counted in the database, so that every process's limits count the requests of all.
+  std::optional<std::int64_t> countEvent(const std::string& key, std::int64_t nowMs, std::int64_t windowMs) override;
+
   std::unique_ptr<PgConnection> acquire();
   void release(std::unique_ptr<PgConnection> connection);
 
@@ -40,6 +44,7 @@ class PgStore : public Store {
   std::condition_variable freed_;  // on mutex_
   int open_ = 0;
   const int maxOpen_;
+  std::uint64_t counted_ = 0;  // events, for the occasional clean-up of old windows
   std::vector<std::unique_ptr<PgConnection>> idle_;
 };
 

@@ -135,6 +135,15 @@ class Store {
   // Write transactions take the write lock at once, so checks made inside them hold until commit.
   virtual std::unique_ptr<StoreTransaction> begin(TxMode mode) = 0;
 
+  // Counts an event of `key` (a limit's name and its subject) in windows of `windowMs` that
+  // start with the first event after the last window ended, for every process using the store:
+  // the count with this event. None from a store that one process uses alone, which then
+  // counts in memory.
+  virtual std::optional<std::int64_t> countEvent(const std::string& /*key*/, std::int64_t /*nowMs*/,
+                                                 std::int64_t /*windowMs*/) {
+    return std::nullopt;
+  }
+
   // Saves one session on its own, committed on return. Log-ins write nothing else, so a
   // store may commit many of them together. Never call it with a write transaction open.
   virtual void createSession(const std::string& tokenDigest, const std::string& userId, const std::string& createdAt) {

@@ -3,6 +3,8 @@
 namespace backend {
 
 bool RateLimiter::allow(const std::string& key, std::int64_t nowMs) {
+  if (shared_)
+    if (const std::optional<std::int64_t> count = shared_(key, nowMs, windowMs_)) return *count <= limit_;
   std::lock_guard lock(mutex_);
   auto it = windows_.find(key);
   if (it == windows_.end()) {

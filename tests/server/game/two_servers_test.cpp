@@ -40,7 +40,8 @@ class TwoServersTest : public GameTest {
       threads[i] = std::thread([&, i] {
         ++ready;
         while (ready.load() < 2) std::this_thread::yield();
-        replies[i] = toReply(clients[i]->Post(("/parse" + path).c_str(), headers(token), body.dump(), "application/json"));
+        replies[i] =
+            toReply(clients[i]->Post(("/parse" + path).c_str(), headers(token), body.dump(), "application/json"));
       });
     for (auto& t : threads) t.join();
     return {replies[0], replies[1]};
@@ -143,6 +144,20 @@ TEST_F(TwoServersTest, TheExpiryPassesOfBothSettleEachDueMatchOnce) {
   EXPECT_EQ(ok(ann, "me")["stats"]["cancel"], cancelsBefore + kMatches);
   for (const Player& p : opponents) EXPECT_EQ(onOther([&] { return ok(p, "me"); })["stats"]["win"], 1) << p.name;
   EXPECT_EQ(sweepers[0].sweep() + sweepers[1].sweep(), 0u);
+}
+
+// Limits count the requests of both: asking through each in turn gets no more than through one.
+TEST_F(TwoServersTest, PasswordResetLimitsCountTheRequestsOfBoth) {
+  if (!testsUsePostgres()) GTEST_SKIP() << "an SQLite file is served by one process";
+  const Player ann = newPlayer("ann");
+  auto ask = [&](int n) {
+    const Value body{{"email", "ann@example.com"}};
+    return n % 2 ? onOther([&] { return post("/requestPasswordReset", body); }) : post("/requestPasswordReset", body);
+  };
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(ask(i).status, 200) << i;
+  for (int i = 3; i < 5; ++i) EXPECT_EQ(ask(i).body["code"], 155) << i;
+  clock_->advance(3600 * 1000);
+  EXPECT_EQ(ask(5).status, 200);
 }
 
 }  // namespace
