@@ -102,10 +102,9 @@ class ServerProcess {
     posix_spawn_file_actions_addclose(&actions, fromChild[0]);
     const std::string clock = std::to_string(clockMs), hashing = cost == PasswordCost::Fast ? "fast" : "interactive",
                       threads = std::to_string(workers);
-    std::vector<const char*> args = {program, "--serve", url.c_str(), clock.c_str(), hashing.c_str(),
-                                     threads.c_str(), nullptr};
-    const int spawned =
-        posix_spawn(&pid_, program, &actions, nullptr, const_cast<char* const*>(args.data()), environ);
+    std::vector<const char*> args = {program,         "--serve",       url.c_str(), clock.c_str(),
+                                     hashing.c_str(), threads.c_str(), nullptr};
+    const int spawned = posix_spawn(&pid_, program, &actions, nullptr, const_cast<char* const*>(args.data()), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(toChild[0]);
     ::close(fromChild[1]);
