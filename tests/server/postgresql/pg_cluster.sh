@@ -20,6 +20,8 @@ state=${2:?state file}
 
 case "$action" in
   start)
+    # A cluster left by an interrupted run goes first.
+    [ -f "$state" ] && "$0" stop "$state"
     dir=$(mktemp -d /tmp/vantrel-pg-XXXXXX)
     chmod 755 "$dir"
     [ "$(id -u)" -eq 0 ] && chown postgres "$dir"
