@@ -1,9 +1,11 @@
 #include "store/pg_query_compiler.hpp"
 
+#include <cctype>
 #include <cstdint>
 #include <map>
 
 #include "store/pg_text_codec.hpp"
+#include "store/store.hpp"
 
 namespace backend {
 namespace {
@@ -51,6 +53,44 @@ std::string jsonNumber(const Value& v) { return dumpValue(v); }
 
 }  // namespace
 
+std::string pgRegexText(const std::string& re2Text) {
+  // The flags regexText writes in front: "(?" letters of "ims" ")".
+  std::string flags, body = re2Text;
+  if (body.rfind("(?", 0) == 0) {
+    const std::size_t close = body.find(')');
+    const std::string letters = close == std::string::npos ? "" : body.substr(2, close - 2);
+    if (!letters.empty() && letters.find_first_not_of("ims") == std::string::npos) {
+      flags = letters;
+      body = body.substr(close + 1);
+    }
+  }
+  const bool dotAll = flags.find('s') != std::string::npos, lines = flags.find('m') != std::string::npos;
+  // RE2: "." stops at a newline unless s, "^" and "$" are the text's ends unless m. PostgreSQL:
+  // p keeps "." from newlines, n does too and makes "^" "$" match at lines, w only the latter.
+  std::string out = "(?";
+  if (flags.find('i') != std::string::npos) out += 'i';
+  out += dotAll ? (lines ? "w" : "") : (lines ? "n" : "p");
+  out += ')';
+  if (out == "(?)") out.clear();
+  // \Q...\E, which PostgreSQL lacks: the quoted characters, each escaped.
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (body.compare(i, 2, "\\Q") != 0) {
+      out += body[i];
+      if (body[i] == '\\' && i + 1 < body.size()) out += body[++i];
+      continue;
+    }
+    const std::size_t end = body.find("\\E", i + 2);
+    const std::size_t stop = end == std::string::npos ? body.size() : end;
+    for (std::size_t j = i + 2; j < stop; ++j) {
+      const auto c = static_cast<unsigned char>(body[j]);
+      if (c < 0x80 && !std::isalnum(c)) out += '\\';
+      out += body[j];
+    }
+    i = end == std::string::npos ? body.size() : end + 1;
+  }
+  return out;
+}
+
 std::string pgIndexedExpression(const std::string& field, bool date) {
   // Field names are letters, digits and underscores (checked by the query parser and on
   // declaration), so the key may stand in the text.
@@ -88,7 +128,103 @@ class Compiler {
   }
 
   void leaf(const Constraint& k) {
-    if (k.op != Op::In) return compare(k.field, k.op, k.value);
+    switch (k.op) {
+      case Op::In:
+        return inList(k);
+      case Op::Ne:
+      case Op::Nin:
+        return negated(k);
+      case Op::Exists:
+        return exists(k.field, k.value.get<bool>());
+      case Op::Regex:
+        return regex(k.field, k.value.get<std::string>());
+      case Op::All:
+        return containsAll(k);
+      case Op::InQuery:
+      case Op::NotInQuery:
+      case Op::Select:
+      case Op::DontSelect:
+        throw StoreError("a subquery reached the store unresolved");
+      default:
+        return compare(k.field, k.op, k.value);
+    }
+  }
+
+  // Ne and Nin hold where Eq and In do not, rows without the field included: a comparison
+  // with a missing field is NULL in SQL, which counts as not matching.
+  void negated(const Constraint& k) {
+    out_.sql += "(NOT COALESCE(";
+    leaf(Constraint{k.field, k.op == Op::Ne ? Op::Eq : Op::In, k.value, nullptr});
+    out_.sql += ", FALSE))";
+  }
+
+  // Present with any value, null included.
+  void exists(const std::string& field, bool present) {
+    if (columnFor(field)) {
+      out_.sql += present ? "TRUE" : "FALSE";
+      return;
+    }
+    out_.sql += "(";
+    value(field);
+    out_.sql += present ? " IS NOT NULL)" : " IS NULL)";
+  }
+
+  void regex(const std::string& field, const std::string& pattern) {
+    if (const char* column = columnFor(field)) {
+      out_.sql += std::string("(") + column + " ~ ?::text)";
+      out_.binds.emplace_back(pgRegexText(pattern));
+      return;
+    }
+    out_.sql += "(";
+    type(field);
+    out_.sql += " = 'string' AND (o.doc ->> ?::text) ~ ?::text)";
+    out_.binds.emplace_back(field);
+    out_.binds.emplace_back(pgRegexText(pattern));
+  }
+
+  // Every value is an element of the list (a single value counts as a list of one).
+  void containsAll(const Constraint& k) {
+    if (k.value.empty()) {
+      out_.sql += "FALSE";
+      return;
+    }
+    out_.sql += "(";
+    bool first = true;
+    for (const Value& v : k.value) {
+      if (!first) out_.sql += " AND ";
+      first = false;
+      if (isPointer(v)) {
+        compare(k.field, Op::Eq, v);
+        continue;
+      }
+      out_.sql += "EXISTS (SELECT 1 FROM jsonb_array_elements(CASE jsonb_typeof";
+      value(k.field);
+      out_.sql += " WHEN 'array' THEN ";
+      value(k.field);
+      out_.sql += " ELSE jsonb_build_array";
+      value(k.field);
+      out_.sql += " END) AS e WHERE ";
+      element(v);
+      out_.sql += ")";
+    }
+    out_.sql += ")";
+  }
+
+  // An element `e` of the list equal to the value, of the same type.
+  void element(const Value& v) {
+    if (v.is_boolean() || v.is_number() || v.is_string()) {
+      // jsonb equality keeps to the type: 1 is neither true nor "1".
+      out_.sql += "e = ?::jsonb";
+      out_.binds.emplace_back(dumpValue(v.is_string() ? Value(toStoredText(v.get<std::string>())) : v));
+    } else if (isDate(v)) {
+      out_.sql += "jsonb_typeof(e) = 'object' AND (e ->> 'iso') = ?::text";
+      out_.binds.emplace_back(v["iso"].get<std::string>());
+    } else {
+      out_.sql += "FALSE";
+    }
+  }
+
+  void inList(const Constraint& k) {
     // Pointers of one class are one search of the pointer index; other values are equalities.
     Condition any;
     any.kind = Condition::Kind::AnyOf;
