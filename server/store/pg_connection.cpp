@@ -68,6 +68,14 @@ PgConnection::PgConnection(const std::string& url) : db_(PQconnectdb(url.c_str()
   // Notices (an index that exists already) are not for the server's log.
   PQsetNoticeProcessor(
       db_, [](void*, const char*) {}, nullptr);
+  // PostgreSQL's regular expressions are not bounded in time as RE2's are: no statement,
+  // a client's pattern included, holds a connection longer than a request may last.
+  try {
+    exec("SET statement_timeout = '30s'");
+  } catch (...) {
+    PQfinish(db_);
+    throw;
+  }
 }
 
 PgConnection::~PgConnection() { PQfinish(db_); }
