@@ -9,6 +9,7 @@
 #include "scenes/home/home_factory.hpp"
 #include "scenes/login.hpp"
 #include "scenes/menu.hpp"
+#include "scenes/new_game/new_game_factory.hpp"
 #include "scenes/password.hpp"
 #include "scenes/quiz/quiz_factories.hpp"
 #include "scenes/stats_end/stats_end_factory.hpp"
@@ -44,6 +45,8 @@ void installScenes(Services& s, engine::Analytics& analytics) {
   installHome(s, analytics);
   // The match board.
   installStatsEnd(s, analytics);
+  // The new-match flow: the opponent choice and the category choice with its priced categories.
+  installNewGame(s, analytics);
 }
 
 }  // namespace vantrel
