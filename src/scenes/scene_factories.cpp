@@ -5,6 +5,7 @@
 #include "app/services.hpp"
 #include "core/scenes.hpp"
 #include "engine/app.hpp"
+#include "scenes/categories/categories_factory.hpp"
 #include "scenes/create_account.hpp"
 #include "scenes/home/home_factory.hpp"
 #include "scenes/login.hpp"
@@ -47,6 +48,7 @@ void installScenes(Services& s, engine::Analytics& analytics) {
   installStatsEnd(s, analytics);
   // The new-match flow: the opponent choice and the category choice with its priced categories.
   installNewGame(s, analytics);
+  installCategories(s, analytics);
 }
 
 }  // namespace vantrel

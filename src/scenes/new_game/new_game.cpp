@@ -71,7 +71,8 @@ Value NewGame::friendRows(const std::vector<std::shared_ptr<User>>& friends, con
 }
 
 Value NewGame::buttonOrder(const Value& abValue) {
-  if (abValue == "A") return {{"pos_btn_fb", "bottom"}, {"pos_btn_random", "top"}, {"group_shadow", "btnFacebookGroup"}};
+  if (abValue == "A")
+    return {{"pos_btn_fb", "bottom"}, {"pos_btn_random", "top"}, {"group_shadow", "btnFacebookGroup"}};
   return {{"pos_btn_fb", "top"}, {"pos_btn_random", "bottom"}, {"group_shadow", "btnRandomGroup"}};
 }
 
@@ -136,7 +137,8 @@ void NewGame::createStaticContent() {
     return;
   }
   Value abValue;
-  if (context_.abTester) abValue = field(field(context_.abTester->getAttributes("buttons", "newgame"), "order"), "value");
+  if (context_.abTester)
+    abValue = field(field(context_.abTester->getAttributes("buttons", "newgame"), "order"), "value");
   const Value order = buttonOrder(abValue);
   filler_ = std::make_unique<SceneFiller>(context_.ui.ui, frames, view.get());
   registerControls();
@@ -144,7 +146,8 @@ void NewGame::createStaticContent() {
   // The bottom button of the card carries the card's closing picture.
   for (const char* group : {"btnRandomGroup", "btnFacebookGroup"}) {
     const bool bottom = order["group_shadow"] == group;
-    if (engine::DisplayObject* middle = filler_->getElement(std::string(group) + "_middle")) middle->alpha = bottom ? 0 : 1;
+    if (engine::DisplayObject* middle = filler_->getElement(std::string(group) + "_middle"))
+      middle->alpha = bottom ? 0 : 1;
     if (engine::DisplayObject* closing = filler_->getElement(std::string(group) + "_bottom"))
       closing->alpha = bottom ? 1 : 0;
     if (abValue != "A") continue;

@@ -38,8 +38,8 @@ class NewGameTest : public NewMatchFixture {
   // The message popup's body as shown.
   std::string messageText() {
     auto* popup = dynamic_cast<MessagePopup*>(popups->currentPopup());
-    auto* body = popup && popup->sceneFiller ? dynamic_cast<engine::Text*>(popup->sceneFiller->getElement("message"))
-                                             : nullptr;
+    auto* body =
+        popup && popup->sceneFiller ? dynamic_cast<engine::Text*>(popup->sceneFiller->getElement("message")) : nullptr;
     return body ? body->text() : "<no message>";
   }
   // The new-match screen with the test's friends lookup over the real factory's.
@@ -78,7 +78,8 @@ TEST_F(NewGameTest, FriendRowsCloseTheCardOnTheLastOneAndCountWinsInWords) {
   };
   for (const Case& c : cases) {
     player->friends.clear();
-    for (std::size_t i = 0; i < c.wins.size(); ++i) addFriend("f" + std::to_string(i), "F" + std::to_string(i), c.wins[i]);
+    for (std::size_t i = 0; i < c.wins.size(); ++i)
+      addFriend("f" + std::to_string(i), "F" + std::to_string(i), c.wins[i]);
     const Value rows = NewGame::friendRows(player->friends, services_.texts);
     ASSERT_EQ(rows.size(), c.wins.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -329,6 +330,16 @@ TEST_F(NewGameTest, AnUnlinkedPlayerGoesThroughTheConnectionPopupFirst) {
   }
 }
 
+TEST_F(NewGameTest, HomesNewMatchButtonOpensThisScreen) {
+  startNewMatch();
+  markPlayedBefore();
+  openHome();
+  ASSERT_TRUE(tapOn("newGame"));
+  harness().advance(400);
+  EXPECT_EQ(current(), "new_game");
+  EXPECT_NE(screen(), nullptr) << "the real screen, not a stand-in";
+}
+
 TEST_F(NewGameTest, TheWayBackLeadsHomeWithoutEffect) {
   startNewMatch();
   markPlayedBefore();
@@ -357,8 +368,9 @@ TEST_F(NewGameTest, InvitingAFriendSendsTheLinkWithTheOwnersRights) {
   screen()->inviteFriend("them42");
   harness().advance(100);
   const auto& requests = http().requests();
-  auto it = std::find_if(requests.begin(), requests.end(),
-                         [](const engine::HttpRequest& r) { return r.url.find("/classes/UserFriend") != std::string::npos; });
+  auto it = std::find_if(requests.begin(), requests.end(), [](const engine::HttpRequest& r) {
+    return r.url.find("/classes/UserFriend") != std::string::npos;
+  });
   ASSERT_NE(it, requests.end());
   const Value body = Value::parse(it->body);
   EXPECT_EQ(body["user1"], Value({{"__type", "Pointer"}, {"className", "_User"}, {"objectId", kMe}}));

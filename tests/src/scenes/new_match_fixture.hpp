@@ -1,5 +1,7 @@
 #pragma once
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +33,14 @@ class NewMatchFixture : public HomeFixture {
     abTester_ = std::make_unique<ABTester>(app.loop(), app.http(), app.files(), config(), *services_.log,
                                            app.wallClock(), [] { return std::string("UTC"); });
     services_.abTester = abTester_.get();
+    // Category icons: the generic cover stands in for the icon store's pictures.
+    http().route("GET", "http://127.0.0.1:1337/files/playlists/*", [](const engine::HttpRequest&) {
+      engine::HttpResponse r;
+      std::ifstream file(kResources.locate("assets/generic/unknown_cover.png"), std::ios::binary);
+      r.status = file ? 200 : 404;
+      r.body.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+      return r;
+    });
   }
 
   void stopNewMatch() {

@@ -10,6 +10,7 @@
 #include "engine/display/text.hpp"
 #include "engine/widgets/scroll_view.hpp"
 #include "new_match_fixture.hpp"
+#include "scenes/categories/choose_category.hpp"
 #include "scenes/new_game/new_game.hpp"
 #include "ui/layout/scene_filler.hpp"
 #include "ui/widgets/special_grid.hpp"
@@ -70,6 +71,33 @@ class NewMatchScreens : public NewMatchFixture {
     addFriend("f3", "Chloé", 0, 1);
   }
   NewGame* newGame() { return dynamic_cast<NewGame*>(library().scene("new_game")); }
+  ChooseCategory* chooseCategory() { return dynamic_cast<ChooseCategory*>(library().scene("choose_category")); }
+
+  // The server's kind of catalogue: three free categories everywhere, one free in
+  // France, priced ones for the player's country and everywhere (more than a row shows).
+  void giveCatalogueAndMatch() {
+    auto record = [](const std::string& id, const std::string& title, bool free, const Value& countries, double price) {
+      return Value{{"objectId", id},  {"label", id},    {"title", title}, {"countries", countries},
+                   {"default", free}, {"online", true}, {"price", price}};
+    };
+    const Value all = Value::array({"all"});
+    player->playlists().setPlaylists(Value::array({
+        record("classical", "Classical Themes", true, all, 0),
+        record("carols", "Christmas Carols", true, all, 0),
+        record("children", "Children's Songs", true, all, 0),
+        record("masterpieces", "Great Masterpieces", false, all, 50),
+        record("opera", "Opera Arias", false, all, 80),
+        record("hymns", "Hymns & Spirituals", false, all, 50),
+        record("american", "American Folk", false, Value::array({"US", "CA"}), 60),
+        record("world", "Songs of Many Lands", false, all, 60),
+        record("jazz", "Jazz Standards of the Twenties", false, all, 120),
+    }));
+    player->country = "US";
+    player->coins = 1250;
+    player->games.clear();
+    auto game = player->refresh().addGame(matchRecord("m1", 1, 1, 0, 0, "choose_playlist", 0, false));
+    game->playlists = Value::array({{{"objectId", "classical"}}, {{"objectId", "carols"}}, {{"objectId", "children"}}});
+  }
 };
 
 TEST_F(NewMatchScreens, TheOpponentChoiceFitsEveryDeviceInBothLanguages) {
@@ -114,6 +142,75 @@ TEST_F(NewMatchScreens, TheOpponentChoiceLooksAsCommittedOnAPhoneAndATablet) {
     openScene("new_game");
     harness().advance(600);
     expectLooksAsCommitted("new_match", std::string("new_game_") + suffix);
+  }
+}
+
+TEST_F(NewMatchScreens, TheCategoryChoiceFitsEveryDeviceInBothLanguages) {
+  for (const Device& device : kDevices) {
+    for (const char* language : {"en", "fr"}) {
+      for (const bool tutorial : {true, false}) {
+        SCOPED_TRACE(std::string(device.profile) + " " + language + (tutorial ? " tutorial" : ""));
+        start(device, language);
+        services_.localStorage->setKey(ChooseCategory::kTutoKey, tutorial);
+        giveCatalogueAndMatch();
+        openScene("choose_category", Value{{"game", "m1"}});
+        ASSERT_NE(chooseCategory(), nullptr);
+        EXPECT_EQ(linesWith({"[LAYOUT]"}) + linesWith({"[SCENEFILLER]"}), 0u) << "the layouts build cleanly";
+        SceneFiller& f = *chooseCategory()->filler();
+        expectApart(f, {"touchzone_back", "title", "chooseCatFond"});
+        expectInside(boundsOf(f, "textCoins"), boundsOf(f, "chooseCatFond"), "the coins");
+        for (const char* text : {"title", "free_title", "world_title", "show_all_1", "show_all_2"})
+          expectTranslated(f, text);
+        expectTappable(f, {"touchzone_back", "show_all_touchzone_1", "show_all_touchzone_2", "browse_playlist"});
+        EXPECT_FALSE(overlap(boundsOf(f, "country_title"), boundsOf(f, "show_all_2")));
+        // The page holds its content: the browse button is within its scroll height.
+        auto* page = dynamic_cast<engine::ScrollView*>(f.getGroup(ChooseCategory::kPage));
+        ASSERT_NE(page, nullptr);
+        const engine::Bounds browse = boundsOf(f, "browse_playlist");
+        EXPECT_LE(browse.yMax - page->contentBounds().yMin, page->scrollHeight() + 0.5);
+        EXPECT_LE(page->y + page->viewHeight(), screen().yMax + 0.5);
+        for (SpecialGrid* row : {chooseCategory()->countryRow(), chooseCategory()->worldRow()}) {
+          ASSERT_NE(row, nullptr);
+          for (int i = 1; i <= row->getNumberElements(); ++i) {
+            const engine::Bounds cell = row->getElement(i, "cell_bg")->contentBounds();
+            for (const char* part : {"category_icn", "category_name", "price_pill"})
+              expectInside(row->getElement(i, part)->contentBounds(), cell, part);
+          }
+        }
+        SpecialGrid& buttons = *chooseCategory()->freeButtons();
+        ASSERT_EQ(buttons.getNumberElements(), 3);
+        for (int i = 1; i <= 3; ++i) {
+          const engine::Bounds bg = buttons.getElement(i, "category_button")->contentBounds();
+          for (const char* part : {"picto", "category_title", "play_pill"})
+            expectInside(buttons.getElement(i, part)->contentBounds(), bg, part);
+          EXPECT_GE(bg.height(), 56 * scale() - 0.5);
+        }
+        if (tutorial) {
+          for (int n : {1, 2}) {
+            const std::string group = "bulle_group_" + std::to_string(n);
+            expectInside(boundsOf(f, "bulle_" + std::to_string(n)), screen(), group);
+            expectInside(boundsOf(f, "bulle_text_" + std::to_string(n)), boundsOf(f, "bulle_" + std::to_string(n)),
+                         "bubble text");
+            EXPECT_FALSE(overlap(boundsOf(f, "bulle_mascot_" + std::to_string(n)),
+                                 boundsOf(f, "bulle_text_" + std::to_string(n))));
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_F(NewMatchScreens, TheCategoryChoiceLooksAsCommittedOnAPhoneAndATablet) {
+  for (const auto& [suffix, device] : {std::pair{"iphone5", kIphone5}, std::pair{"ipad", kIpad}}) {
+    for (const bool tutorial : {false, true}) {
+      SCOPED_TRACE(std::string(suffix) + (tutorial ? " tutorial" : ""));
+      start(device, "en");
+      services_.localStorage->setKey(ChooseCategory::kTutoKey, tutorial);
+      giveCatalogueAndMatch();
+      openScene("choose_category", Value{{"game", "m1"}});
+      harness().advance(tutorial ? 150 : 600);
+      expectLooksAsCommitted("new_match", std::string("choose_category_") + (tutorial ? "tutorial_" : "") + suffix);
+    }
   }
 }
 
