@@ -25,19 +25,17 @@ bool countryIn(const Playlist& p, const std::string& country) {
   return !country.empty() && std::any_of(p.countries.begin(), p.countries.end(), same);
 }
 
-bool everywhere(const Playlist& p) { return std::find(p.countries.begin(), p.countries.end(), "all") != p.countries.end(); }
+bool everywhere(const Playlist& p) {
+  return std::find(p.countries.begin(), p.countries.end(), "all") != p.countries.end();
+}
 
 }  // namespace
 
 Value priceCell(const Playlist& p) {
-  return {{"price", p.price},
-          {"title", p.title},
-          {"icon", p.picto},
-          {"id", "picto_" + p.objectId + "_v" + std::to_string(p.iconVersion)},
-          {"objectId", p.objectId},
-          {"dir", "doc"},
-          {"preview", p.preview},
-          {"alpha_coins", 1}};
+  return {{"price", p.price},       {"title", p.title},
+          {"icon", p.picto},        {"id", "picto_" + p.objectId + "_v" + std::to_string(p.iconVersion)},
+          {"objectId", p.objectId}, {"dir", "doc"},
+          {"preview", p.preview},   {"alpha_coins", 1}};
 }
 
 PricedRows pricedRows(const std::vector<Playlist>& catalogue, const std::vector<std::string>& offered,
@@ -107,12 +105,8 @@ void padWithBlankCells(Value& cells) {
   if (!cells.is_array()) cells = Value::array();
   const std::size_t blanks = kLine - cells.size() % kLine;
   for (std::size_t i = 0; i < blanks; ++i)
-    cells.push_back({{"price", 0},
-                     {"title", ""},
-                     {"icon", kUnknownCover},
-                     {"dir", "rsc"},
-                     {"alpha_coins", 0},
-                     {"fake", true}});
+    cells.push_back(
+        {{"price", 0}, {"title", ""}, {"icon", kUnknownCover}, {"dir", "rsc"}, {"alpha_coins", 0}, {"fake", true}});
 }
 
 void removeBlankCells(Value& cells) {

@@ -199,8 +199,8 @@ void ChooseCategory::refresh(Game& game) {
     return;
   }
   const PlaylistsManager& catalogue = context_.player.playlists();
-  categoryCells::PricedRows rows = categoryCells::pricedRows(catalogue.playlists, round->playlists,
-                                                             context_.player.country);
+  categoryCells::PricedRows rows =
+      categoryCells::pricedRows(catalogue.playlists, round->playlists, context_.player.country);
   countryCells_ = std::move(rows.country);
   worldCells_ = std::move(rows.all);
   const std::string gameId = game.objectId;
@@ -220,7 +220,8 @@ void ChooseCategory::refresh(Game& game) {
   GroupEntry* page = filler_->getGroupEntry(kPage);
   if (!cells || !frame || !page) return;
   buttons_ = SpecialGrid::create(context_.ui.ui, *frame, cells, page->container());
-  buttons_->init(categoryCells::freeButtons(*round, catalogue, frameNumber("category_button", "h_middle", kButtonsLayout),
+  buttons_->init(categoryCells::freeButtons(*round, catalogue,
+                                            frameNumber("category_button", "h_middle", kButtonsLayout),
                                             frameNumber("category_button", "h_bottom", kButtonsLayout)));
   buttons_->onClick([this](int index, const engine::TapEvent&) { playlistChosen(index); });
 }
@@ -244,7 +245,8 @@ void ChooseCategory::playlistChosen(int index) {
   }
   context_.analytics.designEvent("Categories:Free playlist:" + playlist->title);
   game->tempCats.clear();
-  context_.scenes.switchScene("game_loading", nullptr, Value{{"game", game->objectId}, {"playlistId", playlist->objectId}});
+  context_.scenes.switchScene("game_loading", nullptr,
+                              Value{{"game", game->objectId}, {"playlistId", playlist->objectId}});
 }
 
 void ChooseCategory::removeTapCatcher() {

@@ -18,8 +18,14 @@ namespace vantrel::testing {
 namespace {
 
 Value category(const std::string& id, bool free, const Value& countries, double price = 0, bool online = true) {
-  return {{"objectId", id},     {"label", "l_" + id}, {"title", "Title " + id}, {"countries", countries},
-          {"default", free},    {"online", online},   {"price", price},         {"iconVersion", 2},
+  return {{"objectId", id},
+          {"label", "l_" + id},
+          {"title", "Title " + id},
+          {"countries", countries},
+          {"default", free},
+          {"online", online},
+          {"price", price},
+          {"iconVersion", 2},
           {"preview", "http://127.0.0.1:1337/files/previews/" + id + ".mp3"}};
 }
 
@@ -39,10 +45,15 @@ class ChooseCategoryTest : public NewMatchFixture {
   void giveCatalogue() {
     const Value all = Value::array({"all"});
     player->playlists().setPlaylists(Value::array({
-        category("f1", true, all), category("p1", false, all, 50), category("f2", true, all),
-        category("pFR", false, Value::array({"FR", "BE"}), 60), category("f3", true, all),
-        category("pBoth", false, Value::array({"fr", "all"}), 70), category("pGB", false, Value::array({"GB"}), 60),
-        category("pOff", false, all, 40, false), category("fFR", true, Value::array({"FR"})),
+        category("f1", true, all),
+        category("p1", false, all, 50),
+        category("f2", true, all),
+        category("pFR", false, Value::array({"FR", "BE"}), 60),
+        category("f3", true, all),
+        category("pBoth", false, Value::array({"fr", "all"}), 70),
+        category("pGB", false, Value::array({"GB"}), 60),
+        category("pOff", false, all, 40, false),
+        category("fFR", true, Value::array({"FR"})),
     }));
   }
   std::shared_ptr<Game> giveMatch(const std::string& id = "m1") {
@@ -90,7 +101,7 @@ TEST_F(ChooseCategoryTest, TheOfferedCategoriesComeFromProposalsThenTheKeptDrawT
   giveCatalogue();
   struct Case {
     const char* name;
-    Value proposals;                    // the match's category records
+    Value proposals;                     // the match's category records
     std::vector<std::string> roundList;  // what the round held before
     std::vector<std::string> tempCats;   // what the match kept
     std::vector<std::string> expected;   // empty: a new draw among f1, f2, f3, fFR
@@ -98,7 +109,11 @@ TEST_F(ChooseCategoryTest, TheOfferedCategoriesComeFromProposalsThenTheKeptDrawT
   const Value proposals = Value::array({{{"objectId", "f3"}}, {{"objectId", "fFR"}}, {{"objectId", "f1"}}});
   const Case cases[] = {
       {"proposals win over an earlier draw", proposals, {"f1", "f2", "fFR"}, {"f1", "f2", "fFR"}, {"f3", "fFR", "f1"}},
-      {"the draw of this choice is kept", Value::array(), {"f2", "f1", "fFR"}, {"f2", "f1", "fFR"}, {"f2", "f1", "fFR"}},
+      {"the draw of this choice is kept",
+       Value::array(),
+       {"f2", "f1", "fFR"},
+       {"f2", "f1", "fFR"},
+       {"f2", "f1", "fFR"}},
       {"after a pick the match kept nothing", Value::array(), {"f2", "f1", "fFR"}, {}, {}},
       {"after a restart the round has nothing", Value::array(), {}, {"f2", "f1", "fFR"}, {}},
   };
@@ -195,8 +210,8 @@ TEST_F(ChooseCategoryTest, ARowScrollsSidewaysOnlyWithMoreThanFourCells) {
     const Value* frame = screens().findFrame("categories_grid", "categories_grid");
     const Value* icon = screens().findFrame("category_icn", "categories_grid");
     const double lineW = (*frame)["line_w"].get<double>();
-    EXPECT_DOUBLE_EQ(row->scrollWidth(), (*frame)["x"].get<double>() + (extra - 1) * lineW + lineW +
-                                             (lineW - (*icon)["w"].get<double>()));
+    EXPECT_DOUBLE_EQ(row->scrollWidth(),
+                     (*frame)["x"].get<double>() + (extra - 1) * lineW + lineW + (lineW - (*icon)["w"].get<double>()));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/file_utils.hpp"
+#include "engine/media/recording_audio.hpp"
 #include "engine/testing/fake_http.hpp"
 #include "home_fixture.hpp"
 #include "online/ab_tester.hpp"
@@ -30,6 +31,10 @@ class NewMatchFixture : public HomeFixture {
           name, [this, popup](const PopupContext& c) { return std::make_shared<RecordingPopup>(c, opened[popup]); });
     }
     engine::App& app = harness().app();
+    // The popups play sounds and previews: a manager made with the harness's audio.
+    services_.audio = &app.audio();
+    installPopupManager(services_);
+    popups = popupManager(services_.shell);
     abTester_ = std::make_unique<ABTester>(app.loop(), app.http(), app.files(), config(), *services_.log,
                                            app.wallClock(), [] { return std::string("UTC"); });
     services_.abTester = abTester_.get();
@@ -45,6 +50,7 @@ class NewMatchFixture : public HomeFixture {
 
   void stopNewMatch() {
     stopHome();
+    services_.audio = nullptr;
     services_.abTester = nullptr;
     abTester_.reset();
   }
@@ -90,6 +96,8 @@ class NewMatchFixture : public HomeFixture {
     Element* e = filler.getElementClass(name);
     return e ? dynamic_cast<SpecialButton*>(e->widget.get()) : nullptr;
   }
+
+  engine::RecordingAudio& audio() { return dynamic_cast<engine::RecordingAudio&>(harness().app().audio()); }
 
   // Whose scene is on: the name scene navigation switched to last.
   std::string current() { return scenes().currentScene(); }

@@ -10,6 +10,8 @@
 #include "engine/display/text.hpp"
 #include "engine/widgets/scroll_view.hpp"
 #include "new_match_fixture.hpp"
+#include "popups/buy_playlist_popup.hpp"
+#include "scenes/categories/category_cells.hpp"
 #include "scenes/categories/choose_category.hpp"
 #include "scenes/new_game/new_game.hpp"
 #include "ui/layout/scene_filler.hpp"
@@ -210,6 +212,40 @@ TEST_F(NewMatchScreens, TheCategoryChoiceLooksAsCommittedOnAPhoneAndATablet) {
       openScene("choose_category", Value{{"game", "m1"}});
       harness().advance(tutorial ? 150 : 600);
       expectLooksAsCommitted("new_match", std::string("choose_category_") + (tutorial ? "tutorial_" : "") + suffix);
+    }
+  }
+}
+
+TEST_F(NewMatchScreens, ThePricePopupFitsEveryDeviceAndLooksAsCommittedOnTwo) {
+  for (const Device& device : kDevices) {
+    for (const char* language : {"en", "fr"}) {
+      SCOPED_TRACE(std::string(device.profile) + " " + language);
+      start(device, language);
+      services_.localStorage->setKey(ChooseCategory::kTutoKey, false);
+      giveCatalogueAndMatch();
+      openScene("choose_category", Value{{"game", "m1"}});
+      const Value cell = chooseCategory()->worldCells()[1];  // Opera Arias, 80 coins
+      popups->show("buy_playlist", categoryCells::buyParams(cell, "m1", player->playlists().getPlaylist("opera")));
+      harness().advance(600);
+      auto* popup = dynamic_cast<BuyPlaylistPopup*>(popups->currentPopup());
+      ASSERT_NE(popup, nullptr);
+      SceneFiller& f = *popup->sceneFiller;
+      EXPECT_EQ(linesWith({"[LAYOUT]"}) + linesWith({"[SCENEFILLER]"}), 0u) << "the layouts build cleanly";
+      const engine::Bounds card = boundsOf(f, "card");
+      expectInside(card, screen(), "card");
+      for (const char* part : {"icon", "title", "listen", "price_bg", "ok_btn"})
+        expectInside(boundsOf(f, part), card, part);
+      expectApart(f, {"icon_frame", "title", "listen", "price_bg", "ok_btn"});
+      expectInside(boundsOf(f, "price"), boundsOf(f, "price_bg"), "price");
+      expectInside(boundsOf(f, "price_coin"), boundsOf(f, "price_bg"), "coin");
+      for (const char* text : {"listen", "ok_btn"}) {
+        auto* t = dynamic_cast<engine::Text*>(f.getElement(text));
+        if (t) expectTranslated(f, text);
+      }
+      expectTappable(f, {"ok_btn", "touchzone_close"});
+      if (language == std::string("en") &&
+          (device.profile == std::string("iphone5") || device.profile == std::string("ipad")))
+        expectLooksAsCommitted("new_match", std::string("buy_playlist_") + device.profile);
     }
   }
 }
