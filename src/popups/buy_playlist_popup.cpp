@@ -71,8 +71,8 @@ void BuyPlaylistPopup::confirm() {
   if (coins >= price) {
     hide();
     if (outside_.designEvent)
-      outside_.designEvent("Categories:Buy a Playlist:" + textOf(params_, "popup_txt") + ":Buy:" +
-                           std::to_string(price));
+      outside_.designEvent("Categories:Buy a Playlist:" + textOf(params_, "popup_txt") +
+                           ":Buy:" + std::to_string(price));
     if (outside_.addCoins) outside_.addCoins(-price);
     context().playSound("coins");
     if (outside_.increaseSessionCount) outside_.increaseSessionCount(kGoal, static_cast<double>(price));
@@ -80,12 +80,11 @@ void BuyPlaylistPopup::confirm() {
     return;
   }
   const TextSource* texts = context().ui.texts;
-  const Value message = {
-      {"popup_logo", "assets/popups/small_popup/need_coins/illu_plusdepieces.png"},
-      {"popup_txt", texts ? texts->find("error_not_enough_coins").value_or("error_not_enough_coins")
-                          : std::string("error_not_enough_coins")},
-      {"btn_txt", "popup_ok"},
-      {"color", "green"}};
+  const Value message = {{"popup_logo", "assets/popups/small_popup/need_coins/illu_plusdepieces.png"},
+                         {"popup_txt", texts ? texts->find("error_not_enough_coins").value_or("error_not_enough_coins")
+                                             : std::string("error_not_enough_coins")},
+                         {"btn_txt", "popup_ok"},
+                         {"color", "green"}};
   // The message follows once this card has gone, so that it is the current popup.
   PopupHidden closed = std::move(hideCallback);
   hideCallback = [closed = std::move(closed), open = outside_.openPopup, message](const Values& answer) {

@@ -13,6 +13,8 @@
 #include "online/ab_tester.hpp"
 #include "popups/buy_playlist_popup.hpp"
 #include "scenes/categories/choose_category.hpp"
+#include "scenes/categories/playlist_list.hpp"
+#include "scenes/categories/premium_playlists.hpp"
 #include "ui/popup/popup_manager.hpp"
 
 namespace vantrel {
@@ -79,6 +81,26 @@ void installCategories(Services& s, engine::Analytics& analytics) {
                                                                     .abTester = s.abTester,
                                                                     .settings = *s.localStorage,
                                                                     .countries = *countries});
+  });
+  s.scenes->setFactory(PremiumPlaylists::kName, [&s]() -> std::unique_ptr<engine::Scene> {
+    auto player = std::dynamic_pointer_cast<Player>(s.shell.player);
+    if (!s.app) return nullptr;
+    if (!player || !s.screens) return standIn(s, PremiumPlaylists::kName);
+    return std::make_unique<PremiumPlaylists>(PremiumPlaylists::Context{.ui = popupContextOf(s),
+                                                                        .popups = popupManager(s.shell),
+                                                                        .player = *player,
+                                                                        .scenes = *s.scenes,
+                                                                        .keys = s.keysManager.get()});
+  });
+  s.scenes->setFactory(PlaylistList::kName, [&s]() -> std::unique_ptr<engine::Scene> {
+    auto player = std::dynamic_pointer_cast<Player>(s.shell.player);
+    if (!s.app) return nullptr;
+    if (!player || !s.screens) return standIn(s, PlaylistList::kName);
+    return std::make_unique<PlaylistList>(PlaylistList::Context{.ui = popupContextOf(s),
+                                                                .popups = popupManager(s.shell),
+                                                                .player = *player,
+                                                                .scenes = *s.scenes,
+                                                                .keys = s.keysManager.get()});
   });
 }
 

@@ -26,9 +26,16 @@ class BuyPlaylistTest : public NewMatchFixture {
     const Value all = Value::array({"all"});
     Value list = Value::array();
     for (const char* id : {"f1", "f2", "f3"})
-      list.push_back({{"objectId", id}, {"label", id}, {"title", id}, {"countries", all}, {"default", true}, {"online", true}});
-    list.push_back({{"objectId", "opera"}, {"label", "opera"}, {"title", "Opera Arias"}, {"countries", all},
-                    {"default", false}, {"online", true}, {"price", 60}, {"preview", kPreview}});
+      list.push_back(
+          {{"objectId", id}, {"label", id}, {"title", id}, {"countries", all}, {"default", true}, {"online", true}});
+    list.push_back({{"objectId", "opera"},
+                    {"label", "opera"},
+                    {"title", "Opera Arias"},
+                    {"countries", all},
+                    {"default", false},
+                    {"online", true},
+                    {"price", 60},
+                    {"preview", kPreview}});
     player->playlists().setPlaylists(list);
     player->games.clear();
     game = player->refresh().addGame(newMatch("m1"));
@@ -48,19 +55,18 @@ class BuyPlaylistTest : public NewMatchFixture {
     auto* screen = dynamic_cast<ChooseCategory*>(library().scene("choose_category"));
     EXPECT_NE(screen, nullptr);
     if (!screen || screen->worldCells().empty()) return nullptr;
-    const Value params = categoryCells::buyParams(screen->worldCells()[0], "m1", player->playlists().getPlaylist("opera"));
+    const Value params =
+        categoryCells::buyParams(screen->worldCells()[0], "m1", player->playlists().getPlaylist("opera"));
     popups->show("buy_playlist", params);
     return dynamic_cast<BuyPlaylistPopup*>(popups->currentPopup());
   }
   std::string messageText() {
     auto* popup = dynamic_cast<MessagePopup*>(popups->currentPopup());
-    auto* body = popup && popup->sceneFiller ? dynamic_cast<engine::Text*>(popup->sceneFiller->getElement("message"))
-                                             : nullptr;
+    auto* body =
+        popup && popup->sceneFiller ? dynamic_cast<engine::Text*>(popup->sceneFiller->getElement("message")) : nullptr;
     return body ? body->text() : "<no message>";
   }
-  std::filesystem::path previewPath() {
-    return harness().temporary() / BuyPlaylistPopup::previewFile("opera");
-  }
+  std::filesystem::path previewPath() { return harness().temporary() / BuyPlaylistPopup::previewFile("opera"); }
 
   std::shared_ptr<Game> game;
   int previewDownloads = 0;

@@ -9,13 +9,17 @@
 
 #include "engine/display/text.hpp"
 #include "engine/widgets/scroll_view.hpp"
+#include "engine/widgets/table_view.hpp"
 #include "new_match_fixture.hpp"
 #include "popups/buy_playlist_popup.hpp"
 #include "scenes/categories/category_cells.hpp"
 #include "scenes/categories/choose_category.hpp"
+#include "scenes/categories/playlist_list.hpp"
+#include "scenes/categories/premium_playlists.hpp"
 #include "scenes/new_game/new_game.hpp"
 #include "ui/layout/scene_filler.hpp"
 #include "ui/widgets/special_grid.hpp"
+#include "ui/widgets/table_list.hpp"
 
 namespace vantrel::testing {
 namespace {
@@ -246,6 +250,56 @@ TEST_F(NewMatchScreens, ThePricePopupFitsEveryDeviceAndLooksAsCommittedOnTwo) {
       if (language == std::string("en") &&
           (device.profile == std::string("iphone5") || device.profile == std::string("ipad")))
         expectLooksAsCommitted("new_match", std::string("buy_playlist_") + device.profile);
+    }
+  }
+}
+
+TEST_F(NewMatchScreens, TheWiderViewsFitEveryDeviceAndLookAsCommittedOnTwo) {
+  for (const Device& device : kDevices) {
+    for (const char* language : {"en", "fr"}) {
+      SCOPED_TRACE(std::string(device.profile) + " " + language);
+      start(device, language);
+      giveCatalogueAndMatch();
+      Value cells = Value::array();
+      for (const char* id : {"masterpieces", "opera", "hymns", "world", "jazz"})
+        cells.push_back(categoryCells::priceCell(*player->playlists().getPlaylist(id)));
+      const bool golden = language == std::string("en") &&
+                          (device.profile == std::string("iphone5") || device.profile == std::string("ipad"));
+
+      openScene("premium_playlists", Value{{"game", "m1"}, {"categories", cells}});
+      auto* premium = dynamic_cast<PremiumPlaylists*>(library().scene("premium_playlists"));
+      ASSERT_NE(premium, nullptr);
+      EXPECT_EQ(linesWith({"[LAYOUT]"}) + linesWith({"[SCENEFILLER]"}), 0u) << "the layouts build cleanly";
+      SceneFiller& p = *premium->filler();
+      expectApart(p, {"touchzone_back", "title", "chooseCatFond"});
+      expectApart(p, {"all_title", "browse_playlist"});
+      for (const char* text : {"title", "all_title"}) expectTranslated(p, text);
+      expectTappable(p, {"touchzone_back", "browse_playlist"});
+      const engine::Bounds panel = boundsOf(p, "all_playlists_background");
+      for (int i = 1; i <= premium->grid()->getNumberElements(); ++i)
+        expectInside(premium->grid()->getElement(i, "category_icn")->contentBounds(), panel, "grid cell");
+      expectInside(boundsOf(p, "more_playlist_txt"), panel, "the closing line");
+      if (golden) expectLooksAsCommitted("new_match", std::string("premium_playlists_") + device.profile);
+
+      openScene("playlist_list", Value{{"game", "m1"}, {"categories", cells}});
+      auto* list = dynamic_cast<PlaylistList*>(library().scene("playlist_list"));
+      ASSERT_NE(list, nullptr);
+      SceneFiller& l = *list->filler();
+      expectApart(l, {"btnBack", "title", "chooseCatFond"});
+      expectTranslated(l, "title");
+      expectTappable(l, {"touchzone_back"});
+      engine::TableView* table = list->list()->tableView();
+      ASSERT_NE(table, nullptr);
+      EXPECT_LE(table->contentBounds().yMax, screen().yMax + 0.5);
+      table->reloadData();
+      harness().advance(20);
+      for (int i = 1; i <= 5; ++i) {
+        SceneFiller* row = list->list()->itemFiller(i);
+        ASSERT_NE(row, nullptr);
+        expectInside(boundsOf(*row, "row_title"), boundsOf(*row, "row_bg"), "title");
+        EXPECT_GE(boundsOf(*row, "row_bg").height(), 56 * scale() - 0.5);
+      }
+      if (golden) expectLooksAsCommitted("new_match", std::string("playlist_list_") + device.profile);
     }
   }
 }
