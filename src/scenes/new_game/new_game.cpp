@@ -15,7 +15,6 @@
 #include "online/facebook_connect.hpp"
 #include "online/server_api.hpp"
 #include "popups/message_popup.hpp"
-#include "scenes/new_game/popup_connection_ui.hpp"
 #include "ui/layout/scene_filler.hpp"
 #include "ui/layout/screens.hpp"
 #include "ui/popup/loading_popup.hpp"
@@ -43,8 +42,7 @@ std::string textOf(const TextSource* texts, const std::string& key) {
 
 NewGame::NewGame(Context context)
     : context_(std::move(context)),
-      loading_(context_.popups ? std::make_unique<LoadingPopup>(*context_.popups) : nullptr),
-      connection_(std::make_unique<PopupConnectionUi>(context_.ui.ui.app.loop(), context_.popups, loading_.get())) {}
+      loading_(context_.popups ? std::make_unique<LoadingPopup>(*context_.popups) : nullptr) {}
 
 NewGame::~NewGame() {
   *alive_ = false;
@@ -172,9 +170,13 @@ void NewGame::registerControls() {
   f.registerEvent("btnFacebook", "onClick", [this, alive](const UiEvent& e) {
     achieveGoal();
     auto release = e.release;
+    if (!context_.connection) {
+      if (release) release();
+      return;
+    }
     Player& player = context_.player;
-    Promise(context_.ui.ui.app.loop(),
-            facebookConnect([&player] { return player.isFacebookConnected(); }, *connection_, context_.ui.ui.log))
+    Promise(context_.ui.ui.app.loop(), facebookConnect([&player] { return player.isFacebookConnected(); },
+                                                       *context_.connection, context_.ui.ui.log))
         .and_then(
             [this, alive, release](Deferred, const Values&) {
               if (!alive.expired()) onFacebookButton(release);

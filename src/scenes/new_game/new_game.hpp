@@ -20,7 +20,7 @@ namespace vantrel {
 class ABTester;
 class KeysManager;
 class LoadingPopup;
-class PopupConnectionUi;
+class ConnectionUi;
 class Player;
 class PopupManager;
 class SceneFiller;
@@ -53,7 +53,8 @@ class NewGame final : public engine::Scene {
     KeysManager* keys = nullptr;
     engine::Analytics& analytics;
     ServerAPI* backend = nullptr;
-    ABTester* abTester = nullptr;  // none: the layout's own order, no goals
+    ABTester* abTester = nullptr;        // none: the layout's own order, no goals
+    ConnectionUi* connection = nullptr;  // the social connection step's screens; none: no social path
     // The friends who use the game: callback(isError, list).
     std::function<void(std::function<void(bool, const Value&)>)> playingFriends;
   };
@@ -100,7 +101,6 @@ class NewGame final : public engine::Scene {
 
   Context context_;
   std::unique_ptr<LoadingPopup> loading_;
-  std::unique_ptr<PopupConnectionUi> connection_;  // the social step's popups, over loading_
   std::unique_ptr<SceneFiller> filler_;
   std::shared_ptr<SpecialGrid> grid_;
   bool shown_ = false;

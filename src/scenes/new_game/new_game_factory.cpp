@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/online_clients.hpp"
 #include "app/services.hpp"
 #include "core/scenes.hpp"
 #include "core/startup_views.hpp"
@@ -32,15 +33,17 @@ void installNewGame(Services& s, engine::Analytics& analytics) {
           callback(true, Value("no social client"));
       };
     }
-    return std::make_unique<NewGame>(NewGame::Context{.ui = popupContextOf(s),
-                                                      .popups = popupManager(s.shell),
-                                                      .player = *player,
-                                                      .scenes = *s.scenes,
-                                                      .keys = s.keysManager.get(),
-                                                      .analytics = analytics,
-                                                      .backend = s.serverAPI.get(),
-                                                      .abTester = s.abTester,
-                                                      .playingFriends = std::move(playingFriends)});
+    return std::make_unique<NewGame>(
+        NewGame::Context{.ui = popupContextOf(s),
+                         .popups = popupManager(s.shell),
+                         .player = *player,
+                         .scenes = *s.scenes,
+                         .keys = s.keysManager.get(),
+                         .analytics = analytics,
+                         .backend = s.serverAPI.get(),
+                         .abTester = s.abTester,
+                         .connection = s.onlineClients ? &s.onlineClients->connectionUi : nullptr,
+                         .playingFriends = std::move(playingFriends)});
   });
 }
 

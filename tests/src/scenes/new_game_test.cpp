@@ -44,6 +44,7 @@ class NewGameTest : public NewMatchFixture {
   }
   // The new-match screen with the test's friends lookup over the real factory's.
   void lookUpFriendsWith(std::function<void(std::function<void(bool, const Value&)>)> lookup) {
+    connection = std::make_unique<PopupConnectionUi>(services_.shell, harness().app().loop());
     scenes().setFactory("new_game", [this, lookup] {
       return std::make_unique<NewGame>(NewGame::Context{.ui = popupContextOf(services_),
                                                         .popups = popups,
@@ -53,6 +54,7 @@ class NewGameTest : public NewMatchFixture {
                                                         .analytics = analytics,
                                                         .backend = services_.serverAPI.get(),
                                                         .abTester = services_.abTester,
+                                                        .connection = connection.get(),
                                                         .playingFriends = lookup});
     });
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/popup_connection_ui.hpp"
 #include "core/file_utils.hpp"
 #include "engine/media/recording_audio.hpp"
 #include "engine/testing/fake_http.hpp"
@@ -49,6 +50,7 @@ class NewMatchFixture : public HomeFixture {
   }
 
   void stopNewMatch() {
+    connection.reset();  // its overlay belongs to the popup manager
     stopHome();
     services_.audio = nullptr;
     services_.abTester = nullptr;
@@ -101,6 +103,9 @@ class NewMatchFixture : public HomeFixture {
 
   // Whose scene is on: the name scene navigation switched to last.
   std::string current() { return scenes().currentScene(); }
+
+  // The social step over the popup manager, as the game makes it (a test makes it).
+  std::unique_ptr<PopupConnectionUi> connection;
 
  private:
   std::unique_ptr<ABTester> abTester_;
