@@ -51,7 +51,11 @@ Value demoData() {
           {"avatar", "placeholder"},
           {"objectId", "demo"},
           // The rating prompt's row of choices is a layout named by its opener.
-          {"layout", "rate_later_solo_layout"}};
+          {"layout", "rate_later_solo_layout"},
+          // Numbers the category cells and rows compute with.
+          {"heightBtn", 66},
+          {"alpha_coins", 1},
+          {"shadow_alpha", 1}};
 }
 
 class Layouts : public UiFixture, public ::testing::WithParamInterface<std::string> {};
