@@ -5,6 +5,7 @@
 #include "app/services.hpp"
 #include "core/download_promises.hpp"
 #include "core/local_storage.hpp"
+#include "core/preview_playback.hpp"
 #include "core/scenes.hpp"
 #include "engine/app.hpp"
 #include "engine/core/wall_clock.hpp"
@@ -24,12 +25,6 @@ namespace vantrel {
 namespace {
 
 constexpr const char* kEmbedPlayer = "https://open.spotify.com/embed";
-
-// The preview playing from the summary, one at a time.
-struct Preview {
-  engine::SoundHandle handle = 0;
-  int channel = 0;
-};
 
 std::string countryOf(const Player& player, const Value& config) {
   if (!player.country.empty()) return player.country;
@@ -55,7 +50,7 @@ ResultCardContext cardContextOf(Services& s) {
     auto p = weak.lock();
     return p && p->objectId ? *p->objectId : std::string();
   };
-  auto preview = std::make_shared<Preview>();
+  const PreviewPlayback preview = previewPlayback(s);
   const Value& embed = field(field(s.config, "spotify"), "embedPlayerUrl");
   return ResultCardContext{
       .settings = *s.localStorage,
@@ -91,22 +86,8 @@ ResultCardContext cardContextOf(Services& s) {
                 .and_then([done](Deferred, const Values&) { done(true); },
                           [done](Deferred, const Values&) { done(false); });
           },
-      .playPreview =
-          [&s, preview](const std::string& file) {
-            if (!s.audio || !s.files) return;
-            const auto path = s.files->pathFor(file, engine::Folder::Temporary);
-            const auto handle = path ? s.audio->loadStream(*path) : std::nullopt;
-            if (!handle) return;
-            preview->handle = *handle;
-            preview->channel = s.audio->play(*handle);
-          },
-      .stopPreview =
-          [&s, preview] {
-            if (!s.audio || !preview->handle) return;
-            s.audio->stop(preview->channel);
-            s.audio->dispose(preview->handle);
-            *preview = {};
-          },
+      .playPreview = preview.play,
+      .stopPreview = preview.stop,
       .openUrl =
           [&s](const std::string& url) {
             if (s.native) s.native->openUrl(url);

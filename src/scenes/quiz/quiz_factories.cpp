@@ -7,6 +7,7 @@
 
 #include "app/services.hpp"
 #include "core/local_storage.hpp"
+#include "core/preview_playback.hpp"
 #include "core/scenes.hpp"
 #include "core/shell_hooks.hpp"
 #include "core/sounds.hpp"
@@ -44,12 +45,6 @@ std::function<void(const std::string&)> soundPlayer(Services& s) {
     if (const auto sound = s.sounds->handle(name)) s.audio->play(*sound);
   };
 }
-
-// The question's preview, one at a time, streamed from the temporary folder.
-struct Preview {
-  engine::SoundHandle handle = 0;
-  int channel = 0;
-};
 
 }  // namespace
 
@@ -109,7 +104,7 @@ void installQuizScenes(Services& s) {
   s.scenes->setFactory(QuizScreen::kName, [&s] {
     Player* player = playerOf(s);
     if (!player || !s.localStorage) throw std::runtime_error("the quiz needs the player and the settings store");
-    auto preview = std::make_shared<Preview>();
+    const PreviewPlayback preview = previewPlayback(s);
     return std::make_unique<QuizScreen>(QuizScreen::Context{
         .ui = uiContextOf(s),
         .scenes = *s.scenes,
@@ -120,22 +115,8 @@ void installQuizScenes(Services& s) {
         .addCoins = [player](long long n) { player->addCoins(n); },
         .settings = *s.localStorage,
         .playSound = soundPlayer(s),
-        .playPreview =
-            [&s, preview](const std::string& file) {
-              if (!s.audio || !s.files) return;
-              const auto path = s.files->pathFor(file, engine::Folder::Temporary);
-              const auto handle = path ? s.audio->loadStream(*path) : std::nullopt;
-              if (!handle) return;
-              preview->handle = *handle;
-              preview->channel = s.audio->play(*handle);
-            },
-        .stopPreview =
-            [&s, preview] {
-              if (!s.audio || !preview->handle) return;
-              s.audio->stop(preview->channel);
-              s.audio->dispose(preview->handle);
-              *preview = {};
-            },
+        .playPreview = preview.play,
+        .stopPreview = preview.stop,
         .popups = s.shell.popups.get(),
         .makeHandOver =
             [&s, player](std::shared_ptr<Game> game, HandOverView& view) {
