@@ -185,7 +185,9 @@ TEST_F(SocialSignInLoopbackTest, AStorysScreenshotIsStagedUnderThePlayersTokenAn
   ASSERT_FALSE(invitable->empty());
   const std::string pictureUrl = (*invitable)[0]["picture"]["data"]["url"];
   std::optional<engine::HttpResponse> picture;
-  http_.request({.url = pictureUrl}, [&](const engine::HttpResponse& r) { picture = r; });
+  engine::HttpRequest get;
+  get.url = pictureUrl;
+  http_.request(get, [&](const engine::HttpResponse& r) { picture = r; });
   until([&] { return picture.has_value(); });
   EXPECT_EQ(picture->status, 200);
   EXPECT_EQ(picture->body.rfind("<svg", 0), 0u);

@@ -301,7 +301,9 @@ TEST_F(ChooseCategoryTest, TheWiderViewsOpenWithTheirRow) {
     EXPECT_EQ(params["game"], "m1");
     EXPECT_EQ(ids(params["categories"]), c.cells);
     EXPECT_EQ(params.contains("prevScene"), c.withPrevScene);
-    if (c.withPrevScene) EXPECT_EQ(params["prevScene"], "choose_category");
+    if (c.withPrevScene) {
+      EXPECT_EQ(params["prevScene"], "choose_category");
+    }
   }
 }
 

@@ -468,7 +468,9 @@ TEST_F(ResultCardsTest, FitEveryDeviceInBothLanguages) {
           engine::DisplayObject* o = card->sceneFiller->getElement(name);
           ASSERT_NE(o, nullptr) << name;
           parts.emplace_back(name, o->contentBounds());
-          if (auto* t = dynamic_cast<engine::Text*>(o)) EXPECT_EQ(t->text().find('_'), std::string::npos) << name;
+          if (auto* t = dynamic_cast<engine::Text*>(o)) {
+            EXPECT_EQ(t->text().find('_'), std::string::npos) << name;
+          }
         }
         for (const auto& [name, b] : parts) expectInside(b, screen(), name);
         for (std::size_t i = 0; i < parts.size(); ++i)
