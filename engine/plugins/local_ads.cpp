@@ -9,7 +9,13 @@ namespace engine {
 
 LocalAds::~LocalAds() {
   *alive_ = false;
+  stopKeepingInFront();
   if (shown_) shown_->removeSelf();
+}
+
+void LocalAds::stopKeepingInFront() {
+  if (inFront_) app_.loop().removeFrameListener(inFront_);
+  inFront_ = 0;
 }
 
 void LocalAds::post(AdPhase phase, const std::string& placement) {
@@ -62,6 +68,11 @@ void LocalAds::draw(const std::string& placement) {
   shownPlacement_ = placement;
   shown_ = display.newGroup();
   shown_->name = "ads_interstitial";
+  // A network's interstitial covers the app: what the game opens meanwhile (a popup
+  // after the round) stays under it until it closes.
+  inFront_ = app_.loop().addFrameListener([this](const FrameEvent&) {
+    if (shown_) shown_->toFront();
+  });
   // Covers the letterbox margins too, and takes every touch.
   auto backdrop = display.newRect(shown_.get(), cx, cy, w * 3, h * 3);
   backdrop->setFillColor(0.07, 0.09, 0.2, 1);
@@ -104,6 +115,7 @@ void LocalAds::close() {
   // Removed on a later turn: the button's own touch is still being handled.
   std::shared_ptr<Group> shown = std::move(shown_);
   shown_.reset();
+  stopKeepingInFront();
   app_.loop().post([shown] { shown->removeSelf(); });
   post(AdPhase::Closed, shownPlacement_);
   post(AdPhase::ResumedAfterAd, shownPlacement_);

@@ -35,11 +35,13 @@ class LocalAds final : public Ads {
  private:
   void post(AdPhase phase, const std::string& placement);
   void draw(const std::string& placement);
+  void stopKeepingInFront();
 
   App& app_;
   bool started_ = false;
   std::map<std::string, int> loaded_;  // ready ads by placement (any name loads: an ad network has no placements)
   std::shared_ptr<Group> shown_;
+  ListenerId inFront_ = 0;  // the frame listener that keeps the interstitial above what opens later
   std::string shownPlacement_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
