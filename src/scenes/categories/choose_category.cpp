@@ -72,8 +72,6 @@ void ChooseCategory::create(const engine::SceneEvent&) {
   filler_ = std::make_unique<SceneFiller>(context_.ui.ui, frames, view.get());
   registerControls();
   filler_->createElements(screenData());
-  for (const char* scroll : {kPage, kCountryRow, kWorldRow})
-    pricedRows::layOutAgain(dynamic_cast<engine::ScrollView*>(filler_->getGroup(scroll)));
   if (!context_.keys) return;
   std::weak_ptr<bool> alive = alive_;
   context_.keys->subscribe(
@@ -280,34 +278,20 @@ void ChooseCategory::switchTutoStep(int step) {
   if (filler_) pricedRows::replaceCoinIcon(*filler_, context_.ui.ui.app.transitions());
 }
 
-void ChooseCategory::animateBulleTutoCategory(int n) { bounceDown(n); }
+void ChooseCategory::animateBulleTutoCategory(int n) { bounce(n, true); }
 
-void ChooseCategory::bounceDown(int n) {
+// Down to the frame's "y_down" easing in, back up to its "y" easing out, for ever.
+void ChooseCategory::bounce(int n, bool down) {
   GroupEntry* entry = filler_ ? filler_->getGroupEntry(bubble(n)) : nullptr;
   auto group = entry ? entry->group.lock() : nullptr;
   if (!group) return;
   std::weak_ptr<bool> alive = alive_;
   engine::TransitionParams params;
   params.time = kBounceMs;
-  params.easing = engine::easing::inSine;
-  params.properties["y"] = frameNumber(bubble(n).c_str(), "y_down");
-  params.onComplete = [this, alive, n] {
-    if (!alive.expired()) bounceUp(n);
-  };
-  bounces_.assign(1, context_.ui.ui.app.transitions().to(group, params));
-}
-
-void ChooseCategory::bounceUp(int n) {
-  GroupEntry* entry = filler_ ? filler_->getGroupEntry(bubble(n)) : nullptr;
-  auto group = entry ? entry->group.lock() : nullptr;
-  if (!group) return;
-  std::weak_ptr<bool> alive = alive_;
-  engine::TransitionParams params;
-  params.time = kBounceMs;
-  params.easing = engine::easing::outSine;
-  params.properties["y"] = frameNumber(bubble(n).c_str(), "y");
-  params.onComplete = [this, alive, n] {
-    if (!alive.expired()) bounceDown(n);
+  params.easing = down ? engine::easing::inSine : engine::easing::outSine;
+  params.properties["y"] = frameNumber(bubble(n).c_str(), down ? "y_down" : "y");
+  params.onComplete = [this, alive, n, down] {
+    if (!alive.expired()) bounce(n, !down);
   };
   bounces_.assign(1, context_.ui.ui.app.transitions().to(group, params));
 }

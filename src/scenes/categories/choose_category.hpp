@@ -83,8 +83,7 @@ class ChooseCategory final : public engine::Scene {
   void destroyGrids();
   void stopBounces();
   void removeTapCatcher();
-  void bounceDown(int n);
-  void bounceUp(int n);
+  void bounce(int n, bool down);
   void openPremium(const Value& cells);
   std::shared_ptr<Game> currentGame() const;
   double frameNumber(const char* frame, const char* key, const char* layout = kLayout) const;

@@ -48,8 +48,6 @@ void PremiumPlaylists::create(const engine::SceneEvent&) {
   });
   filler_->registerEvent("touchzone_back", "onClick", [this](const UiEvent&) { goBack(); });
   filler_->createElements({{"header_title", "premium_title"}, {"credits", context_.player.getCoins()}});
-  for (const char* scroll : {kPage, kStrip})
-    pricedRows::layOutAgain(dynamic_cast<engine::ScrollView*>(filler_->getGroup(scroll)));
   if (!context_.keys) return;
   std::weak_ptr<bool> alive = alive_;
   context_.keys->subscribe(

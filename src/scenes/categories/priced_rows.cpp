@@ -42,12 +42,7 @@ std::shared_ptr<SpecialGrid> build(const UiContext& ui, GroupEntry& scroll, cons
   if (n > 0) view->setScrollWidth(number(frame, "x") + grid->getElementPosition(n).x + lineW + (lineW - icon));
   view->setIsLocked(n <= kCellsOnScreen, "horizontal");
   view->scrollToPosition(0, std::nullopt, 0);
-  layOutAgain(view);
   return grid;
-}
-
-void layOutAgain(engine::ScrollView* view) {
-  if (view) view->setProperty("height", view->viewHeight());
 }
 
 void handVerticalDragsTo(GroupEntry& row, engine::ScrollView* page) {

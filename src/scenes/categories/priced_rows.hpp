@@ -32,8 +32,6 @@ constexpr int kCellsOnScreen = 4;
 // onCell(index) on a tap.
 std::shared_ptr<SpecialGrid> build(const UiContext& ui, GroupEntry& scroll, const Value& cells,
                                    std::function<void(int cell)> onCell);
-// Lays a scroll view of a layout out again, with the anchors the layout gave it.
-void layOutAgain(engine::ScrollView* view);
 // Hands every drag of the row that is at most twice as wide as it is tall to the page.
 void handVerticalDragsTo(GroupEntry& row, engine::ScrollView* page);
 // Opens "buy_playlist" for a cell: sound, then the popup; closing it changes nothing here.
